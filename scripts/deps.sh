@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the sample issue need,
+# and only those that are missing (apt-get update runs only then).
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libpng-dev libjpeg62-turbo-dev libfreetype-dev libsdl2-dev
+  fonts-dejavu-core fonts-liberation2
+  xvfb xdotool openbox x11-utils
+  clang-14 libclang-rt-14-dev valgrind
+)
+if [ "${TAVRO_EXTRA_PACKAGES:-}" != "" ]; then
+  read -r -a extra <<<"$TAVRO_EXTRA_PACKAGES"
+  packages+=("${extra[@]}")
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,49 @@
+// Helpers shared by the tests: temporary folders, files, archives made in
+// memory, and running a program (or a function) in a child process.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test {
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+
+// The bytes of an archive holding these (name, data) entries in order.
+std::string make_archive(const std::vector<std::pair<std::string, std::string>>& entries);
+
+struct ProcessResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+// Runs argv[0] (a path) with the arguments in folder dir (empty: the current one).
+ProcessResult run_program(const std::vector<std::string>& argv, const std::string& dir = "",
+                          const std::string& input = "");
+
+// Runs tavro-tool with the arguments.
+ProcessResult run_tool(const std::vector<std::string>& args, const std::string& dir = "");
+
+// Runs body in a forked child whose standard output and error are captured; the
+// child's status is body's return value, or what exit() or a signal made it.
+ProcessResult run_in_child(const std::function<int()>& body);
+
+}  // namespace test

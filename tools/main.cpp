@@ -1,0 +1,129 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/command.h"
+
+namespace {
+std::map<std::string, ToolCommand>& commands() {
+  static std::map<std::string, ToolCommand> table;
+  return table;
+}
+
+void print_overview(std::FILE* out) {
+  std::fprintf(out,
+               "usage: tavro-tool COMMAND [ARGS...]\n"
+               "The toolkit for making Tavro issues.\n\ncommands:\n");
+  for (const auto& [name, command] : commands()) {
+    std::fprintf(out, "  %-10s %s\n", name.c_str(), command.summary);
+  }
+  std::fprintf(out, "\n'tavro-tool COMMAND --help' describes one command.\n");
+}
+}  // namespace
+
+CommandRegistration::CommandRegistration(const ToolCommand& command) {
+  commands()[command.name] = command;
+}
+
+void tool_fail(int status, const std::string& message) {
+  std::fprintf(stderr, "tavro-tool: %s\n", message.c_str());
+  std::exit(status);
+}
+
+bool wants_help(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& a) { return a == "-h" || a == "--help"; });
+}
+
+bool take_option(std::vector<std::string>& args, const std::string& name, std::string* value) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == name) {
+      if (i + 1 >= args.size()) tool_fail(2, name + " needs a value");
+      *value = args[i + 1];
+      args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
+      return true;
+    }
+    if (args[i].rfind(name + "=", 0) == 0) {
+      *value = args[i].substr(name.size() + 1);
+      args.erase(args.begin() + long(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool read_whole_file(const std::string& path, std::string* bytes) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  *bytes = buffer.str();
+  return true;
+}
+
+bool write_file_atomically(const std::string& path, const std::string& bytes) {
+  std::string temporary = path + ".tmp-XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      close(fd);
+      unlink(temporary.c_str());
+      errno = saved;
+      return false;
+    }
+    done += size_t(n);
+  }
+  // mkstemp makes the file 0600; give it the usual permissions of a new file.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  if (close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    int saved = errno;
+    unlink(temporary.c_str());
+    errno = saved;
+    return false;
+  }
+  return true;
+}
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    print_overview(stderr);
+    return 2;
+  }
+  if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
+    print_overview(stdout);
+    return 0;
+  }
+  auto found = commands().find(args[0]);
+  if (found == commands().end()) {
+    tool_fail(2, "unknown command '" + args[0] + "' (see 'tavro-tool --help')");
+  }
+  args.erase(args.begin());
+  if (wants_help(args)) {
+    std::fputs(found->second.usage, stdout);
+    return 0;
+  }
+  return found->second.run(args);
+}
