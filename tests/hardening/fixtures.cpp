@@ -1,0 +1,144 @@
+#include "tests/hardening/fixtures.h"
+
+#include "archive/format.h"
+
+namespace fixture {
+
+std::string archive(const Entries& entries) {
+  std::string out;
+  for (const auto& [name, data] : entries) {
+    uint8_t size[kArchiveSizeBytes];
+    encode_archive_size(uint32_t(data.size()), size);
+    out += name;
+    out += '\0';
+    out.append(reinterpret_cast<const char*>(size), kArchiveSizeBytes);
+    out += data;
+  }
+  return out;
+}
+
+namespace {
+void put16(std::string& out, size_t at, uint16_t value) {
+  out[at] = char(value & 0xFF);
+  out[at + 1] = char(value >> 8);
+}
+}  // namespace
+
+std::string pcx_header(const PcxHeaderFields& fields) {
+  std::string header(128, '\0');
+  header[0] = char(fields.manufacturer);
+  header[1] = char(fields.version);
+  header[2] = char(fields.encoding);
+  header[3] = char(fields.bits_per_pixel);
+  put16(header, 4, fields.xmin);
+  put16(header, 6, fields.ymin);
+  put16(header, 8, fields.xmax);
+  put16(header, 10, fields.ymax);
+  header[65] = char(fields.planes);
+  put16(header, 66, fields.bytes_per_line);
+  return header;
+}
+
+std::string pcx_runs(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    size_t run = 1;
+    while (i + run < bytes.size() && run < 63 && bytes[i + run] == bytes[i]) ++run;
+    if (run > 1 || bytes[i] >= 0xC0) out += char(0xC0 | run);
+    out += char(bytes[i]);
+    i += run;
+  }
+  return out;
+}
+
+namespace {
+
+// Scan lines of bytes_per_line bytes a plane, padding 0.
+std::string pcx_file(const PcxHeaderFields& fields, const std::vector<uint8_t>& data, bool palette) {
+  std::string out = pcx_header(fields) + pcx_runs(data);
+  if (palette) {
+    out += char(12);
+    for (int i = 0; i < 256; ++i) {
+      out += char(i);
+      out += char(255 - i);
+      out += char(i * 7);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string pcx_picture(int width, int height, int planes, bool magenta_corner) {
+  PcxHeaderFields fields;
+  fields.xmax = uint16_t(width - 1);
+  fields.ymax = uint16_t(height - 1);
+  fields.planes = uint8_t(planes);
+  fields.bytes_per_line = uint16_t(width + (width & 1));
+  std::vector<uint8_t> data;
+  for (int y = 0; y < height; ++y) {
+    for (int p = 0; p < planes; ++p) {
+      for (int x = 0; x < fields.bytes_per_line; ++x) {
+        uint8_t v = x < width ? uint8_t((x / 3 + y * 5 + p * 40) & 0xFF) : 0;
+        if (magenta_corner && x == 0 && y == 0) v = p == 1 ? 0 : 255;
+        data.push_back(v);
+      }
+    }
+  }
+  return pcx_file(fields, data, planes == 1);
+}
+
+std::string font_strip(int stride, int height, int glyph_count, int glyph_width) {
+  constexpr int kRows = 60;
+  std::vector<uint8_t> strip(size_t(stride) * kRows, 0);
+  int column = 0;
+  for (int g = 0; g < glyph_count && column + glyph_width < 2040; ++g) {
+    for (int r = 1; r < height && r < kRows; ++r) {
+      for (int j = 0; j < glyph_width; ++j) {
+        strip[size_t(r) * stride + column + j] = uint8_t((r + j + g) % 3 == 0 ? 0 : 200 + g % 50);
+      }
+    }
+    column += glyph_width;
+    strip[size_t(column)] = 1;  // the marker after the glyph
+    ++column;
+  }
+  PcxHeaderFields fields;
+  fields.xmax = uint16_t(stride - 1);
+  fields.ymax = kRows - 1;
+  fields.bytes_per_line = uint16_t(stride);
+  return pcx_file(fields, strip, true);
+}
+
+std::string library() {
+  // Code 20 is the glyph before the first marker, so the printable codes from
+  // 33 on need markers up to code 126 or so: 110 glyphs.
+  return archive({{"loading.pcx", pcx_picture(320, 200, 3)},
+                  {"fonts.pcx", font_strip(2048, 12, 110, 7)},
+                  {"fontl.pcx", font_strip(2048, 25, 110, 12)},
+                  {"arial.pcx", font_strip(2048, 14, 110, 8)},
+                  {"ariala.pcx", font_strip(2048, 14, 110, 8)},
+                  {"arials.pcx", font_strip(2048, 12, 110, 6)},
+                  {"ariall.pcx", font_strip(2100, 22, 110, 11)}});
+}
+
+Entries pictures() {
+  return {{"a.pcx", pcx_picture(16, 8, 1)},
+          {"b.pcx", pcx_picture(10, 6, 3, true)},
+          {"bg.pcx", pcx_picture(8, 8, 1)}};
+}
+
+}  // namespace fixture
+
+namespace fixture {
+
+std::string tag_tour_page() {
+  return "<background>8,8,bg.pcx<>\r"
+         "<bcol>10,20,30><col>255,200,0><lcol>0,255,0>Hello <font>Large<>big<font>Arial<>\r"
+         "<-- a comment --> after it <itag><col>1,2,3></itag> <fix>10>fixed<fix>0>\r"
+         "<newstyle=warm,Arial Large,255,128,0><style=warm>styled <link=second.tvr>a link</link>\r"
+         "<right>right<left>left<center>centre<pos=-20>neg<pos=600>wide text runs past the edge\r"
+         "<img>16,8,a.pcx,CENTER><img>10,6,b.pcx,RIGHT><img>16,8,a.pcx,LEFT><img>10,6,b.pcx,-1>\r"
+         "\xC9\xCD\xBB bytes above 127 <unknown> tag\r";
+}
+
+}  // namespace fixture
