@@ -1,0 +1,35 @@
+// Reading and writing PNG files for the picture tools, through libpng.
+//
+// Sizes are checked before anything is allocated: a PNG is refused when its
+// width x height exceeds kMaxPicturePixels. Errors come back as text, never
+// as an exit, so every tool reports them its own way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PngImage {
+  int width = 0;
+  int height = 0;
+  bool paletted = false;
+  std::vector<uint8_t> indices;  // paletted: width * height indices, rows top-down
+  std::vector<uint8_t> palette;  // paletted: 768 bytes, red, green, blue; unused entries 0
+  std::vector<uint8_t> rgb;      // otherwise: width * height * 3 bytes
+};
+
+// Grey, grey with alpha, RGB and RGBA of any bit depth become 8-bit RGB (alpha
+// and transparency dropped); a paletted PNG keeps its indices and palette.
+bool read_png(const std::string& path, PngImage* out, std::string* error);
+bool decode_png(const std::string& bytes, PngImage* out, std::string* error);
+
+// rgb: height rows of width * 3 bytes. The file is written atomically.
+bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb,
+                   std::string* error);
+bool encode_png_rgb(int width, int height, const uint8_t* rgb, std::string* png, std::string* error);
+
+// An 8-bit paletted PNG: indices are height rows of width bytes, palette 768 bytes.
+bool write_png_indexed(const std::string& path, int width, int height, const uint8_t* indices,
+                       const uint8_t* palette, std::string* error);
+bool encode_png_indexed(int width, int height, const uint8_t* indices, const uint8_t* palette,
+                        std::string* png, std::string* error);
