@@ -1,6 +1,10 @@
 // Bitmap fonts cut from marker-delimited strips; run measuring and glyph drawing.
 //
-// (Interface agreed between subsystems; the implementation documents its bounds here.)
+// Bounds: a record knows its strip's size (stride x strip_rows bytes, given to
+// add_font) and nothing is ever read outside it: the marker scan stops at the
+// strip's end, and glyph rows or columns that fall outside the strip are not
+// drawn (height still sets the line advance). draw_glyph writes only canvas
+// elements inside [0, canvas.pixel_count), keeping linear addressing.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +14,8 @@
 inline constexpr int kMaxFonts = 100;
 inline constexpr int kFontNameField = 20;
 inline constexpr int kMarkerColumns = 2040;  // the marker row is read this far
+inline constexpr int kStripRows = 60;        // rows of every strip buffer
+inline constexpr int kFirstMarkedCode = 20;  // the code before the first marker
 
 struct FontRecord {
   const uint8_t* pixels = nullptr;  // the strip; owned by start-up
@@ -21,9 +27,14 @@ struct FontRecord {
   uint8_t alpha = 0;
   int32_t glyph_start[256] = {};
   int32_t glyph_end[256] = {};
+  int32_t strip_rows = 0;  // rows of stride bytes that pixels holds
 };
 
-// Fills glyph_start and glyph_end from the marker row.
+// Bytes of the strip that may be read: stride x strip_rows, 0 when either is not positive.
+int64_t strip_bytes(const FontRecord& font);
+
+// Fills glyph_start and glyph_end from the marker row. A 236th marker writes
+// the fixed ten-byte line to standard output and ends the process with status 0.
 void scan_glyphs(FontRecord& font);
 
 // The number of bytes before the first '\n', '\r', '<' or NUL.
@@ -37,8 +48,9 @@ struct FontTable {
   int32_t current_font = 0;
   int8_t fixed_advance = 0;
 
+  // Past kMaxFonts fonts this does nothing; a name is cut to 19 bytes.
   void add_font(const char* name, const uint8_t* pixels, int32_t height, int32_t spacing,
-                int32_t space_width, uint8_t alpha, int32_t stride);
+                int32_t space_width, uint8_t alpha, int32_t stride, int32_t strip_rows = kStripRows);
   void select_font(const char* name);
   int32_t measure_run(const uint8_t* text) const;
   // Draws into canvas with its top-left at (x, y), linear addressing; returns the glyph width.
