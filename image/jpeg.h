@@ -1,18 +1,71 @@
-// JPEG pictures (through libjpeg's public interface) and page screenshots.
+// JPEG pictures through libjpeg's public interface: page pictures decoded from
+// the page archive, and page screenshots written to files.
 //
-// (Interface agreed between subsystems; the implementation documents its bounds here.)
+// Byte orders: the rows handed to write_jpeg and the rows read_jpeg_stream
+// produces are red, green, blue a pixel (one byte a pixel for grey pictures);
+// slot pixels are blue, green, red, fourth in memory.
+//
+// Bounds of a decoded picture against its slot (the picture never learns the
+// slot's size, and the slot never trusts the picture's):
+// - The picture is decoded into a buffer sized from its own header, after the
+//   size is checked: more than kMaxPicturePixels pixels is refused.
+// - The slot is then filled row by row matched by position: picture pixel
+//   (x, y) lands at slot pixel (x, y) when x and y lie inside the slot. A wider
+//   picture is cut at the slot's right edge; a narrower or shorter one leaves
+//   the rest of the slot as it was.
+// - One component (grey) fills red, green and blue alike. Any other count than
+//   1 or 3, and a refused size, leave the slot as it was, with a message on
+//   standard error.
+// - After a decoding error (its message on standard error) the picture rows not
+//   decoded are black; an error before the picture's size was known makes the
+//   whole slot black.
+// - The fourth byte of a slot pixel is never written.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <csetjmp>
+
+#include <jpeglib.h>
 
 #include "archive/archive.h"
 #include "base/canvas.h"
 
-// Writes rows (height rows of width x 3 bytes, red green blue) as a baseline
-// JPEG of the given quality. Returns 1. A file that cannot be created:
-// "can't open %s\n" on standard error and exit status 1.
+// Writes rows (height rows of width x 3 bytes, red green blue, packed) as a
+// baseline JPEG of the given quality (0 to 100). Returns 1. A file that cannot
+// be created: "can't open %s\n" on standard error and exit status 1; a library
+// error while compressing: its message on standard error and exit status 1.
 int write_jpeg(const char* path, int quality, const uint8_t* rows, int width, int height);
 
-// find_entry, decode, and fill the width x height slot row by row matched by position.
+// The library's standard error manager followed by the jump target that
+// on_jpeg_error returns to.
+struct JpegErrorTrap {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+// Installed as the trap's error_exit: the library's message to standard error,
+// then back to the read_jpeg_stream call that set the jump target.
+[[noreturn]] void on_jpeg_error(j_common_ptr info);
+
+// What read_jpeg_stream produced. `samples` is allocated with malloc once the
+// picture's size is known and accepted (zero-filled, so rows not decoded are
+// black) and belongs to the caller, who releases it with free.
+struct JpegPicture {
+  uint8_t* samples = nullptr;  // height rows of width x components bytes
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t components = 0;
+  bool refused = false;  // size or component count not accepted; message written
+};
+
+// Decodes the JPEG at the stream's position with the library's defaults.
+// Returns 1 when the picture was decoded, 0 when the library reported a fatal
+// error or the picture was refused. The stream stays open and belongs to the
+// caller; the library may have read past the end of the picture.
+int read_jpeg_stream(std::FILE* stream, JpegPicture* picture);
+
+// find_entry (a missing entry is fatal), decode, and fill the width x height
+// slot at dest by the rules above. An empty slot (width or height 0 or less)
+// is looked up and not decoded.
 void load_jpeg_entry(const char* name, Pixel* dest, int32_t width, int32_t height, ResourceArchive& archive);

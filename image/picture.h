@@ -1,6 +1,10 @@
 // Pictures in pages: loading by name, and colour-keyed compositing.
 //
-// (Interface agreed between subsystems; the implementation documents its bounds here.)
+// Bounds: blit_keyed keeps the canvas's linear addressing (a picture reaching
+// past column 639 goes on at the start of the next row, a negative x reaches
+// into the row above) and leaves out every target whose element index lies
+// outside [0, canvas.pixel_count). Positions are summed without wrapping, so a
+// huge x or y lands outside the canvas rather than back inside it.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +26,14 @@ constexpr bool is_key_colour(Pixel p) {
   return pixel_green(p) <= 4 && pixel_red(p) >= 251 && pixel_blue(p) >= 251;
 }
 
-// Decodes the picture `name` into the slot by the last three letters of the name
-// (PCX or JPG in any case); any other ending loads nothing.
+// Decodes the picture `name` into the slot by the last three characters of the
+// name upper-cased (only a to z change): PCX or JPG. The dot is not examined
+// ("xpcx" counts as PCX, "photo.jpeg" loads nothing); any other ending, and a
+// name shorter than three characters, load nothing and report nothing. The name
+// reaches the archive lookup unchanged (the lookup is case-sensitive).
 void load_picture(ImageSlot& slot, const char* name, ResourceArchive& archive);
 
-// Copies the slot's non-key pixels whole to canvas (x + j, y + i), leaving out
-// targets outside the canvas memory.
+// Copies the slot's non-key pixels whole (fourth byte included) to canvas
+// element (y + i) * 640 + x + j; key pixels leave the canvas as it was. A slot
+// with width or height 0 or less draws nothing.
 void blit_keyed(const ImageSlot& slot, Canvas canvas, int64_t x, int64_t y);

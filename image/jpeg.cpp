@@ -1,0 +1,139 @@
+#include "image/jpeg.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/sizes.h"
+
+int write_jpeg(const char* path, int quality, const uint8_t* rows, int width, int height) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);  // library errors here end the process with status 1
+  jpeg_create_compress(&info);
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "can't open %s\n", path);
+    std::exit(1);
+  }
+  jpeg_stdio_dest(&info, file);
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const size_t row_length = size_t(width) * 3;
+  while (info.next_scanline < info.image_height) {
+    // The library only reads through the row pointer.
+    JSAMPROW row = const_cast<JSAMPLE*>(rows + size_t(info.next_scanline) * row_length);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::fclose(file);
+  jpeg_destroy_compress(&info);
+  return 1;
+}
+
+void on_jpeg_error(j_common_ptr info) {
+  (*info->err->output_message)(info);
+  // The manager is the trap's first member, so its address is the trap's.
+  JpegErrorTrap* trap = reinterpret_cast<JpegErrorTrap*>(info->err);
+  std::longjmp(trap->jump, 1);
+}
+
+// Kept free of objects with destructors: on_jpeg_error jumps back into it.
+int read_jpeg_stream(std::FILE* stream, JpegPicture* picture) {
+  jpeg_decompress_struct info;
+  std::memset(&info, 0, sizeof info);
+  JpegErrorTrap trap;
+  info.err = jpeg_std_error(&trap.manager);
+  trap.manager.error_exit = on_jpeg_error;
+  if (setjmp(trap.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return 0;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, stream);
+  jpeg_read_header(&info, TRUE);
+  // Checked before the library sizes its own buffers for the picture.
+  if (picture_pixel_count(info.image_width, info.image_height) < 0) {
+    std::fprintf(stderr, "JPEG picture of %u x %u pixels is too large\n", info.image_width, info.image_height);
+    picture->refused = true;
+    jpeg_destroy_decompress(&info);
+    return 0;
+  }
+  jpeg_start_decompress(&info);
+  if (info.output_components != 1 && info.output_components != 3) {
+    std::fprintf(stderr, "JPEG picture with %d components is not supported\n", info.output_components);
+    picture->refused = true;
+    jpeg_destroy_decompress(&info);
+    return 0;
+  }
+  const size_t row_length = size_t(info.output_width) * size_t(info.output_components);
+  uint8_t* samples = static_cast<uint8_t*>(std::calloc(size_t(info.output_height), row_length));
+  if (samples == nullptr) {
+    std::fprintf(stderr, "no memory for a JPEG picture of %u x %u pixels\n", info.output_width, info.output_height);
+    picture->refused = true;
+    jpeg_destroy_decompress(&info);
+    return 0;
+  }
+  picture->samples = samples;
+  picture->width = int32_t(info.output_width);
+  picture->height = int32_t(info.output_height);
+  picture->components = info.output_components;
+  JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                             JDIMENSION(row_length), 1);
+  while (info.output_scanline < info.output_height) {
+    uint8_t* out = samples + size_t(info.output_scanline) * row_length;
+    if (jpeg_read_scanlines(&info, row, 1) != 1) break;  // a stdio source never suspends; no endless loop
+    std::memcpy(out, row[0], row_length);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return 1;
+}
+
+namespace {
+
+constexpr Pixel kFourthByte = 0xFF000000u;
+
+void fill_black(Pixel* dest, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) dest[i] &= kFourthByte;
+}
+
+// Picture pixel (x, y) to slot pixel (x, y) wherever both exist.
+void fill_slot(const JpegPicture& picture, Pixel* dest, int32_t width, int32_t height) {
+  const int32_t rows = std::min(height, picture.height);
+  const int32_t columns = std::min(width, picture.width);
+  const size_t row_length = size_t(picture.width) * size_t(picture.components);
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* in = picture.samples + size_t(y) * row_length;
+    Pixel* out = dest + size_t(y) * size_t(width);
+    if (picture.components == 3) {
+      for (int32_t x = 0; x < columns; ++x, in += 3) {
+        out[x] = (out[x] & kFourthByte) | make_pixel(in[0], in[1], in[2]);
+      }
+    } else {
+      for (int32_t x = 0; x < columns; ++x) out[x] = (out[x] & kFourthByte) | make_pixel(in[x], in[x], in[x]);
+    }
+  }
+}
+
+}  // namespace
+
+void load_jpeg_entry(const char* name, Pixel* dest, int32_t width, int32_t height, ResourceArchive& archive) {
+  archive.find_entry(name);
+  const int64_t count = picture_pixel_count(width, height);
+  if (count <= 0 || dest == nullptr) return;
+  JpegPicture picture;
+  read_jpeg_stream(archive.stream, &picture);
+  if (picture.refused) return;
+  if (picture.samples == nullptr) {
+    fill_black(dest, count);  // failed before the picture's size was known: nothing of it was decoded
+    return;
+  }
+  fill_slot(picture, dest, width, height);
+  std::free(picture.samples);
+}

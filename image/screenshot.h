@@ -1,0 +1,27 @@
+// The picture of the whole current page, saved as a JPEG file named after the page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/canvas.h"
+
+inline constexpr int kScreenshotQuality = 80;
+
+// The file a page's picture is saved to, in the current folder: the page name
+// with ".jpg" appended ("main.tvr" gives "main.tvr.jpg"). Page names come from
+// archive content, so every '/' and '\\' and a leading '.' become '_': the file
+// never lands outside the current folder or hides there ("../x" gives "_._x.jpg").
+std::string screenshot_file_name(const char* page);
+
+// Rows the picture of a page holds: its laid-out height, max_scroll + 480, cut
+// to the largest height a JPEG can hold (65500); 0 for a page without rows.
+int32_t screenshot_rows(int32_t max_scroll);
+
+// Shows the loading picture, then writes the top screenshot_rows(max_scroll)
+// rows of the page canvas (640 pixels a row) at quality 80 to
+// screenshot_file_name(current_page), overwriting any file of that name. A page
+// without rows saves nothing. A file that cannot be created: "can't open %s\n"
+// on standard error and exit status 1. The caller brings the page back over the
+// loading picture (two redraw frames).
+void save_page_picture(const Pixel* canvas, int32_t max_scroll, const char* current_page);
