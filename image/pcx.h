@@ -1,7 +1,26 @@
 // PCX decoding: 8 bits a plane, run-length encoded, one plane with a 256-colour
 // palette after the data, or three planes of true colour.
 //
-// (Interface agreed between subsystems; the implementation documents its bounds here.)
+// The decoders read the stream strictly forward from its current position,
+// never seeking: the archive's stream is shared, and the palette is found by
+// reading on after the data. A header error is fatal through archive_error
+// before the destination is touched.
+//
+// Bounds: the callers pass the destination's size, and nothing outside it is
+// ever written.
+// - The picture is placed row by row at the destination's width: picture pixel
+//   (x, y) lands at destination pixel (x, y) when x and y lie inside it, and is
+//   dropped otherwise. The stream is still consumed as the header says
+//   (height x bytes_per_line x planes bytes of run-length data), so a palette
+//   after the data is found whatever the destination's size.
+// - xmax < xmin or ymax < ymin is an empty picture: nothing is placed.
+// - A stream that ends early stops the decoding at once: pixels and bytes the
+//   data never reached keep what they held (and are not expanded through the
+//   palette); palette bytes missing at the end read as 0.
+// - A header cut short by the end of the stream reads as zeros from there on,
+//   so the header checks reject it (a cut before the planes byte) or it decodes
+//   as a picture whose stream has ended.
+// - At least one run is read even when the header's total is 0.
 #pragma once
 
 #include <cstddef>
@@ -38,13 +57,17 @@ const char* pcx_header_problem(const PcxHeader& header, PcxDecoder decoder);
 // maximum lies below the minimum.
 int32_t pcx_width(const PcxHeader& header);
 int32_t pcx_height(const PcxHeader& header);
+// The bytes the run-length data expands to: height x bytes_per_line x planes.
+uint64_t pcx_total_bytes(const PcxHeader& header);
 
-// Decode into dest, a dest_width x dest_height block of pixels; the fourth byte
-// of every pixel is never written.
+// Decode into dest, a dest_width x dest_height block of pixels, rows dest_width
+// pixels apart; the fourth byte of every pixel is never written. A one-plane
+// picture parks each index in its pixel's red byte until the palette is read.
 void decode_pcx_rgb(ResourceArchive& archive, std::FILE* stream, Pixel* dest, int32_t dest_width,
                     int32_t dest_height);
-// Decode the byte stream as it comes (padding kept) into dest_bytes bytes of dest,
-// and the palette into palette.
+// Decode the byte stream as it comes (padding kept, rows bytes_per_line apart)
+// into the first dest_bytes bytes of dest, and the palette into palette. Bytes
+// beyond dest_bytes are dropped.
 void decode_pcx_indexed(ResourceArchive& archive, std::FILE* stream, uint8_t* dest, size_t dest_bytes,
                         uint8_t palette[kPcxPaletteBytes]);
 
