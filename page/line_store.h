@@ -1,0 +1,41 @@
+// The line store: the text of the page on show, one line a 300-byte slot.
+//
+// Line k starts at byte 300 * k and ends at its first NUL. A line keeps at
+// most 299 bytes, so every slot, and the store itself, ends with a NUL; at most
+// 8000 lines are kept. The store is written only by store_page_text, which
+// zeroes it first, so everything after the current page's last line is zero.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "base/canvas.h"
+
+inline constexpr int32_t kLineSlots = 8000;
+inline constexpr int32_t kLineBytes = 300;
+inline constexpr int32_t kLineStoreBytes = kLineSlots * kLineBytes;
+
+extern uint8_t line_buffer[kLineStoreBytes];
+
+// The colour a new canvas is filled with; black at every page load, set by "<bcol>".
+extern Pixel page_fill_colour;
+
+// Zeroes the store and reads exactly `size` bytes from stream into it: a '\r'
+// ends a line, every other byte is kept. A byte the stream no longer delivers
+// is stored as 255. Returns the number of lines ('\r' bytes + 1, at most 8000);
+// reading stops once the 8000th line has ended.
+int32_t store_page_text(std::FILE* stream, int32_t size);
+
+inline const uint8_t* line_text(int32_t k) { return line_buffer + int64_t(kLineBytes) * k; }
+
+// The end of the lines the page uses; the store holds only zeros after it, so a
+// forward scan that reaches it has reached the end of the store.
+const uint8_t* line_store_end();
+
+// The first byte equal to delimiter from `from` on, through line ends, or
+// nullptr when the store holds none. Repeated scans over the same stretch cost
+// nothing: a page full of unclosed tags stays linear.
+const uint8_t* store_find_byte(const uint8_t* from, uint8_t delimiter);
+
+// The first "-->" from `from` on, or nullptr.
+const uint8_t* store_find_comment_end(const uint8_t* from);

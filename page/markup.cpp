@@ -1,0 +1,300 @@
+// The markup interpreter: one line at a time, tags and plain characters.
+#include "page/markup.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "base/sizes.h"
+#include "page/document.h"
+#include "page/line_store.h"
+#include "page/pixel_block.h"
+#include "page/scan.h"
+
+namespace {
+
+struct TagSpelling {
+  std::string_view text;
+  bool whole;        // compared through its '>' (match_tag), else as a prefix of its length
+  bool render_only;  // not recognised in the measure pass: its bytes are then plain characters
+  Tag tag;
+};
+
+constexpr TagSpelling kTags[] = {
+    {"<--", false, false, Tag::comment},
+    {"<col>", true, false, Tag::colour},
+    {"<bcol>", true, false, Tag::fill_colour},
+    {"<lcol>", true, false, Tag::link_colour},
+    {"<itag>", true, false, Tag::literal},
+    {"<font>", true, false, Tag::font},
+    {"<fix>", true, false, Tag::fixed},
+    {"<link=", false, true, Tag::link},
+    {"<newstyle=", false, true, Tag::new_style},
+    {"<style=", false, true, Tag::style},
+    {"</link>", true, true, Tag::end_link},
+    {"<right>", true, false, Tag::right},
+    {"<left>", true, false, Tag::left},
+    {"<center>", true, false, Tag::center},
+    {"<pos=", false, false, Tag::position},
+    {"<background>", true, false, Tag::background},
+    {"<img>", true, false, Tag::image},
+};
+
+constexpr std::string_view kEndLiteral = "</itag>";
+
+constexpr int32_t spelling_length(Tag tag) {
+  for (const TagSpelling& s : kTags) {
+    if (s.tag == tag) return int32_t(s.text.size());
+  }
+  return 0;
+}
+
+int32_t wrap32(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
+
+int64_t glyph_width(const FontRecord& font, uint8_t code) {
+  return int64_t(font.glyph_end[code]) - font.glyph_start[code];
+}
+
+// Just past the first delimiter from `from` on, or nullptr when the store holds
+// none; nullptr in gives nullptr out, so a chain of skips fails as a whole.
+const uint8_t* past(const uint8_t* from, uint8_t delimiter) {
+  if (from == nullptr) return nullptr;
+  const uint8_t* found = store_find_byte(from, delimiter);
+  return found == nullptr ? nullptr : found + 1;
+}
+
+int32_t number_at(const uint8_t* text) { return text == nullptr ? 0 : read_number(text, line_store_end()); }
+
+WindowName name_at(const uint8_t* text, const char* terminators) {
+  return text == nullptr ? WindowName{} : read_name(text, line_store_end(), terminators);
+}
+
+struct Rgb {
+  int32_t red = 0, green = 0, blue = 0;
+};
+
+// "R,G,B>" from text on: the numbers and the position just past the '>', or nullptr.
+const uint8_t* read_rgb(const uint8_t* text, Rgb& rgb) {
+  rgb.red = number_at(text);
+  const uint8_t* p = past(text, ',');
+  rgb.green = number_at(p);
+  p = past(p, ',');
+  rgb.blue = number_at(p);
+  return past(p, '>');
+}
+
+// Colour numbers keep their low 8 bits.
+Pixel rgb_pixel(const Rgb& rgb, uint8_t fourth) {
+  return make_pixel(uint8_t(rgb.red), uint8_t(rgb.green), uint8_t(rgb.blue), fourth);
+}
+
+// Gives the slot a zero-filled block of width x height pixels, or makes it
+// empty when the declared size is negative or too large.
+void prepare_block(ImageSlot& slot, int32_t width, int32_t height) {
+  int64_t count = picture_pixel_count(width, height);
+  if (count < 0) {
+    slot.width = slot.height = 0;
+    slot.pixels = nullptr;
+    return;
+  }
+  slot.width = width;
+  slot.height = height;
+  slot.pixels = new_pixel_block(count);
+}
+
+}  // namespace
+
+Tag recognise_tag(const uint8_t* text, Pass pass) {
+  for (const TagSpelling& s : kTags) {
+    if (s.render_only && pass != Pass::render) continue;
+    bool found = s.whole ? match_tag(text, s.text.data()) == 1
+                         : match_prefix(text, s.text.data(), int(s.text.size())) == 1;
+    if (found) return s.tag;
+  }
+  return Tag::none;
+}
+
+int32_t Document::interpret_line(int32_t start_x, int32_t y, const uint8_t* line, Pass pass) {
+  const uint8_t* p = line;
+  int32_t x = start_x;
+  for (;;) {
+    if (*p == 0) return y;
+    if (literal_mode) {
+      // The byte right after "</itag>" is a plain character even when it is a '<'.
+      if (*p == '<' && match_tag(p, kEndLiteral.data()) == 1) {
+        literal_mode = 0;
+        p += kEndLiteral.size();
+        if (*p == 0) return y;
+      }
+    } else if (*p == '<') {
+      Tag tag = recognise_tag(p, pass);
+      if (tag != Tag::none) {
+        p = apply_tag(tag, p, x, y, pass);
+        if (p == nullptr) return y;
+        continue;
+      }
+    }
+    put_character(*p, x, y, pass);
+    // The wrap test looks at the next byte's glyph width alone: no spacing, no
+    // fixed cell, glyph 32 for a space.
+    uint8_t next = p[1];
+    ++p;
+    if (int64_t(x) + glyph_width(font(), next) > page_width) x = start_x;
+    if (next == 0) return y;
+  }
+}
+
+void Document::put_character(uint8_t code, int32_t& x, int32_t y, Pass pass) {
+  const FontRecord& f = font();
+  int64_t step = 0;
+  if (pass == Pass::measure) {
+    // Every byte counts as a space or a cell, whatever it is.
+    step = fixed_advance > 0 ? fixed_advance : f.space_width;
+  } else if (fixed_advance > 0) {
+    if (code != ' ') {
+      int64_t cell_x = int64_t(x) + (fixed_advance - glyph_width(f, code)) / 2;
+      draw_glyph(canvas_view(), cell_x, y, code, colour);
+    }
+    step = fixed_advance;
+  } else if (code == ' ') {
+    step = int64_t(f.space_width) + f.spacing;
+  } else {
+    step = int64_t(draw_glyph(canvas_view(), x, y, code, colour)) + f.spacing;
+  }
+  x = wrap32(int64_t(x) + step);
+}
+
+// Applies the tag that starts at `at`; returns where reading goes on, or
+// nullptr when a delimiter the tag needs is missing from the rest of the store:
+// the tag then has no effect and the line ends.
+const uint8_t* Document::apply_tag(Tag tag, const uint8_t* at, int32_t& x, int32_t y, Pass pass) {
+  const uint8_t* args = at + spelling_length(tag);
+  switch (tag) {
+    case Tag::none:
+      return nullptr;
+    case Tag::comment: {
+      // The search starts at the '-' right after the '<', so "<-->" is a whole comment.
+      const uint8_t* close = store_find_comment_end(at + 1);
+      return close == nullptr ? nullptr : close + 3;
+    }
+    case Tag::colour:
+    case Tag::fill_colour:
+    case Tag::link_colour: {
+      Rgb rgb;
+      const uint8_t* next = read_rgb(args, rgb);
+      if (next == nullptr) return nullptr;
+      if (tag == Tag::colour) colour = rgb_pixel(rgb, pixel_fourth(colour));
+      if (tag == Tag::fill_colour) page_fill_colour = rgb_pixel(rgb, 0);
+      if (tag == Tag::link_colour) link_colour = rgb_pixel(rgb, pixel_fourth(link_colour));
+      return next;
+    }
+    case Tag::literal:
+      literal_mode = 1;
+      return args;
+    case Tag::font: {
+      // Reading goes on past the first '>' after the name, so a closing tag
+      // written right after the name is consumed with it.
+      const uint8_t* next = past(args, '>');
+      if (next != nullptr) select_font(name_at(args, "<").text);
+      return next;
+    }
+    case Tag::fixed: {
+      const uint8_t* next = past(args, '>');
+      if (next != nullptr) set_fixed_advance(number_at(args));
+      return next;
+    }
+    case Tag::link: {
+      const uint8_t* next = past(args, '>');
+      if (next != nullptr && link_count < kMaxLinks) {
+        // The record stays open (link_count unchanged) until "</link>"; a second
+        // "<link=" before it overwrites it.
+        LinkRecord& link = links[link_count];
+        link.top = y;
+        link.bottom = wrap32(int64_t(y) + font().height);
+        link.x_start = x;
+        std::memset(link.target, 0, sizeof link.target);
+        std::strcpy(link.target, name_at(args, ">").text);
+      }
+      return next;
+    }
+    case Tag::end_link:
+      // Completes whatever the record holds, also without an open "<link=".
+      if (link_count < kMaxLinks) {
+        links[link_count].x_end = x;
+        ++link_count;
+      }
+      return args;
+    case Tag::new_style: {
+      const uint8_t* font_name = past(args, ',');
+      Rgb rgb;
+      const uint8_t* next = read_rgb(past(font_name, ','), rgb);
+      if (next != nullptr) {
+        add_style(name_at(args, ",").text, name_at(font_name, ",").text, rgb_pixel(rgb, 0));
+      }
+      return next;
+    }
+    case Tag::style: {
+      const uint8_t* next = past(args, '>');
+      if (next == nullptr) return nullptr;
+      WindowName name = name_at(args, ">");
+      for (int32_t k = 0; k < style_count; ++k) {
+        if (std::strcmp(styles[k].name, name.text) == 0) {
+          select_font(styles[k].font_name);
+          colour = styles[k].colour;  // also when the font name matches no font
+        }
+      }
+      return next;
+    }
+    case Tag::right:
+      x = wrap32(int64_t(page_width) - measure_run(args));
+      return args;
+    case Tag::left:
+      x = 0;  // not the start x of the line
+      return args;
+    case Tag::center:
+      x = wrap32(int64_t(page_width / 2) - measure_run(args) / 2);
+      return args;
+    case Tag::position: {
+      const uint8_t* next = past(args, '>');
+      if (next != nullptr) x = number_at(args);
+      return next;
+    }
+    case Tag::background: {
+      if (pass != Pass::measure || has_background) return past(args, '>');
+      const uint8_t* name = past(past(args, ','), ',');
+      const uint8_t* next = past(name, '>');
+      if (next == nullptr) return nullptr;
+      has_background = 1;
+      prepare_block(background, number_at(args), number_at(past(args, ',')));
+      load_picture(background, name_at(name, "<").text, *archive);
+      return next;
+    }
+    case Tag::image: {
+      if (pass != Pass::measure || image_count >= kMaxImages || images[image_count].loaded) {
+        return past(args, '>');
+      }
+      const uint8_t* height_text = past(args, ',');
+      const uint8_t* name = past(height_text, ',');
+      const uint8_t* align = past(name, ',');
+      const uint8_t* next = past(align, '>');
+      if (next == nullptr) return nullptr;
+      int32_t width = number_at(args);
+      ImageSlot& slot = images[image_count];
+      prepare_block(slot, width, number_at(height_text));
+      slot.x = x;
+      slot.y = y;
+      slot.loaded = 1;
+      load_picture(slot, name_at(name, "<,").text, *archive);
+      // The alignment uses the declared width, also for an empty picture.
+      if (match_prefix(align, "CENTER", 6)) {
+        slot.x = wrap32(320 - int64_t(width / 2));
+      } else if (match_prefix(align, "RIGHT", 5)) {
+        slot.x = wrap32(636 - int64_t(width));  // 636, not 640
+      } else if (match_prefix(align, "LEFT", 4)) {
+        slot.x = 0;
+      }
+      ++image_count;
+      return next;
+    }
+  }
+  return nullptr;
+}
