@@ -1,0 +1,407 @@
+#include "image/pcx.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "image/picture.h"
+#include "tests/support/support.h"
+#include "tools/pcx_encode.h"
+
+namespace {
+
+struct HeaderFields {
+  int width = 2;
+  int height = 1;
+  int planes = 1;
+  int bytes_per_line = -1;  // -1: the width
+  int manufacturer = 10;
+  int version = 5;
+  int encoding = 1;
+  int bits = 8;
+  int xmin = 0;
+  int ymin = 0;
+};
+
+std::string header(const HeaderFields& f) {
+  std::string h(kPcxHeaderBytes, '\0');
+  auto put16 = [&](size_t at, int v) {
+    h[at] = char(v & 0xFF);
+    h[at + 1] = char((v >> 8) & 0xFF);
+  };
+  h[0] = char(f.manufacturer);
+  h[1] = char(f.version);
+  h[2] = char(f.encoding);
+  h[3] = char(f.bits);
+  put16(4, f.xmin);
+  put16(6, f.ymin);
+  put16(8, f.xmin + f.width - 1);
+  put16(10, f.ymin + f.height - 1);
+  h[65] = char(f.planes);
+  put16(66, f.bytes_per_line < 0 ? f.width : f.bytes_per_line);
+  return h;
+}
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += char(v);
+  return s;
+}
+
+// Palette entry i is (i, 255 - i, i ^ 0x55): red, green and blue all differ.
+std::string test_palette() {
+  std::string p;
+  for (int i = 0; i < 256; ++i) p += bytes({i, 255 - i, i ^ 0x55});
+  return p;
+}
+Pixel palette_pixel(int i, uint8_t fourth) { return make_pixel(uint8_t(i), uint8_t(255 - i), uint8_t(i ^ 0x55), fourth); }
+
+std::string with_palette(const std::string& file, int marker = 12) {
+  return file + char(marker) + test_palette();
+}
+
+// A FILE over a copy of the bytes, read as the archive's stream would be.
+class MemoryStream {
+ public:
+  explicit MemoryStream(std::string data) : data_(std::move(data)) {
+    file_ = fmemopen(data_.data(), data_.size(), "rb");
+  }
+  ~MemoryStream() { std::fclose(file_); }
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+  std::FILE* get() const { return file_; }
+  long position() const { return std::ftell(file_); }
+
+ private:
+  std::string data_;
+  std::FILE* file_;
+};
+
+constexpr uint8_t kFourth = 0xA7;
+constexpr Pixel kUntouched = make_pixel(1, 2, 3, kFourth);
+
+// Decodes into a dest_width x dest_height block followed by a guard row; the
+// guard must never change.
+std::vector<Pixel> decode_rgb(const std::string& file, int dest_width, int dest_height) {
+  std::vector<Pixel> dest(size_t(dest_width) * size_t(dest_height + 1), kUntouched);
+  MemoryStream stream(file);
+  ResourceArchive archive;
+  decode_pcx_rgb(archive, stream.get(), dest.data(), dest_width, dest_height);
+  for (size_t i = size_t(dest_width) * size_t(dest_height); i < dest.size(); ++i) EXPECT_EQ(dest[i], kUntouched);
+  dest.resize(size_t(dest_width) * size_t(dest_height));
+  for (Pixel p : dest) EXPECT_EQ(pixel_fourth(p), kFourth);
+  return dest;
+}
+
+struct Indexed {
+  std::string indices;
+  std::string palette;
+};
+
+// Decodes into dest_bytes bytes followed by a guard that must never change.
+Indexed decode_indexed(const std::string& file, size_t dest_bytes) {
+  std::string dest(dest_bytes + 8, '\x5A');
+  std::string palette(kPcxPaletteBytes, '\x77');
+  MemoryStream stream(file);
+  ResourceArchive archive;
+  decode_pcx_indexed(archive, stream.get(), reinterpret_cast<uint8_t*>(dest.data()), dest_bytes,
+                     reinterpret_cast<uint8_t*>(palette.data()));
+  EXPECT_EQ(dest.substr(dest_bytes), std::string(8, '\x5A'));
+  dest.resize(dest_bytes);
+  return {dest, palette};
+}
+
+TEST(PcxRgb, OnePlaneTakesColoursFromPaletteAfterMarkerRedFirst) {
+  std::string file = with_palette(header({.width = 2, .height = 2}) + bytes({0, 1, 2, 0xC1, 200}));
+  std::vector<Pixel> pixels = decode_rgb(file, 2, 2);
+  EXPECT_EQ(pixels, (std::vector<Pixel>{palette_pixel(0, kFourth), palette_pixel(1, kFourth),
+                                        palette_pixel(2, kFourth), palette_pixel(200, kFourth)}));
+}
+
+TEST(PcxRgb, MarkerByteMayHoldAnyValue) {
+  for (int marker : {0, 12, 0xC5, 0xFF}) {
+    std::string file = with_palette(header({.width = 2}) + bytes({7, 9}), marker);
+    EXPECT_EQ(decode_rgb(file, 2, 1), (std::vector<Pixel>{palette_pixel(7, kFourth), palette_pixel(9, kFourth)}))
+        << marker;
+  }
+}
+
+TEST(PcxRgb, TrueColourPlanesLandAsBlueGreenRedBytes) {
+  // Pixel (0, 0) red 255, green 0, blue 255; pixel (1, 0) red 1, green 2, blue 3.
+  std::string file = header({.width = 2, .planes = 3}) + bytes({0xC1, 255, 1, 0, 2, 0xC1, 255, 3});
+  std::vector<Pixel> pixels = decode_rgb(file, 2, 1);
+  const uint8_t* first = reinterpret_cast<const uint8_t*>(pixels.data());
+  EXPECT_EQ(first[0], 255);
+  EXPECT_EQ(first[1], 0);
+  EXPECT_EQ(first[2], 255);
+  EXPECT_TRUE(is_key_colour(pixels[0]));
+  EXPECT_EQ(pixels[1], make_pixel(1, 2, 3, kFourth));
+}
+
+TEST(PcxRgb, EncodingByteIsNotExamined) {
+  for (int encoding : {0, 1, 0xFF}) {
+    std::string file = with_palette(header({.width = 2, .encoding = encoding}) + bytes({4, 5}));
+    EXPECT_EQ(decode_rgb(file, 2, 1)[1], palette_pixel(5, kFourth)) << encoding;
+  }
+}
+
+// Odd width 3 with a padding byte a line (bytes_per_line 4): rgb drops the
+// padding of every plane and keeps the rows straight; indexed keeps it.
+TEST(PcxOddWidth, RgbDropsPaddingOfEveryPlaneLine) {
+  std::string one = with_palette(header({.width = 3, .height = 2, .bytes_per_line = 4}) +
+                                 bytes({1, 2, 3, 99, 4, 5, 6, 98}));
+  std::vector<Pixel> pixels = decode_rgb(one, 3, 2);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(pixels[size_t(i)], palette_pixel(i + 1, kFourth)) << i;
+
+  // Three planes: red 10.., green 20.., blue 30.., padding 99 after each plane.
+  std::string three = header({.width = 3, .height = 2, .planes = 3, .bytes_per_line = 4}) +
+                      bytes({10, 11, 12, 99, 20, 21, 22, 99, 30, 31, 32, 99,  //
+                             13, 14, 15, 99, 23, 24, 25, 99, 33, 34, 35, 99});
+  pixels = decode_rgb(three, 3, 2);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(pixels[size_t(i)], make_pixel(uint8_t(10 + i), uint8_t(20 + i), uint8_t(30 + i), kFourth)) << i;
+  }
+}
+
+TEST(PcxOddWidth, IndexedKeepsPaddingSoRowsAreBytesPerLineApart) {
+  std::string file = with_palette(header({.width = 3, .height = 2, .bytes_per_line = 4}) +
+                                  bytes({1, 2, 3, 99, 4, 5, 6, 98}));
+  Indexed out = decode_indexed(file, 8);
+  EXPECT_EQ(out.indices, bytes({1, 2, 3, 99, 4, 5, 6, 98}));
+  EXPECT_EQ(out.palette, test_palette());
+}
+
+TEST(PcxIndexed, EvenWidthGivesStoredBytesAndPaletteInFileOrder) {
+  Indexed out = decode_indexed(with_palette(header({.width = 4, .height = 2}) + bytes({0xC4, 0xC7, 0, 1, 2, 3})), 8);
+  EXPECT_EQ(out.indices, bytes({0xC7, 0xC7, 0xC7, 0xC7, 0, 1, 2, 3}));
+  EXPECT_EQ(out.palette, test_palette());
+}
+
+struct RunCase {
+  const char* name;
+  std::string data;
+  std::string produced;
+};
+
+TEST(PcxRuns, PairsProduceTheirCountOfValues) {
+  const RunCase cases[] = {
+      {"count 0 produces nothing", bytes({0xC0, 0x11, 0x21, 0x22}), bytes({0x21, 0x22})},
+      {"run of one carries a high value", bytes({0xC1, 0xC5, 0x22}), bytes({0xC5, 0x22})},
+      {"0x3F alone is a literal", bytes({0x3F, 0x22}), bytes({0x3F, 0x22})},
+      {"longest run is 63", bytes({0xFF, 0x01}) + bytes({0x02}), std::string(63, '\x01') + '\x02'},
+  };
+  for (const RunCase& c : cases) {
+    int width = int(c.produced.size());
+    Indexed out = decode_indexed(with_palette(header({.width = width}) + c.data), size_t(width));
+    EXPECT_EQ(out.indices, c.produced) << c.name;
+    EXPECT_EQ(out.palette, test_palette()) << c.name;  // the whole data, and no more, was consumed
+  }
+}
+
+TEST(PcxRuns, LastRunIsCutAtTotalAndItsBytesAreConsumed) {
+  // 2 bytes wanted, a run of 5: the marker and palette follow the run's two bytes.
+  Indexed out = decode_indexed(with_palette(header({.width = 2}) + bytes({0xC5, 0x09})), 2);
+  EXPECT_EQ(out.indices, bytes({9, 9}));
+  EXPECT_EQ(out.palette, test_palette());
+}
+
+TEST(PcxRuns, RunCrossesPlaneAndLineEnds) {
+  // Width 2, three planes, two rows: a run of 3 covers red of both pixels and
+  // green of pixel 0; a run of 4 from blue of pixel 1 reaches red and green of
+  // row 1.
+  std::string file = header({.width = 2, .height = 2, .planes = 3}) +
+                     bytes({0xC3, 50, 60, 70, 0xC4, 80, 90, 1, 2});
+  std::vector<Pixel> pixels = decode_rgb(file, 2, 2);
+  EXPECT_EQ(pixels, (std::vector<Pixel>{make_pixel(50, 50, 70, kFourth), make_pixel(50, 60, 80, kFourth),
+                                        make_pixel(80, 80, 1, kFourth), make_pixel(80, 90, 2, kFourth)}));
+  Indexed out = decode_indexed(with_palette(header({.width = 2, .height = 2}) + bytes({7, 0xC2, 8, 9})), 4);
+  EXPECT_EQ(out.indices, bytes({7, 8, 8, 9}));
+}
+
+struct HeaderCase {
+  const char* name;
+  HeaderFields fields;
+  const char* rgb_text;  // nullptr: accepted
+  const char* indexed_text;
+};
+
+TEST(PcxHeader, ProblemsAreNamedAndFatalWithStatus255) {
+  const HeaderCase cases[] = {
+      {"version 4", {.version = 4}, "This isn't a pcx file", "this isn't a pcx file"},
+      {"1 bit", {.bits = 1}, "This isn't a pcx file", "this isn't a pcx file"},
+      {"4 bits", {.bits = 4}, "This isn't a pcx file", "this isn't a pcx file"},
+      {"manufacturer 11", {.manufacturer = 11}, "This isn't a pcx file", "this isn't a pcx file"},
+      {"4 planes", {.planes = 4}, "unknown pcx type", "unknown pcx file"},
+      {"3 planes", {.planes = 3}, nullptr, "unknown pcx file"},
+      {"version 6, 1 plane", {.version = 6}, nullptr, nullptr},
+  };
+  for (const HeaderCase& c : cases) {
+    std::string file = with_palette(header(c.fields) + bytes({0xC6, 0}));
+    uint8_t raw[kPcxHeaderBytes];
+    std::copy(file.begin(), file.begin() + kPcxHeaderBytes, raw);
+    PcxHeader parsed = parse_pcx_header(raw);
+    for (PcxDecoder decoder : {PcxDecoder::rgb, PcxDecoder::indexed}) {
+      const char* expected = decoder == PcxDecoder::rgb ? c.rgb_text : c.indexed_text;
+      const char* problem = pcx_header_problem(parsed, decoder);
+      EXPECT_STREQ(problem, expected) << c.name;
+      if (expected == nullptr) continue;
+      test::ProcessResult result = test::run_in_child([&] {
+        MemoryStream stream(file);
+        ResourceArchive archive;
+        Pixel pixels[2];
+        uint8_t indices[2];
+        uint8_t palette[kPcxPaletteBytes];
+        if (decoder == PcxDecoder::rgb) {
+          decode_pcx_rgb(archive, stream.get(), pixels, 2, 1);
+        } else {
+          decode_pcx_indexed(archive, stream.get(), indices, 2, palette);
+        }
+        return 0;
+      });
+      EXPECT_EQ(result.status, 255) << c.name;
+      EXPECT_EQ(result.err, std::string("TAVRO LIBRARY ERROR: ") + expected + "\n") << c.name;
+    }
+  }
+}
+
+TEST(PcxBounds, LargerPictureIsCutAtTheDestinationAndItsPaletteStillFound) {
+  // A 3 x 3 picture into a 2 x 2 block: row by row at width 2.
+  std::string file = with_palette(header({.width = 3, .height = 3}) + bytes({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(decode_rgb(file, 2, 2), (std::vector<Pixel>{palette_pixel(1, kFourth), palette_pixel(2, kFourth),
+                                                       palette_pixel(4, kFourth), palette_pixel(5, kFourth)}));
+  std::string three = header({.width = 3, .height = 3, .planes = 3}) + std::string(27, '\x10');
+  for (Pixel p : decode_rgb(three, 2, 2)) EXPECT_EQ(p, make_pixel(16, 16, 16, kFourth));
+
+  Indexed out = decode_indexed(file, 5);
+  EXPECT_EQ(out.indices, bytes({1, 2, 3, 4, 5}));
+  EXPECT_EQ(out.palette, test_palette());
+}
+
+TEST(PcxBounds, SmallerPictureLeavesTheRestOfTheDestination) {
+  std::string file = with_palette(header({.width = 1, .height = 1}) + bytes({3}));
+  EXPECT_EQ(decode_rgb(file, 2, 2), (std::vector<Pixel>{palette_pixel(3, kFourth), kUntouched, kUntouched, kUntouched}));
+}
+
+TEST(PcxBounds, EmptyPictureWritesNothingButReadsOneRunAndThePalette) {
+  // ymax < ymin: total 0, yet one run is read before the marker and palette.
+  std::string file = with_palette(header({.width = 2, .height = 0, .ymin = 1}) + bytes({0xC2, 0x33}));
+  Indexed out = decode_indexed(file, 4);
+  EXPECT_EQ(out.indices, std::string(4, '\x5A'));
+  EXPECT_EQ(out.palette, test_palette());
+  EXPECT_EQ(decode_rgb(file, 2, 1), (std::vector<Pixel>{kUntouched, kUntouched}));
+
+  // xmax < xmin: nothing is placed, the stream is still consumed as the header says.
+  std::string narrow = with_palette(header({.width = 0, .height = 1, .bytes_per_line = 2, .xmin = 1}) + bytes({1, 2}));
+  EXPECT_EQ(decode_rgb(narrow, 2, 1), (std::vector<Pixel>{kUntouched, kUntouched}));
+}
+
+TEST(PcxBounds, StreamEndingInTheDataStopsAndUnreachedPixelsKeepTheirValue) {
+  // Four pixels wanted, two given, no palette: the reached pixels expand through
+  // a palette of zeros, the others are not written.
+  std::string file = header({.width = 2, .height = 2}) + bytes({5, 6});
+  EXPECT_EQ(decode_rgb(file, 2, 2), (std::vector<Pixel>{make_pixel(0, 0, 0, kFourth), make_pixel(0, 0, 0, kFourth),
+                                                       kUntouched, kUntouched}));
+  // Ending inside a run's pair, and with a huge declared size.
+  std::string cut = header({.width = 65535, .height = 65535, .bytes_per_line = 65535}) + bytes({0xC2});
+  EXPECT_EQ(decode_rgb(cut, 2, 1), (std::vector<Pixel>{kUntouched, kUntouched}));
+
+  Indexed out = decode_indexed(file, 4);
+  EXPECT_EQ(out.indices, bytes({5, 6, 0x5A, 0x5A}));
+  EXPECT_EQ(out.palette, std::string(kPcxPaletteBytes, '\0'));
+}
+
+TEST(PcxBounds, PaletteCutShortReadsAsZeroFromTheEnd) {
+  std::string full = with_palette(header({.width = 2}) + bytes({1, 0xC1, 255}));
+  std::string file = full.substr(0, full.size() - 3);  // entry 255 missing
+  std::vector<Pixel> pixels = decode_rgb(file, 2, 1);
+  EXPECT_EQ(pixels[0], palette_pixel(1, kFourth));
+  EXPECT_EQ(pixels[1], make_pixel(0, 0, 0, kFourth));
+  Indexed out = decode_indexed(file, 2);
+  EXPECT_EQ(out.palette, test_palette().substr(0, 765) + std::string(3, '\0'));
+}
+
+TEST(PcxBounds, HeaderCutShortReadsAsZeros) {
+  // Cut before the planes byte: planes reads 0 and is refused.
+  test::ProcessResult result = test::run_in_child([] {
+    MemoryStream stream(header({}).substr(0, 40));
+    ResourceArchive archive;
+    Pixel pixels[2];
+    decode_pcx_rgb(archive, stream.get(), pixels, 2, 1);
+    return 0;
+  });
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.err, "TAVRO LIBRARY ERROR: unknown pcx type\n");
+  // Cut inside bytes_per_line: an empty picture whose stream has ended.
+  EXPECT_EQ(decode_rgb(header({}).substr(0, 67), 2, 1), (std::vector<Pixel>{kUntouched, kUntouched}));
+}
+
+TEST(PcxStream, DecodersLeaveTheStreamAfterThePaletteOrTheLastRun) {
+  std::string one = with_palette(header({.width = 2}) + bytes({1, 2})) + "next";
+  MemoryStream stream(one);
+  ResourceArchive archive;
+  Pixel pixels[2];
+  decode_pcx_rgb(archive, stream.get(), pixels, 2, 1);
+  EXPECT_EQ(stream.position(), long(one.size() - 4));
+
+  std::string three = header({.width = 2, .planes = 3}) + bytes({0xC6, 1}) + "next";
+  MemoryStream stream3(three);
+  decode_pcx_rgb(archive, stream3.get(), pixels, 2, 1);
+  EXPECT_EQ(stream3.position(), long(three.size() - 4));
+}
+
+TEST(PcxLoad, LoadsDecodeTheNamedArchiveEntry) {
+  test::TempDir dir;
+  std::string picture = with_palette(header({.width = 2}) + bytes({8, 9}));
+  test::write_file(dir.file("a.dat"), test::make_archive({{"x.pcx", "junk"}, {"pic.pcx", picture}}));
+  test::ProcessResult result = test::run_in_child([&] {
+    if (chdir(dir.path().c_str()) != 0) return 2;
+    ResourceArchive archive;
+    archive.open_archive("a.dat");
+    Pixel pixels[2] = {kUntouched, kUntouched};
+    load_pcx_rgb(archive, "pic.pcx", pixels, 2, 1);
+    uint8_t indices[2];
+    uint8_t palette[kPcxPaletteBytes];
+    load_pcx_indexed(archive, "pic.pcx", indices, 2, palette);
+    bool ok = pixels[0] == palette_pixel(8, kFourth) && pixels[1] == palette_pixel(9, kFourth) &&
+              indices[0] == 8 && indices[1] == 9 && palette[3 * 9] == 9;
+    return ok ? 0 : 1;
+  });
+  EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// The writer's output reads back through the decoders exactly, including values
+// of 0xC0 and above, runs longer than 63 and an odd width's padding.
+TEST(PcxWriter, OutputDecodesBackExactly) {
+  const int width = 131, height = 3;
+  std::vector<uint8_t> indices(size_t(width) * height);
+  std::vector<uint8_t> rgb(indices.size() * 3);
+  for (size_t i = 0; i < indices.size(); ++i) {
+    indices[i] = i < 100 ? 0xC3 : uint8_t(i * 7);
+    for (size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = i < 90 ? 0xFF : uint8_t(i * (c + 3));
+  }
+  std::string palette = test_palette();
+  std::string indexed = encode_pcx_indexed(width, height, indices.data(), reinterpret_cast<const uint8_t*>(palette.data()));
+  ASSERT_GT(indexed.size(), size_t(kPcxHeaderBytes + kPcxPaletteBytes));
+  EXPECT_EQ(indexed[1], 5);
+  EXPECT_EQ(uint8_t(indexed[66]) | (uint8_t(indexed[67]) << 8), width + 1);
+  EXPECT_EQ(indexed[indexed.size() - kPcxPaletteBytes - 1], 12);
+
+  Indexed out = decode_indexed(indexed, size_t(width + 1) * height);
+  for (int y = 0; y < height; ++y) {
+    EXPECT_EQ(out.indices.substr(size_t(y) * (width + 1), size_t(width)),
+              std::string(indices.begin() + y * width, indices.begin() + (y + 1) * width));
+    EXPECT_EQ(out.indices[size_t(y) * (width + 1) + width], '\0');
+  }
+  EXPECT_EQ(out.palette, palette);
+
+  std::vector<Pixel> pixels = decode_rgb(encode_pcx_rgb(width, height, rgb.data()), width, height);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    ASSERT_EQ(pixels[i], make_pixel(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], kFourth)) << i;
+  }
+  EXPECT_EQ(encode_pcx_rgb(kPcxMaxWidth + 1, 1, rgb.data()), "");
+}
+
+}  // namespace
