@@ -131,7 +131,7 @@ void load_jpeg_entry(const char* name, Pixel* dest, int32_t width, int32_t heigh
   read_jpeg_stream(archive.stream, &picture);
   if (picture.refused) return;
   if (picture.samples == nullptr) {
-    fill_black(dest, count);  // failed before the picture's size was known: nothing of it was decoded
+    fill_black(dest, count);  // failed before any row could be decoded
     return;
   }
   fill_slot(picture, dest, width, height);

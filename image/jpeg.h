@@ -17,15 +17,17 @@
 //   1 or 3, and a refused size, leave the slot as it was, with a message on
 //   standard error.
 // - After a decoding error (its message on standard error) the picture rows not
-//   decoded are black; an error before the picture's size was known makes the
-//   whole slot black.
+//   decoded are black; an error before any row could be decoded (not a JPEG, a
+//   damaged header) makes the whole slot black.
 // - The fourth byte of a slot pixel is never written.
 #pragma once
 
+#include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <csetjmp>
 
+// jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
 #include "archive/archive.h"

@@ -1,7 +1,5 @@
 #include "image/screenshot.h"
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <vector>
 

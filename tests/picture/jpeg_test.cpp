@@ -1,0 +1,170 @@
+#include "image/jpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/picture/jpeg_fixtures.h"
+
+namespace {
+
+constexpr Pixel kUntouched = make_pixel(1, 2, 3, 0x5A);
+
+// Grey levels by 16 x 16 block: flat blocks on the block grid decode back
+// within a few steps, with no colour bleeding between neighbours.
+uint8_t block_grey(int x, int y) { return uint8_t(40 + 60 * (x / 16) + 30 * (y / 16)); }
+Pixel block_pixel(int x, int y) { return make_pixel(block_grey(x, y), block_grey(x, y), block_grey(x, y)); }
+
+struct Slot {
+  int32_t width, height;
+  std::vector<Pixel> pixels;
+  Slot(int32_t w, int32_t h) : width(w), height(h), pixels(size_t(w) * size_t(h), kUntouched) {}
+  Pixel at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+class JpegEntry : public ::testing::Test {
+ protected:
+  void pack(const std::vector<std::pair<std::string, std::string>>& entries) {
+    test::write_file("p.dat", test::make_archive(entries));
+    archive_.open_archive("p.dat");
+  }
+  Slot load(const char* name, int32_t width, int32_t height) {
+    Slot slot(width, height);
+    load_jpeg_entry(name, slot.pixels.data(), width, height, archive_);
+    return slot;
+  }
+  test::InTempFolder folder_;
+  ResourceArchive archive_;
+};
+
+TEST_F(JpegEntry, ColourPictureFillsTheSlotRedInByteTwoFourthByteKept) {
+  const Pixel colour = make_pixel(200, 100, 40);
+  pack({{"c.jpg", test::write_jpeg_bytes(24, 8, test::rgb_rows(24, 8, [&](int, int) { return colour; }))}});
+  const Slot slot = load("c.jpg", 24, 8);
+  for (Pixel p : slot.pixels) {
+    ASSERT_TRUE(test::near_colour(p, colour, 3)) << std::hex << p;
+    ASSERT_EQ(pixel_fourth(p), 0x5A);
+  }
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(slot.pixels.data());
+  EXPECT_NEAR(bytes[2], 200, 3);
+  EXPECT_NEAR(bytes[1], 100, 3);
+  EXPECT_NEAR(bytes[0], 40, 3);
+}
+
+TEST_F(JpegEntry, PicturePixelsLandAtTheSamePositionInSlotsOfOtherSizes) {
+  pack({{"big.jpg", test::write_jpeg_bytes(48, 32, test::rgb_rows(48, 32, block_pixel))},
+        {"small.jpg", test::write_jpeg_bytes(16, 16, test::rgb_rows(16, 16, block_pixel))}});
+  struct Case {
+    const char* name;
+    int picture_width, picture_height, slot_width, slot_height;
+  } cases[] = {
+      {"big.jpg", 48, 32, 20, 18},    // cut at the right and bottom edges
+      {"small.jpg", 16, 16, 40, 20},  // the rest of the slot as it was
+      {"big.jpg", 48, 32, 60, 10},
+      {"big.jpg", 48, 32, 48, 32},
+  };
+  for (const Case& c : cases) {
+    const Slot slot = load(c.name, c.slot_width, c.slot_height);
+    for (int y = 0; y < c.slot_height; ++y) {
+      for (int x = 0; x < c.slot_width; ++x) {
+        const Pixel p = slot.at(x, y);
+        if (x < c.picture_width && y < c.picture_height) {
+          ASSERT_TRUE(test::near_colour(p, block_pixel(x, y), 3))
+              << c.name << " in " << c.slot_width << "x" << c.slot_height << " at " << x << "," << y;
+          ASSERT_EQ(pixel_fourth(p), 0x5A);
+        } else {
+          ASSERT_EQ(p, kUntouched) << c.name << " in " << c.slot_width << "x" << c.slot_height << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(JpegEntry, GreyPictureFillsRedGreenAndBlueAlike) {
+  std::vector<uint8_t> grey;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x) grey.push_back(block_grey(x, y));
+  }
+  pack({{"g.jpg", test::encode_jpeg(32, 16, 1, JCS_GRAYSCALE, grey)}});
+  const Slot slot = load("g.jpg", 32, 16);
+  for (int x : {0, 15, 16, 31}) {
+    const Pixel p = slot.at(x, 5);
+    EXPECT_EQ(pixel_red(p), pixel_green(p));
+    EXPECT_EQ(pixel_red(p), pixel_blue(p));
+    EXPECT_NEAR(pixel_red(p), block_grey(x, 5), 2) << x;
+    EXPECT_EQ(pixel_fourth(p), 0x5A);
+  }
+}
+
+TEST_F(JpegEntry, EntryThatIsNotAJpegLeavesBlackRowsAMessageAndLaterLookupsIntact) {
+  pack({{"bad.jpg", "this is no picture"}, {"after", "still here"}});
+  auto result = test::run_in_child([this] {
+    const Slot slot = load("bad.jpg", 8, 4);
+    for (Pixel p : slot.pixels) {
+      if (p != make_pixel(0, 0, 0, 0x5A)) return 2;  // black, fourth byte kept
+    }
+    archive_.find_entry("after");
+    char bytes[11] = {};
+    if (archive_.entry_size != 10 || std::fread(bytes, 1, 10, archive_.stream) != 10) return 3;
+    return std::string(bytes) == "still here" ? 0 : 4;
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.err.find("Not a JPEG file"), std::string::npos) << result.err;
+}
+
+TEST_F(JpegEntry, UnsupportedComponentCountOrHugeSizeLeavesTheSlotWithAMessage) {
+  const std::vector<uint8_t> cmyk(16 * 16 * 4, 100);
+  std::string huge = test::write_jpeg_bytes(16, 16, test::rgb_rows(16, 16, block_pixel));
+  const size_t sof = huge.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  huge.replace(sof + 5, 4, "\xEA\x60\xEA\x60");  // 60000 x 60000
+  pack({{"cmyk.jpg", test::encode_jpeg(16, 16, 4, JCS_CMYK, cmyk)}, {"huge.jpg", huge}});
+  struct Case {
+    const char* name;
+    const char* message;
+  } cases[] = {{"cmyk.jpg", "4 components"}, {"huge.jpg", "60000 x 60000 pixels is too large"}};
+  for (const Case& c : cases) {
+    auto result = test::run_in_child([&] {
+      const Slot slot = load(c.name, 16, 16);
+      return slot.pixels == std::vector<Pixel>(16 * 16, kUntouched) ? 0 : 1;
+    });
+    EXPECT_EQ(result.status, 0) << c.name;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << ": " << result.err;
+  }
+}
+
+TEST_F(JpegEntry, EmptySlotIsStillLookedUp) {
+  pack({{"c.jpg", "not decoded"}});
+  auto found = test::run_in_child([this] {
+    load("c.jpg", 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(found.status, 0);
+  EXPECT_EQ(found.err, "");
+  auto missing = test::run_in_child([this] {
+    load("gone.jpg", 0, 0);
+    return 0;
+  });
+  EXPECT_EQ(missing.status, 255);
+  EXPECT_NE(missing.err.find("File not found : gone.jpg"), std::string::npos) << missing.err;
+}
+
+TEST(ReadJpegStream, StreamStaysOpenAndReportsTheDecodedSize) {
+  test::TempDir dir;
+  test::write_file(dir.file("x.jpg"), test::write_jpeg_bytes(33, 7, test::rgb_rows(33, 7, block_pixel)));
+  std::FILE* file = std::fopen(dir.file("x.jpg").c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  JpegPicture picture;
+  EXPECT_EQ(read_jpeg_stream(file, &picture), 1);
+  EXPECT_EQ(std::fseek(file, 0, SEEK_SET), 0);  // still the caller's to use
+  EXPECT_EQ(std::fgetc(file), 0xFF);
+  std::fclose(file);
+  EXPECT_EQ(picture.width, 33);
+  EXPECT_EQ(picture.height, 7);
+  EXPECT_EQ(picture.components, 3);
+  ASSERT_NE(picture.samples, nullptr);
+  EXPECT_NEAR(picture.samples[(6 * 33 + 32) * 3], block_grey(32, 6), 3);
+  std::free(picture.samples);
+}
+
+}  // namespace
