@@ -1,12 +1,14 @@
 // tavro-tool topng and pcx: pictures between PNG and the forms the reader decodes.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/sizes.h"
+#include "image/jpeg.h"
 #include "image/pcx.h"
 #include "tools/command.h"
 #include "tools/pcx_encode.h"
@@ -74,14 +76,38 @@ DecodeResult decode_pcx_file(std::FILE* file, RgbPicture* out) {
   return result;
 }
 
+// A JPEG through the reader's own decoding, at the size its header gives; grey
+// becomes red, green and blue alike. The library's messages go to standard error.
+DecodeResult decode_jpeg_file(std::FILE* file, RgbPicture* out) {
+  DecodeResult result;
+  JpegPicture picture;
+  const int decoded = read_jpeg_stream(file, &picture);
+  if (picture.samples == nullptr) {
+    result.error = picture.refused ? "the picture is not one the reader shows" : "the picture cannot be decoded";
+    return result;
+  }
+  if (decoded == 0) result.warning = "the picture is damaged; the rows not decoded are black";
+  out->width = picture.width;
+  out->height = picture.height;
+  const size_t count = size_t(picture.width) * size_t(picture.height);
+  out->rgb.resize(count * 3);
+  for (size_t i = 0; i < count; ++i) {
+    for (size_t c = 0; c < 3; ++c) {
+      out->rgb[i * 3 + c] = picture.samples[picture.components == 3 ? i * 3 + c : i];
+    }
+  }
+  std::free(picture.samples);
+  result.ok = true;
+  return result;
+}
+
 using PictureDecoder = DecodeResult (*)(std::FILE* file, RgbPicture* out);
 
 // The decoder for a picture file, chosen by its first bytes. Anything that is
 // not another known format goes to the PCX decoder, whose header check names
 // the problem.
 PictureDecoder decoder_for(const uint8_t* first, size_t count) {
-  (void)first;
-  (void)count;
+  if (count >= 2 && first[0] == 0xFF && first[1] == 0xD8) return decode_jpeg_file;
   return decode_pcx_file;
 }
 
@@ -127,11 +153,12 @@ int run_pcx(const std::vector<std::string>& args) {
 
 const CommandRegistration topng_command({
     "topng",
-    "decode a PCX picture to a PNG, as the reader sees it",
+    "decode a PCX or JPEG picture to a PNG, as the reader sees it",
     "usage: tavro-tool topng IN OUT.png\n"
     "Decodes the PCX picture IN (one plane with a 256-colour palette, or three\n"
-    "planes of true colour) with the reader's own decoder, at the size its header\n"
-    "gives, and writes it to OUT.png as an RGB PNG.\n"
+    "planes of true colour) or the JPEG picture IN (colour or grey) with the\n"
+    "reader's own decoder, at the size its header gives, and writes it to OUT.png\n"
+    "as an RGB PNG.\n"
     "A picture whose file ends early is written as the reader would show it, with\n"
     "a warning; a header the reader refuses is an error.\n",
     run_topng,
