@@ -63,3 +63,12 @@ std::string archive_entry(const std::string& name, const uint8_t* data, size_t s
 }
 
 }  // namespace fuzz
+
+namespace fuzz {
+
+std::FILE* open_bytes(const uint8_t* data, size_t size) {
+  if (size == 0) return nullptr;
+  return fmemopen(const_cast<uint8_t*>(data), size, "rb");
+}
+
+}  // namespace fuzz

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace fuzz {
@@ -26,5 +27,12 @@ void write_file(const char* path, const std::string& bytes);
 
 // The bytes of an archive entry: name, NUL, 32-bit little-endian size, data.
 std::string archive_entry(const std::string& name, const uint8_t* data, size_t size);
+
+}  // namespace fuzz
+
+namespace fuzz {
+
+// A read-only stream over the bytes (nullptr for none, as fmemopen refuses 0 bytes).
+std::FILE* open_bytes(const uint8_t* data, size_t size);
 
 }  // namespace fuzz

@@ -6,9 +6,7 @@
 
 #include "fuzz/page_input.h"
 #include "tests/hardening/fixtures.h"
-#ifdef TAVRO_SEEDS_JPEG
 #include "image/jpeg.h"
-#endif
 
 namespace fuzz {
 
@@ -35,7 +33,6 @@ std::vector<std::string> pcx_seeds(bool indexed) {
   return seeds;
 }
 
-#ifdef TAVRO_SEEDS_JPEG
 // Pictures written by the screenshot writer, read back.
 std::string jpeg_picture(int width, int height, int quality) {
   std::vector<uint8_t> rows(size_t(width) * height * 3);
@@ -52,26 +49,21 @@ std::string jpeg_picture(int width, int height, int quality) {
   std::filesystem::remove(path);
   return bytes;
 }
-#endif
 
 // Two bytes give the slot's width and height; the rest is the entry.
 std::vector<std::string> jpeg_seeds() {
   std::vector<std::string> seeds;
-#ifdef TAVRO_SEEDS_JPEG
   seeds.push_back(std::string("\x10\x08", 2) + jpeg_picture(16, 8, 80));
   seeds.push_back(std::string("\x05\x09", 2) + jpeg_picture(13, 11, 20));
   seeds.push_back(std::string("\x20\x20", 2) + jpeg_picture(40, 3, 95));
-#endif
   return seeds;
 }
 
 std::vector<std::string> page_seeds() {
   PageEntries with_pictures{{"main.tvr", fixture::tag_tour_page()}};
   for (const auto& entry : fixture::pictures()) with_pictures.push_back(entry);
-#ifdef TAVRO_SEEDS_JPEG
   with_pictures[0].second += "<img>16,8,c.jpg,LEFT>\r";
   with_pictures.emplace_back("c.jpg", jpeg_picture(16, 8, 60));
-#endif
   return {join_page_input(with_pictures), "plain text\rsecond line\r",
           join_page_input({{"main.tvr", "<background>8,8,bg.pcx<>\r<img>-5,8,a.pcx,LEFT>x\r"},
                            {"bg.pcx", fixture::pcx_picture(8, 8, 1)},

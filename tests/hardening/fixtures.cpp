@@ -1,6 +1,7 @@
 #include "tests/hardening/fixtures.h"
 
 #include "archive/format.h"
+#include "tools/pcx_encode.h"
 
 namespace fixture {
 
@@ -39,53 +40,36 @@ std::string pcx_header(const PcxHeaderFields& fields) {
   return header;
 }
 
-std::string pcx_runs(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size();) {
-    size_t run = 1;
-    while (i + run < bytes.size() && run < 63 && bytes[i + run] == bytes[i]) ++run;
-    if (run > 1 || bytes[i] >= 0xC0) out += char(0xC0 | run);
-    out += char(bytes[i]);
-    i += run;
-  }
-  return out;
-}
-
 namespace {
 
-// Scan lines of bytes_per_line bytes a plane, padding 0.
-std::string pcx_file(const PcxHeaderFields& fields, const std::vector<uint8_t>& data, bool palette) {
-  std::string out = pcx_header(fields) + pcx_runs(data);
-  if (palette) {
-    out += char(12);
-    for (int i = 0; i < 256; ++i) {
-      out += char(i);
-      out += char(255 - i);
-      out += char(i * 7);
-    }
+std::string test_palette() {
+  std::string palette;
+  for (int i = 0; i < 256; ++i) {
+    palette += char(i);
+    palette += char(255 - i);
+    palette += char(i * 7);
   }
-  return out;
+  return palette;
 }
 
 }  // namespace
 
 std::string pcx_picture(int width, int height, int planes, bool magenta_corner) {
-  PcxHeaderFields fields;
-  fields.xmax = uint16_t(width - 1);
-  fields.ymax = uint16_t(height - 1);
-  fields.planes = uint8_t(planes);
-  fields.bytes_per_line = uint16_t(width + (width & 1));
-  std::vector<uint8_t> data;
+  std::vector<uint8_t> bytes(size_t(width) * size_t(height) * size_t(planes == 1 ? 1 : 3));
   for (int y = 0; y < height; ++y) {
-    for (int p = 0; p < planes; ++p) {
-      for (int x = 0; x < fields.bytes_per_line; ++x) {
-        uint8_t v = x < width ? uint8_t((x / 3 + y * 5 + p * 40) & 0xFF) : 0;
+    for (int x = 0; x < width; ++x) {
+      for (int p = 0; p < (planes == 1 ? 1 : 3); ++p) {
+        uint8_t v = uint8_t((x / 3 + y * 5 + p * 40) & 0xFF);
         if (magenta_corner && x == 0 && y == 0) v = p == 1 ? 0 : 255;
-        data.push_back(v);
+        bytes[(size_t(y) * size_t(width) + size_t(x)) * (planes == 1 ? 1 : 3) + size_t(p)] = v;
       }
     }
   }
-  return pcx_file(fields, data, planes == 1);
+  if (planes == 1) {
+    std::string palette = test_palette();
+    return encode_pcx_indexed(width, height, bytes.data(), reinterpret_cast<const uint8_t*>(palette.data()));
+  }
+  return encode_pcx_rgb(width, height, bytes.data());
 }
 
 std::string font_strip(int stride, int height, int glyph_count, int glyph_width) {
@@ -95,18 +79,15 @@ std::string font_strip(int stride, int height, int glyph_count, int glyph_width)
   for (int g = 0; g < glyph_count && column + glyph_width < 2040; ++g) {
     for (int r = 1; r < height && r < kRows; ++r) {
       for (int j = 0; j < glyph_width; ++j) {
-        strip[size_t(r) * stride + column + j] = uint8_t((r + j + g) % 3 == 0 ? 0 : 200 + g % 50);
+        strip[size_t(r) * size_t(stride) + size_t(column + j)] = uint8_t((r + j + g) % 3 == 0 ? 0 : 200 + g % 50);
       }
     }
     column += glyph_width;
     strip[size_t(column)] = 1;  // the marker after the glyph
     ++column;
   }
-  PcxHeaderFields fields;
-  fields.xmax = uint16_t(stride - 1);
-  fields.ymax = kRows - 1;
-  fields.bytes_per_line = uint16_t(stride);
-  return pcx_file(fields, strip, true);
+  std::string palette = test_palette();
+  return encode_pcx_indexed(stride, kRows, strip.data(), reinterpret_cast<const uint8_t*>(palette.data()));
 }
 
 std::string library() {

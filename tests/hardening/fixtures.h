@@ -27,16 +27,12 @@ struct PcxHeaderFields {
 };
 std::string pcx_header(const PcxHeaderFields& fields);
 
-// Run-length encodes bytes the way picture tools write them (runs of up to 63,
-// bytes of 0xC0 and above as runs of one).
-std::string pcx_runs(const std::vector<uint8_t>& bytes);
-
-// A well-formed PCX picture of width x height: one plane with a palette after
-// the marker 12, or three planes. Pixel values follow a fixed pattern; with
+// A well-formed PCX picture of width x height, written by the tools' encoder:
+// one plane with a palette, or three planes. Pixel values follow a fixed pattern; with
 // magenta_corner the pixel (0, 0) is the colour key.
 std::string pcx_picture(int width, int height, int planes, bool magenta_corner = false);
 
-// An 8-bit PCX font strip of stride x 60 bytes with glyph_count glyphs of
+// An 8-bit PCX font strip of stride x 60 bytes (stride even) with glyph_count glyphs of
 // glyph_width columns (markers between them) and ink in the first height rows.
 std::string font_strip(int stride, int height, int glyph_count, int glyph_width);
 

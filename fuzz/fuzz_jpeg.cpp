@@ -1,0 +1,58 @@
+// A JPEG into a slot: the first two bytes of the input give the slot's width
+// and height (1 to 64), the rest is the picture entry, looked up in a real
+// archive and decoded by load_jpeg_entry. The slot is allocated to exactly its
+// size, so any write past it is a finding; its fourth bytes must stay as they
+// were. The decoder's own result is checked on the same bytes.
+#include <cstdlib>
+#include <memory>
+
+#include "base/sizes.h"
+#include "fuzz/fuzz_support.h"
+#include "image/jpeg.h"
+
+namespace {
+
+constexpr Pixel kUntouched = 0xA5C3E1F7;
+ResourceArchive archive;
+
+void check_decoder(const uint8_t* data, size_t size) {
+  std::FILE* stream = fuzz::open_bytes(data, size);
+  if (stream == nullptr) return;
+  JpegPicture picture;
+  int decoded = read_jpeg_stream(stream, &picture);
+  std::fclose(stream);
+  if (decoded == 1) {
+    if (picture.samples == nullptr || picture.refused) std::abort();
+    if (picture.components != 1 && picture.components != 3) std::abort();
+    if (picture_pixel_count(picture.width, picture.height) <= 0) std::abort();
+  }
+  std::free(picture.samples);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::set_up();
+  fuzz::write_file("a.dat", std::string());
+  archive.open_archive("a.dat");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const int32_t width = data[0] % 64 + 1;
+  const int32_t height = data[1] % 64 + 1;
+  data += 2;
+  size -= 2;
+  check_decoder(data, size);
+
+  fuzz::write_file("a.dat", fuzz::archive_entry("p.jpg", data, size));
+  const size_t count = size_t(width) * size_t(height);
+  std::unique_ptr<Pixel[]> slot(new Pixel[count]);
+  for (size_t i = 0; i < count; ++i) slot[i] = kUntouched;
+  load_jpeg_entry("p.jpg", slot.get(), width, height, archive);
+  for (size_t i = 0; i < count; ++i) {
+    if (pixel_fourth(slot[i]) != pixel_fourth(kUntouched)) std::abort();
+  }
+  return 0;
+}

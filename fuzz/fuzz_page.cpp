@@ -1,0 +1,85 @@
+// The page engine over arbitrary page text and picture entries: the input is
+// cut into a page archive (fuzz/page_input.h), and "main.tvr" is loaded, laid
+// out and rendered twice, as the reader does on the way back from a link, with
+// the fonts of the fixed test library registered as start-up registers them.
+// A missing picture or a bad PCX header is a fatal error, the expected answer
+// to such input: it is caught and must carry the library error caption.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "fuzz/fuzz_support.h"
+#include "fuzz/page_input.h"
+#include "base/fatal.h"
+#include "page/document.h"
+#include "page/library_fonts.h"
+#include "page/pixel_block.h"
+#include "page/scan.h"
+#include "tests/hardening/fixtures.h"
+
+namespace {
+
+LibraryFontStrips strips;
+ResourceArchive page_archive;
+
+void check_page(const Document& doc) {
+  if (doc.canvas == nullptr || doc.canvas_rows < kMinCanvasRows) std::abort();
+  if (doc.canvas_rows != std::max(doc.page_height(), kMinCanvasRows)) std::abort();
+  if (doc.image_count < 0 || doc.image_count > kMaxImages) std::abort();
+  if (doc.link_count < 0 || doc.link_count > kMaxLinks) std::abort();
+  if (doc.style_count < 0 || doc.style_count > kMaxStyles) std::abort();
+  for (int i = 0; i < doc.link_count; ++i) {
+    if (std::memchr(doc.links[i].target, '\0', kNameWindow) == nullptr) std::abort();
+  }
+}
+
+// After a fatal error the slot being filled holds a block that release_page does
+// not know of yet (the process would have ended here).
+void drop_half_filled_slot(Document& doc) {
+  if (doc.image_count >= 0 && doc.image_count < kMaxImages && doc.images[doc.image_count].loaded) {
+    free_pixel_block(doc.images[doc.image_count].pixels);
+    doc.images[doc.image_count].pixels = nullptr;
+    doc.images[doc.image_count].loaded = 0;
+  }
+}
+
+bool show_page(Document& doc) {
+  try {
+    doc.load_page("main.tvr", page_archive);
+    doc.render_page(2.0f);
+  } catch (const fuzz::FatalExit& fatal) {
+    if (fatal.caption != kLibraryErrorCaption) std::abort();
+    drop_half_filled_slot(doc);
+    doc.release_page();
+    return false;
+  }
+  check_page(doc);
+  doc.release_page();
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::set_up();
+  fuzz::write_file("library.dat", fixture::library());
+  ResourceArchive library;
+  library.open_archive("library.dat");
+  read_font_strips(library, strips);
+  std::fclose(library.stream);
+  fuzz::write_file("articles.dat", std::string());
+  page_archive.open_archive("articles.dat");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  fuzz::write_file("articles.dat", fixture::archive(fuzz::split_page_input(input)));
+  auto doc = std::make_unique<Document>();
+  doc->init_document(640, kWhite, page_archive);
+  register_library_fonts(*doc, strips);
+  if (show_page(*doc)) show_page(*doc);
+  return 0;
+}
