@@ -20,64 +20,80 @@ namespace {
   std::exit(0);
 }
 
+#if defined(__SSE2__)
+// Four pixels at a time. A row's last partial group is done as the row's last
+// four pixels, computed from their values before any store, so pixels shared
+// with the previous group are not processed twice. Rows below four pixels go
+// through the scalar `one`.
+template <class Four, class One>
+void by_fours(Pixel* dst, const uint8_t* coverage, int64_t count, Four four, One one) {
+  if (count < 4) {
+    for (int64_t i = 0; i < count; ++i) dst[i] = one(dst[i], coverage[i]);
+    return;
+  }
+  auto group = [&](int64_t i) {
+    int32_t v;
+    std::memcpy(&v, coverage + i, 4);
+    return four(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), v);
+  };
+  const int64_t last = count - 4;
+  const __m128i last_group = group(last);
+  for (int64_t i = 0; i < last; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), group(i));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), last_group);
+}
+#endif
+
 // new = floor(old * (255 - v) / 256) + floor(ink * v / 256) for blue, green
 // and red; the fourth byte becomes 0. Every pixel is rewritten, also at v = 0.
+inline Pixel blend_pixel(Pixel old, uint32_t v, Pixel ink) {
+  const uint32_t blue = ((pixel_blue(old) * (255 - v)) >> 8) + ((pixel_blue(ink) * v) >> 8);
+  const uint32_t green = ((pixel_green(old) * (255 - v)) >> 8) + ((pixel_green(ink) * v) >> 8);
+  const uint32_t red = ((pixel_red(old) * (255 - v)) >> 8) + ((pixel_red(ink) * v) >> 8);
+  return (red << 16) | (green << 8) | blue;
+}
+
 void blend_row(Pixel* dst, const uint8_t* coverage, int64_t count, Pixel ink) {
-  int64_t i = 0;
 #if defined(__SSE2__)
+  // 16-bit lanes with the byte in the high half: the high word of the product
+  // with (255 - v) or v is the floored quotient by 256. With the fourth bytes
+  // of the old pixels and of the ink cleared, the fourth byte comes out 0.
   const __m128i zero = _mm_setzero_si128();
   const __m128i full = _mm_set1_epi16(255);
-  const __m128i ink16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(ink)), zero);
   const __m128i colour_bytes = _mm_set1_epi32(0x00FFFFFF);
-  for (; i + 4 <= count; i += 4) {
-    int32_t four;
-    std::memcpy(&four, coverage + i, 4);
+  const __m128i ink_high = _mm_unpacklo_epi8(zero, _mm_set1_epi32(int(ink & 0x00FFFFFF)));
+  by_fours(dst, coverage, count, [&](__m128i old_pixels, int32_t four) {
+    const __m128i old = _mm_and_si128(old_pixels, colour_bytes);
     __m128i v = _mm_cvtsi32_si128(four);
     v = _mm_unpacklo_epi8(v, v);
     v = _mm_unpacklo_epi16(v, v);  // each coverage byte repeated over its pixel's four bytes
     const __m128i v_lo = _mm_unpacklo_epi8(v, zero);
     const __m128i v_hi = _mm_unpackhi_epi8(v, zero);
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i old_lo = _mm_unpacklo_epi8(old, zero);
-    const __m128i old_hi = _mm_unpackhi_epi8(old, zero);
-    // Products stay below 65536, so 16-bit lanes hold them exactly.
-    const __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(old_lo, _mm_sub_epi16(full, v_lo)), 8),
-                                     _mm_srli_epi16(_mm_mullo_epi16(ink16, v_lo), 8));
-    const __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(old_hi, _mm_sub_epi16(full, v_hi)), 8),
-                                     _mm_srli_epi16(_mm_mullo_epi16(ink16, v_hi), 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_and_si128(_mm_packus_epi16(lo, hi), colour_bytes));
-  }
+    const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, old), _mm_sub_epi16(full, v_lo)),
+                                     _mm_mulhi_epu16(ink_high, v_lo));
+    const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, old), _mm_sub_epi16(full, v_hi)),
+                                     _mm_mulhi_epu16(ink_high, v_hi));
+    return _mm_packus_epi16(lo, hi);
+  }, [&](Pixel old, uint8_t v) { return blend_pixel(old, v, ink); });
+#else
+  for (int64_t i = 0; i < count; ++i) dst[i] = blend_pixel(dst[i], coverage[i], ink);
 #endif
-  const uint32_t ink_blue = pixel_blue(ink), ink_green = pixel_green(ink), ink_red = pixel_red(ink);
-  for (; i < count; ++i) {
-    const uint32_t v = coverage[i];
-    const Pixel old = dst[i];
-    const uint32_t blue = ((pixel_blue(old) * (255 - v)) >> 8) + ((ink_blue * v) >> 8);
-    const uint32_t green = ((pixel_green(old) * (255 - v)) >> 8) + ((ink_green * v) >> 8);
-    const uint32_t red = ((pixel_red(old) * (255 - v)) >> 8) + ((ink_red * v) >> 8);
-    dst[i] = (red << 16) | (green << 8) | blue;
-  }
 }
 
 // Every non-zero strip byte becomes the whole ink word, fourth byte included.
 void solid_row(Pixel* dst, const uint8_t* coverage, int64_t count, Pixel ink) {
-  int64_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i ink4 = _mm_set1_epi32(int(ink));
-  for (; i + 4 <= count; i += 4) {
-    int32_t four;
-    std::memcpy(&four, coverage + i, 4);
+  by_fours(dst, coverage, count, [&](__m128i old, int32_t four) {
     const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
     const __m128i keep = _mm_cmpeq_epi32(v, zero);
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, ink4)));
-  }
-#endif
-  for (; i < count; ++i) {
+    return _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, ink4));
+  }, [&](Pixel old, uint8_t v) { return v != 0 ? ink : old; });
+#else
+  for (int64_t i = 0; i < count; ++i) {
     if (coverage[i] != 0) dst[i] = ink;
   }
+#endif
 }
 
 }  // namespace
@@ -166,8 +182,8 @@ int32_t FontTable::draw_glyph(Canvas canvas, int64_t x, int64_t y, uint8_t code,
   // Rows past the strip's end are not drawn; every row's offsets then stay
   // below 2^41, so nothing below overflows once base < pixel_count.
   const int64_t stride = f.stride;
-  const int64_t strip_row_count = start >= strip ? 0 : (strip - start + stride - 1) / stride;
-  const int64_t rows = std::min<int64_t>(f.height, strip_row_count);
+  int64_t rows = f.height;
+  if (start + (rows - 1) * stride >= strip) rows = start >= strip ? 0 : (strip - start + stride - 1) / stride;
   if (rows <= 0 || base >= canvas.pixel_count) return result;
   const int64_t last_row = rows - 1;
   if (base + last_row * kCanvasWidth + width <= 0) return result;
