@@ -58,7 +58,7 @@ struct JpegPicture {
   int32_t width = 0;
   int32_t height = 0;
   int32_t components = 0;
-  bool refused = false;  // size or component count not accepted; message written
+  bool refused = false;  // size, component count or memory not there; message written
 };
 
 // Decodes the JPEG at the stream's position with the library's defaults.
