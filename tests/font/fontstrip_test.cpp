@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <memory>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,30 +48,23 @@ std::vector<uint32_t> latin1() {
 
 class FontStripTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(saved_), 0);
-    free(saved_);
-  }
-  // Makes a strip with the extra options and reads it back through an archive.
+  // Makes a strip with the extra options and decodes it as start-up does.
   std::vector<uint8_t> make_strip(const std::vector<std::string>& options, int stride = 2048) {
-    std::vector<std::string> args = {"fontstrip", kDejaVu, "--out", "strip.pcx"};
+    const std::string path = dir_.file("strip.pcx");
+    std::vector<std::string> args = {"fontstrip", kDejaVu, "--out", path};
     args.insert(args.end(), options.begin(), options.end());
     result_ = test::run_tool(args);
     EXPECT_EQ(result_.status, 0) << result_.err;
-    test::write_file("lib.dat", test::make_archive({{"strip.pcx", test::read_file("strip.pcx")}}));
     std::vector<uint8_t> strip(size_t(stride) * kStripRows, 0);
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr) return strip;
     ResourceArchive archive;
-    archive.open_archive("lib.dat");
-    load_pcx_indexed(archive, "strip.pcx", strip.data(), strip.size(), palette_);
-    std::fclose(archive.stream);
+    decode_pcx_indexed(archive, stream, strip.data(), strip.size(), palette_);
+    std::fclose(stream);
     return strip;
   }
   test::TempDir dir_;
-  char* saved_ = nullptr;
   test::ProcessResult result_;
   uint8_t palette_[kPcxPaletteBytes] = {};
 };
@@ -164,6 +157,7 @@ TEST_F(FontStripTest, FirstCodeAndEncodingChooseTheCharacters) {
 TEST(FontStripTool, RefusesBadInputWithoutWritingAnything) {
   test::TempDir dir;
   const std::string out = dir.file("s.pcx");
+  test::write_file(dir.file("junk.ttf"), "not a font at all");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -172,7 +166,7 @@ TEST(FontStripTool, RefusesBadInputWithoutWritingAnything) {
   const Case cases[] = {
       {{dir.file("missing.ttf"), "--pixels", "12", "--height", "14", "--out", out}, 2,
        "tavro-tool: cannot read " + dir.file("missing.ttf") + ": No such file or directory\n"},
-      {{"/etc/hostname", "--pixels", "12", "--height", "14", "--out", out}, 1, "is not a font"},
+      {{dir.file("junk.ttf"), "--pixels", "12", "--height", "14", "--out", out}, 1, "is not a font"},
       {{kDejaVu, "--pixels", "12", "--height", "61", "--out", out}, 2,
        "tavro-tool: --height needs a whole number from 2 to 60, not '61'\n"},
       {{kDejaVu, "--pixels", "12", "--height", "14", "--out", out, "--stride", "2000"}, 2,
