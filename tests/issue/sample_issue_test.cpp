@@ -3,6 +3,7 @@
 // every page and lead nowhere else.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <regex>
 #include <set>
@@ -14,6 +15,31 @@
 
 namespace {
 
+TEST(SampleIssue, LibraryHoldsTheSixFontStripsAndTheLoadingPicture) {
+  const test::ProcessResult result = test::run_tool({"list", std::string(TAVRO_ISSUE_DIR) + "/library.dat"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  for (const char* entry : {"fonts.pcx", "fontl.pcx", "arial.pcx", "ariala.pcx", "arials.pcx", "ariall.pcx",
+                            "loading.pcx"}) {
+    EXPECT_NE(result.out.find(entry), std::string::npos) << entry;
+  }
+}
+
+TEST(SampleIssue, LoadingPictureIsThreeHundredTwentyByTwoHundred) {
+  test::TempDir out;
+  const test::ProcessResult result =
+      test::run_tool({"topng", std::string(TAVRO_ISSUE_DIR) + "/library/loading.pcx", out.file("loading.png")});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string png = test::read_file(out.file("loading.png"));
+  ASSERT_GE(png.size(), 24u);
+  auto be32 = [&](size_t at) {
+    return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+           (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+  };
+  EXPECT_EQ(be32(16), 320u);  // IHDR width
+  EXPECT_EQ(be32(20), 200u);  // IHDR height
+}
+
+#ifdef TAVRO_TOOL_HAS_RENDER
 std::vector<std::string> issue_pages() {
   std::vector<std::string> pages;
   std::stringstream list(TAVRO_ISSUE_PAGES);
@@ -45,15 +71,6 @@ RenderedPage render(const std::string& page) {
     rendered.targets.push_back((*it)[1]);
   }
   return rendered;
-}
-
-TEST(SampleIssue, LibraryHoldsTheSixFontStripsAndTheLoadingPicture) {
-  const test::ProcessResult result = test::run_tool({"list", std::string(TAVRO_ISSUE_DIR) + "/library.dat"});
-  ASSERT_EQ(result.status, 0) << result.err;
-  for (const char* entry : {"fonts.pcx", "fontl.pcx", "arial.pcx", "ariala.pcx", "arials.pcx", "ariall.pcx",
-                            "loading.pcx"}) {
-    EXPECT_NE(result.out.find(entry), std::string::npos) << entry;
-  }
 }
 
 TEST(SampleIssue, EveryPageRendersAndLinksReachEveryPageFromTheMainPage) {
@@ -91,6 +108,8 @@ TEST(SampleIssue, MainPageListsTheArticlesAndTheLongArticleSpansMoreThanThreeScr
   EXPECT_LE(main.height, 480) << "the contents fit one screen";
   EXPECT_GT(render("journey.tvr").height, 3 * 480);
 }
+
+#endif  // TAVRO_TOOL_HAS_RENDER
 
 // Runs once the toolkit has its checker: the sample issue must pass clean.
 TEST(SampleIssue, CheckFindsNothing) {
