@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The real reader on a virtual X server with real X input: PageDown, a click on
+# a link, Ctrl+S on the page it opens, a right click back, Esc. The reader must
+# end with status 0 having written the 12-byte settings file, and the picture of
+# the linked page shows that the click was followed.
+#
+# usage: xvfb_session.sh TAVRO MAKE_TEST_ISSUE
+set -euo pipefail
+tavro=$1
+make_issue=$2
+
+for tool in Xvfb xdotool xdpyinfo; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/deps.sh installs it)"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+reader_pid=""
+cleanup() {
+  [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$make_issue" "$work"
+
+# A display number nobody uses.
+number=""
+for n in $(seq 91 160); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    number=$n
+    break
+  fi
+done
+[ -n "$number" ] || { echo "no free display number"; exit 1; }
+export DISPLAY=":$number"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+(cd "$work" && exec "$tavro") >"$work/reader.out" 2>&1 &
+reader_pid=$!
+
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^brindlemoor$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "the reader's window did not appear"; cat "$work/reader.out"; exit 1; }
+
+# Without a window manager the keyboard follows the pointer: keep it inside.
+xdotool mousemove --window "$window" 620 300
+xdotool windowfocus "$window" 2>/dev/null || true
+sleep 0.5
+
+# PageDown scrolls 440 rows: the link on page row 500 comes to window row 60.
+xdotool key Next
+sleep 1.5
+xdotool mousemove --window "$window" 300 72
+sleep 0.3
+xdotool click 1
+sleep 1
+xdotool key ctrl+s
+sleep 1
+xdotool click 3
+sleep 1
+xdotool key Escape
+
+status=0
+for _ in $(seq 100); do
+  kill -0 "$reader_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$reader_pid" 2>/dev/null; then
+  echo "the reader did not end after Esc"
+  exit 1
+fi
+wait "$reader_pid" || status=$?
+reader_pid=""
+
+failed=0
+[ "$status" -eq 0 ] || { echo "exit status $status"; failed=1; }
+size=$(stat -c %s "$work/tavro.set" 2>/dev/null || echo missing)
+[ "$size" = 12 ] || { echo "tavro.set: $size bytes"; failed=1; }
+[ -s "$work/page1.tvr.jpg" ] || { echo "the link was not followed: no page1.tvr.jpg"; failed=1; }
+[ ! -e "$work/main.tvr.jpg" ] || { echo "Ctrl+S saved the main page: the link was not followed"; failed=1; }
+if [ "$failed" -ne 0 ]; then
+  cat "$work/reader.out"
+  exit 1
+fi
+echo "ok"
