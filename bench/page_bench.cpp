@@ -1,0 +1,101 @@
+// Loading and rendering a 300-line text page over a background tile, against
+// writing the page's canvas bytes once (a memset of the same size, same run).
+// The counter ratio_to_memset is the figure to watch: at most 8.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/format.h"
+#include "page/document.h"
+
+namespace {
+
+constexpr int kLines = 300;
+
+// A coverage strip of glyphs 6 to 9 columns wide, as body text has.
+std::vector<uint8_t> make_strip() {
+  std::vector<uint8_t> strip(size_t(2048) * kStripRows, 0);
+  int column = 0;
+  for (int code = 20; code < 127; ++code) {
+    const int width = 6 + code % 4;
+    for (int r = 1; r < 14; ++r) {
+      for (int j = 0; j < width; ++j) strip[size_t(r) * 2048 + size_t(column + j)] = uint8_t((r * 37 + j * 71) % 256);
+    }
+    column += width;
+    strip[size_t(column++)] = 1;
+  }
+  return strip;
+}
+
+std::string entry(const std::string& name, const std::string& data) {
+  uint8_t size[kArchiveSizeBytes];
+  encode_archive_size(uint32_t(data.size()), size);
+  return name + '\0' + std::string(reinterpret_cast<const char*>(size), kArchiveSizeBytes) + data;
+}
+
+// The tile's ending loads nothing, so its block stays zero-filled: tiling
+// costs the same whatever the tile shows.
+std::string make_page() {
+  std::string page = "<background>64,64,tile.bin<>";
+  const std::string text = "The page engine lays out a line of body text, about eighty characters wide.";
+  for (int i = 0; i < kLines; ++i) page += text + "\r";
+  page.pop_back();
+  return page;
+}
+
+void BM_PageLoadAndRender(benchmark::State& state) {
+  char folder[] = "/tmp/tavro-page-bench-XXXXXX";
+  if (mkdtemp(folder) == nullptr || chdir(folder) != 0) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  {
+    std::FILE* file = std::fopen("articles.dat", "wb");
+    const std::string archive_bytes = entry("page", make_page());
+    std::fwrite(archive_bytes.data(), 1, archive_bytes.size(), file);
+    std::fclose(file);
+  }
+  ResourceArchive archive;
+  archive.open_archive("articles.dat");
+  const std::vector<uint8_t> strip = make_strip();
+  auto document = std::make_unique<Document>();
+  document->init_document(640, kWhite, archive);
+  document->add_font("Arial", strip.data(), 14, 1, 8, 1, 2048);
+
+  const size_t canvas_bytes = size_t(kCanvasWidth) * size_t(kLines * 14) * sizeof(Pixel);
+  std::vector<uint8_t> target(canvas_bytes, 1);
+  double page_seconds = 0, memset_seconds = 0;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    document->load_page("page", archive);
+    document->render_page(2.0f);
+    benchmark::DoNotOptimize(document->canvas);
+    const auto t1 = Clock::now();
+    document->release_page();
+    const auto t2 = Clock::now();
+    std::memset(target.data(), int(t2.time_since_epoch().count() & 0x7F), canvas_bytes);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+    const auto t3 = Clock::now();
+    page_seconds += std::chrono::duration<double>(t1 - t0).count();
+    memset_seconds += std::chrono::duration<double>(t3 - t2).count();
+  }
+  state.counters["ratio_to_memset"] = page_seconds / memset_seconds;
+  state.counters["page_ms"] = benchmark::Counter(page_seconds * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["memset_ms"] = benchmark::Counter(memset_seconds * 1000, benchmark::Counter::kAvgIterations);
+  std::fclose(archive.stream);
+  std::remove("articles.dat");
+  if (chdir("/") == 0) rmdir(folder);
+}
+BENCHMARK(BM_PageLoadAndRender)->Unit(benchmark::kMillisecond);
+
+}  // namespace
