@@ -16,42 +16,90 @@ PcxHeader read_header(std::FILE* stream) {
   return parse_pcx_header(bytes);
 }
 
+// Reads the stream strictly forward in blocks, never further than the picture
+// needs: every block is at most the fewest bytes that could still belong to it
+// (a pair of bytes yields at most 63), so the stream is left where the picture
+// ends, as if it had been read a byte at a time.
+struct ForwardReader {
+  explicit ForwardReader(std::FILE* from) : stream(from) {}
+
+  std::FILE* stream;
+  const uint8_t* pos = nullptr;
+  const uint8_t* end = nullptr;
+  uint8_t buffer[4096];
+
+  // Reads up to allowed (at least 1) bytes; false at the end of the stream.
+  bool fill(uint64_t allowed) {
+    size_t got = std::fread(buffer, 1, size_t(std::min<uint64_t>(allowed, sizeof buffer)), stream);
+    pos = buffer;
+    end = buffer + got;
+    return got != 0;
+  }
+};
+
+// The fewest run-length bytes that can produce `remaining` bytes.
+inline uint64_t fewest_bytes_for(uint64_t remaining) {
+  uint64_t rest = remaining % 63;
+  return remaining / 63 * 2 + (rest == 0 ? 0 : rest == 1 ? 1 : 2);
+}
+
 // The run-length data: one byte stream across planes and scan lines. Calls
-// place(value, count) for every run, cut so that no more than total bytes are
-// produced. At least one run is read, even for a total of 0, since the total is
-// tested after each run. Returns the number of bytes produced; *ended tells
-// whether the stream ran out first.
+// place.put(value) for every literal and place.put(value, count) for every run,
+// cut so that no more than total bytes are produced. At least one run is read, even for a total of 0, since the total is
+// tested after each run. `tail` is the number of bytes known to follow the data.
+// Returns the number of bytes produced; *ended tells whether the stream ran out.
 template <class Place>
-uint64_t decode_runs(std::FILE* stream, uint64_t total, bool* ended, Place&& place) {
+uint64_t decode_runs(ForwardReader& in, uint64_t total, uint64_t tail, bool* ended, Place& sink) {
+  // A local copy whose address is never taken: the byte stores into the
+  // destination cannot alias its state, which can then stay in registers.
+  Place place = sink;
   uint64_t produced = 0;
+  const uint8_t* pos = in.pos;
+  const uint8_t* end = in.end;
+  auto refill = [&](uint64_t allowed) {
+    bool got = in.fill(allowed);
+    pos = in.pos;
+    end = in.end;
+    return got;
+  };
   *ended = false;
   do {
-    int byte = getc_unlocked(stream);
-    if (byte == EOF) {
+    if (pos == end && !refill(std::max<uint64_t>(1, fewest_bytes_for(total - produced)) + tail)) {
       *ended = true;
       break;
     }
-    uint64_t count = 1;
-    if (byte >= 0xC0) {
-      count = uint64_t(byte & 0x3F);
-      byte = getc_unlocked(stream);
-      if (byte == EOF) {
-        *ended = true;
-        break;
-      }
+    uint8_t byte = *pos++;
+    if (byte < 0xC0) {
+      place.put(byte);
+      ++produced;
+      continue;
     }
-    count = std::min(count, total - produced);
-    if (count != 0) place(uint8_t(byte), count);
+    uint64_t count = std::min(uint64_t(byte & 0x3F), total - produced);
+    if (pos == end && !refill(1 + fewest_bytes_for(total - produced - count) + tail)) {
+      *ended = true;
+      break;
+    }
+    byte = *pos++;
+    if (count == 0) continue;
+    place.put(byte, count);
     produced += count;
   } while (produced < total);
+  in.pos = pos;
+  sink = place;
   return produced;
 }
 
 // Reads the marker and the palette after a one-plane picture's data. Bytes
 // missing at the end of the stream are 0.
-void read_palette(std::FILE* stream, bool ended, uint8_t palette[kPcxPaletteBytes]) {
+void read_palette(ForwardReader& in, bool ended, uint8_t palette[kPcxPaletteBytes]) {
   size_t got = 0;
-  if (!ended && getc_unlocked(stream) != EOF) got = std::fread(palette, 1, kPcxPaletteBytes, stream);
+  if (!ended && (in.pos != in.end || in.fill(1 + kPcxPaletteBytes))) {
+    ++in.pos;  // the marker
+    got = std::min<size_t>(size_t(in.end - in.pos), kPcxPaletteBytes);
+    std::memcpy(palette, in.pos, got);
+    in.pos += got;
+    got += std::fread(palette + got, 1, kPcxPaletteBytes - got, in.stream);
+  }
   std::memset(palette + got, 0, kPcxPaletteBytes - got);
 }
 
@@ -59,44 +107,89 @@ void read_palette(std::FILE* stream, bool ended, uint8_t palette[kPcxPaletteByte
 // of a pixel is byte 2 - p in memory (red, green, blue); a one-plane picture
 // parks its palette index in the red byte. Bytes outside the placed part
 // (padding, columns or rows beyond the destination) are dropped.
-struct PlaneWriter {
-  uint8_t* dest;         // bytes of the destination pixels
-  int64_t dest_width;    // pixels a destination row
-  int64_t placed_rows;   // rows of the picture that land in the destination
-  uint32_t placed_cols;  // columns of each row that land in the destination
-  uint32_t bytes_per_line;
-  int planes;
-  int64_t row = 0;
-  int plane = 0;
-  uint32_t col = 0;
+class PlaneWriter {
+ public:
+  PlaneWriter(Pixel* dest, int64_t dest_width, int64_t placed_rows, uint32_t placed_cols,
+              uint32_t bytes_per_line, int planes)
+      : dest_(reinterpret_cast<uint8_t*>(dest)),
+        dest_width_(dest_width),
+        placed_rows_(placed_rows),
+        placed_cols_(placed_cols),
+        bytes_per_line_(bytes_per_line),
+        planes_(planes) {
+    start_segment();
+  }
 
-  void operator()(uint8_t value, uint64_t count) {
+  void put(uint8_t value) {
+    if (col_ < limit_) line_[size_t(col_) * 4] = value;
+    if (++col_ == bytes_per_line_) next_segment();
+  }
+
+  void put(uint8_t value, uint64_t count) {
     while (count != 0) {
-      uint32_t span = uint32_t(std::min<uint64_t>(count, bytes_per_line - col));
-      if (row < placed_rows && col < placed_cols) {
-        uint32_t end = std::min(col + span, placed_cols);
-        uint8_t* target = dest + (row * dest_width + col) * 4 + (2 - plane);
-        for (uint32_t x = col; x < end; ++x, target += 4) *target = value;
-      }
-      col += span;
+      uint32_t span = uint32_t(std::min<uint64_t>(count, bytes_per_line_ - col_));
+      for (uint32_t x = col_, stop = std::min(col_ + span, limit_); x < stop; ++x) line_[size_t(x) * 4] = value;
+      col_ += span;
       count -= span;
-      if (col == bytes_per_line) {
-        col = 0;
-        if (++plane == planes) {
-          plane = 0;
-          ++row;
-        }
-      }
+      if (col_ == bytes_per_line_) next_segment();
     }
+  }
+
+  int64_t placed_rows() const { return placed_rows_; }
+  uint32_t placed_cols() const { return placed_cols_; }
+
+ private:
+  void next_segment() {
+    col_ = 0;
+    if (++plane_ == planes_) {
+      plane_ = 0;
+      ++row_;
+    }
+    start_segment();
+  }
+
+  // One plane's part of a scan line: where its placed bytes go.
+  void start_segment() {
+    limit_ = row_ < placed_rows_ ? placed_cols_ : 0;
+    line_ = limit_ != 0 ? dest_ + row_ * dest_width_ * 4 + (2 - plane_) : nullptr;
+  }
+
+  uint8_t* dest_;
+  int64_t dest_width_;
+  int64_t placed_rows_;
+  uint32_t placed_cols_;
+  uint32_t bytes_per_line_;
+  int planes_;
+  int64_t row_ = 0;
+  int plane_ = 0;
+  uint32_t col_ = 0;
+  uint32_t limit_ = 0;
+  uint8_t* line_ = nullptr;
+};
+
+// Places produced bytes in order; those beyond the destination are dropped.
+struct ByteWriter {
+  uint8_t* dest;
+  size_t dest_bytes;
+  uint64_t at = 0;
+
+  void put(uint8_t value) {
+    if (at < dest_bytes) dest[at] = value;
+    ++at;
+  }
+  void put(uint8_t value, uint64_t count) {
+    if (at < dest_bytes) std::memset(dest + at, value, size_t(std::min<uint64_t>(count, dest_bytes - at)));
+    at += count;
   }
 };
 
-void expand_row(uint8_t* pixel, uint32_t count, const uint8_t palette[kPcxPaletteBytes]) {
+// Replaces the index parked in each pixel's red byte by its colour.
+void expand_row(uint8_t* pixel, uint32_t count, const uint8_t (&colours)[256][3]) {
   for (uint32_t x = 0; x < count; ++x, pixel += 4) {
-    const uint8_t* colour = palette + 3 * pixel[2];
+    const uint8_t* colour = colours[pixel[2]];
     pixel[0] = colour[2];
     pixel[1] = colour[1];
-    pixel[2] = colour[0];  // last: it held the index
+    pixel[2] = colour[0];
   }
 }
 
@@ -146,30 +239,30 @@ void decode_pcx_rgb(ResourceArchive&, std::FILE* stream, Pixel* dest, int32_t de
   if (const char* problem = pcx_header_problem(header, PcxDecoder::rgb)) archive_error(problem);
 
   bool placing = dest != nullptr && dest_width > 0 && dest_height > 0;
-  PlaneWriter writer{reinterpret_cast<uint8_t*>(dest),
-                     dest_width,
-                     placing ? std::min<int64_t>(pcx_height(header), dest_height) : 0,
-                     placing ? uint32_t(std::min({pcx_width(header), int32_t(header.bytes_per_line),
-                                                  dest_width}))
+  PlaneWriter writer(dest, dest_width, placing ? std::min<int64_t>(pcx_height(header), dest_height) : 0,
+                     placing ? uint32_t(std::min({pcx_width(header), int32_t(header.bytes_per_line), dest_width}))
                              : 0,
-                     header.bytes_per_line,
-                     header.planes};
+                     header.bytes_per_line, header.planes);
+  ForwardReader in(stream);
   bool ended = false;
-  uint64_t produced = decode_runs(stream, pcx_total_bytes(header), &ended, writer);
-  if (header.planes != 1) return;
+  bool one_plane = header.planes == 1;
+  uint64_t produced = decode_runs(in, pcx_total_bytes(header), one_plane ? 1 + kPcxPaletteBytes : 0, &ended, writer);
+  if (!one_plane) return;
 
   uint8_t palette[kPcxPaletteBytes];
-  read_palette(stream, ended, palette);
+  read_palette(in, ended, palette);
+  uint8_t colours[256][3];  // never escapes, so the pixel stores cannot change it
+  std::memcpy(colours, palette, sizeof colours);
   // Only the pixels the data reached hold an index.
   if (header.bytes_per_line == 0) return;
   uint64_t full_rows = produced / header.bytes_per_line;
-  for (int64_t y = 0; y < writer.placed_rows; ++y) {
-    uint32_t count = uint64_t(y) < full_rows ? writer.placed_cols
+  for (int64_t y = 0; y < writer.placed_rows(); ++y) {
+    uint32_t count = uint64_t(y) < full_rows ? writer.placed_cols()
                      : uint64_t(y) == full_rows
-                         ? std::min(writer.placed_cols, uint32_t(produced % header.bytes_per_line))
+                         ? std::min(writer.placed_cols(), uint32_t(produced % header.bytes_per_line))
                          : 0;
     if (count == 0) break;
-    expand_row(writer.dest + y * dest_width * 4, count, palette);
+    expand_row(reinterpret_cast<uint8_t*>(dest + y * dest_width), count, colours);
   }
 }
 
@@ -179,13 +272,11 @@ void decode_pcx_indexed(ResourceArchive&, std::FILE* stream, uint8_t* dest, size
   if (const char* problem = pcx_header_problem(header, PcxDecoder::indexed)) archive_error(problem);
 
   if (dest == nullptr) dest_bytes = 0;
-  uint64_t at = 0;
+  ForwardReader in(stream);
   bool ended = false;
-  decode_runs(stream, pcx_total_bytes(header), &ended, [&](uint8_t value, uint64_t count) {
-    if (at < dest_bytes) std::memset(dest + at, value, size_t(std::min<uint64_t>(count, dest_bytes - at)));
-    at += count;
-  });
-  read_palette(stream, ended, palette);
+  ByteWriter writer{dest, dest_bytes};
+  decode_runs(in, pcx_total_bytes(header), 1 + kPcxPaletteBytes, &ended, writer);
+  read_palette(in, ended, palette);
 }
 
 void load_pcx_rgb(ResourceArchive& archive, const char* name, Pixel* dest, int32_t dest_width,

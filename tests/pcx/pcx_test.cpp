@@ -338,18 +338,43 @@ TEST(PcxBounds, HeaderCutShortReadsAsZeros) {
   EXPECT_EQ(decode_rgb(header({}).substr(0, 67), 2, 1), (std::vector<Pixel>{kUntouched, kUntouched}));
 }
 
-TEST(PcxStream, DecodersLeaveTheStreamAfterThePaletteOrTheLastRun) {
-  std::string one = with_palette(header({.width = 2}) + bytes({1, 2})) + "next";
-  MemoryStream stream(one);
-  ResourceArchive archive;
-  Pixel pixels[2];
-  decode_pcx_rgb(archive, stream.get(), pixels, 2, 1);
-  EXPECT_EQ(stream.position(), long(one.size() - 4));
-
-  std::string three = header({.width = 2, .planes = 3}) + bytes({0xC6, 1}) + "next";
-  MemoryStream stream3(three);
-  decode_pcx_rgb(archive, stream3.get(), pixels, 2, 1);
-  EXPECT_EQ(stream3.position(), long(three.size() - 4));
+// The stream is read ahead in blocks: the position afterwards shows that no
+// block reached past the picture, also for pictures longer than one block.
+TEST(PcxStream, DecodersLeaveTheStreamRightAfterThePaletteOrTheLastRun) {
+  const int width = 300, height = 40;
+  std::string literals;
+  for (int i = 0; i < width * height; ++i) literals += char(i % 0xC0);
+  std::string long_runs;
+  for (int i = 0; i < width * height * 3; i += 63) long_runs += bytes({0xFF, i % 256});
+  long_runs += bytes({0xC0, 0x44});  // a count-0 pair after the last run is not read
+  struct Case {
+    const char* name;
+    std::string picture;
+    bool one_plane;
+    size_t unread;  // bytes at the end of picture left unread
+  };
+  const Case cases[] = {
+      {"small, one plane", with_palette(header({.width = 2}) + bytes({1, 2})), true, 0},
+      {"small, three planes", header({.width = 2, .planes = 3}) + bytes({0xC6, 1}), false, 0},
+      {"literals, one plane", with_palette(header({.width = width, .height = height}) + literals), true, 0},
+      {"long runs, three planes", header({.width = width, .height = height, .planes = 3}) + long_runs, false, 2},
+  };
+  for (const Case& c : cases) {
+    std::string file = c.picture + "next";
+    std::vector<Pixel> pixels(size_t(width) * height);
+    ResourceArchive archive;
+    {
+      MemoryStream stream(file);
+      decode_pcx_rgb(archive, stream.get(), pixels.data(), width, height);
+      EXPECT_EQ(stream.position(), long(c.picture.size() - c.unread)) << c.name;
+    }
+    if (!c.one_plane) continue;
+    MemoryStream stream(file);
+    std::vector<uint8_t> indices(pixels.size());
+    uint8_t palette[kPcxPaletteBytes];
+    decode_pcx_indexed(archive, stream.get(), indices.data(), indices.size(), palette);
+    EXPECT_EQ(stream.position(), long(c.picture.size())) << c.name;
+  }
 }
 
 TEST(PcxLoad, LoadsDecodeTheNamedArchiveEntry) {
