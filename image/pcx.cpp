@@ -44,10 +44,11 @@ inline uint64_t fewest_bytes_for(uint64_t remaining) {
 }
 
 // The run-length data: one byte stream across planes and scan lines. Calls
-// place.put(value) for every literal and place.put(value, count) for every run,
-// cut so that no more than total bytes are produced. At least one run is read, even for a total of 0, since the total is
-// tested after each run. `tail` is the number of bytes known to follow the data.
-// Returns the number of bytes produced; *ended tells whether the stream ran out.
+// put(value) on the sink for every literal and put(value, count) for every run,
+// cut so that no more than total bytes are produced. At least one run is read,
+// even for a total of 0, since the total is tested after each run. `tail` is
+// the number of bytes known to follow the data. Returns the number of bytes
+// produced; *ended tells whether the stream ran out first.
 template <class Place>
 uint64_t decode_runs(ForwardReader& in, uint64_t total, uint64_t tail, bool* ended, Place& sink) {
   // A local copy whose address is never taken: the byte stores into the
