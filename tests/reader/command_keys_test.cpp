@@ -208,11 +208,8 @@ TEST(Settings, TheFileVolumeGoesToTheAudioUnchangedAtStartUpAndBackToTheFileAtTh
     headless::set_dry_peek_limit(1000);
     headless::queue_key_down(kKeyEscape);
     static const char instance = 0;
-    start_reader(&instance);
-    if (global_volumes().music != 200 || global_volume_calls() != 1) return 2;
-    view_page("main.tvr");
-    shut_down_reader();
-    return 0;
+    if (run_reader(&instance) != 0) return 2;
+    return global_volumes().music == 200 && global_volume_calls() == 1 ? 0 : 3;
   });
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(test::read_file(dir.file("tavro.set")), settings_bytes(2.5f, 3, 200));

@@ -12,6 +12,7 @@
 #include "reader/startup.h"
 #include "reader/viewer.h"
 #include "tests/reader/session_support.h"
+#include "tests/support/support.h"
 
 namespace {
 
@@ -252,6 +253,8 @@ TEST(Links, ClosingTheWindowThreeLevelsDeepUnwindsEveryLevelAndReloadsTheTopPage
     leave_level();
     EXPECT_EQ(document.canvas, nullptr);
     EXPECT_EQ(reader_state.exit_request, kExitQuit);
+    shut_down_reader();
+    EXPECT_EQ(test::read_file("tavro.set"), std::string("\x00\x00\x80\x40\x08\x00\x00\x00\x32\x00\x00\x00", 12));
   });
 }
 

@@ -6,8 +6,8 @@
 #
 # usage: xvfb_session.sh TAVRO MAKE_TEST_ISSUE
 set -euo pipefail
-tavro=$1
-make_issue=$2
+tavro=$(realpath "$1")
+make_issue=$(realpath "$2")
 
 for tool in Xvfb xdotool xdpyinfo; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/deps.sh installs it)"; exit 1; }
@@ -25,19 +25,18 @@ trap cleanup EXIT
 
 "$make_issue" "$work"
 
-# A display number nobody uses.
-number=""
-for n in $(seq 91 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    number=$n
-    break
-  fi
-done
-[ -n "$number" ] || { echo "no free display number"; exit 1; }
-export DISPLAY=":$number"
+# The server picks a display number nobody uses and tells it on fd 3, so
+# sessions running side by side never share a display.
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+number=$(tr -dc 0-9 <"$work/display")
+[ -n "$number" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$number"
 for _ in $(seq 100); do
   xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
