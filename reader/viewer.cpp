@@ -109,7 +109,7 @@ void apply_wheel(ViewerLevel& level) {
 }
 
 void count_down_frames(ViewerLevel& level) {
-  // Below INT32_MIN it would be undefined; an idle level would need years to get there.
+  // Held at the lowest value: scroll_frames from the settings file may already be there.
   if (level.frames_left > INT32_MIN) level.frames_left -= 1;
   if (level.frames_left > 0) {
     reader_state.redraw_frames = 1;

@@ -159,6 +159,55 @@ TEST(Underline, MovingBelowALinkWithinItsSpanKeepsTheFramesDrawingWithoutAnUnder
   });
 }
 
+TEST(Underline, IsCutAtColumn640AndLeftOutWhenItsRowIsOffTheScreen) {
+  session::Options options;
+  // Links from column 2 to 700 on line 0 (rows 0 to 25) and line 19 (rows 475 to 500).
+  std::string text = "<font>Large<><link=page1.tvr><pos=700></link>";
+  for (int k = 1; k < 30; ++k) text += k == 19 ? "\r<link=page1.tvr><pos=700></link>" : "\rline";
+  options.pages.push_back({"edge.tvr", text});
+  session::run(
+      [] {
+        ViewerLevel level;
+        session::enter_settled(level, "edge.tvr");
+        session::number_canvas_rows();
+        const Pixel colour = document.link_colour;
+        headless::queue_mouse_move(300, 12);
+        ASSERT_TRUE(session::frame_presents(level));
+        const std::vector<Pixel>& frame = headless::presented_pixels(session::last_present());
+        const int row = kLineHeight - 2;
+        EXPECT_EQ(frame[size_t(row) * kScreenWidth + 639], colour);
+        EXPECT_EQ(frame[size_t(row + 1) * kScreenWidth + 0], Pixel(row + 1)) << "no wrap into the next row";
+        EXPECT_EQ(frame[size_t(row) * kScreenWidth + 1], Pixel(row));
+
+        headless::queue_mouse_move(310, 478);  // over line 19's link; its underline row is 498
+        ASSERT_TRUE(session::frame_presents(level));
+        EXPECT_TRUE(session::present_shows_canvas(session::last_present(), 0));
+      },
+      options);
+}
+
+TEST(FillRowSpan, FillsColumnsStartToEndCutToThePicture) {
+  struct Case {
+    int64_t x_start, x_end, row;
+    int first, last;  // columns filled in that row; first > last for none
+  };
+  const Case cases[] = {
+      {2, 600, 1, 2, 599},   {600, 700, 1, 600, 639}, {-5, 3, 0, 0, 2},     {10, 10, 0, 1, 0},
+      {10, 5, 0, 1, 0},      {0, 640, 2, 0, 639},     {-1, 0, 1, 1, 0},     {640, 900, 1, 1, 0},
+      {0, 640, -1, 1, 0},    {0, 640, 3, 1, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Pixel> pixels(3 * kCanvasWidth, 0);
+    fill_row_span(c.x_start, c.x_end, c.row, 7, Canvas{pixels.data(), int64_t(pixels.size())});
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      int64_t row = int64_t(i) / kCanvasWidth;
+      int64_t x = int64_t(i) % kCanvasWidth;
+      bool filled = row == c.row && x >= c.first && x <= c.last;
+      ASSERT_EQ(pixels[i], filled ? 7u : 0u) << c.x_start << ".." << c.x_end << " row " << c.row << " at " << i;
+    }
+  }
+}
+
 TEST(Links, ALeftClickFollowsAndARightClickComesBackToTheOldPositionDrawnInTheVeryNextFrame) {
   session::run([] {
     ViewerLevel level;
