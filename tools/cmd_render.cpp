@@ -106,7 +106,8 @@ void write_canvas_png(const Document& document, const std::string& path) {
   }
   std::string error;
   if (!write_png_rgb(path, kCanvasWidth, document.canvas_rows, rgb.data(), &error)) {
-    tool_fail(2, "cannot write " + path + ": " + error);
+    // Errors of the file already name it; those of the encoder do not.
+    tool_fail(2, error.rfind("cannot write", 0) == 0 ? error : "cannot write " + path + ": " + error);
   }
 }
 

@@ -125,8 +125,9 @@ bool encode_rows(png_structp png, png_infop info, int width, int height, int col
 
 bool encode_png(int width, int height, int colour_type, const uint8_t* rows, size_t bytes_per_pixel,
                 const uint8_t* palette, std::string* png_bytes, std::string* error) {
-  if (width <= 0 || height <= 0 || picture_pixel_count(width, height) < 0) {
-    *error = "a PNG must be between 1 and 16777216 pixels";
+  // Only reading is capped: a whole page canvas (up to 640 x 200,000 pixels) is written.
+  if (width <= 0 || height <= 0) {
+    *error = "a PNG must be at least 1 pixel wide and high";
     return false;
   }
   ErrorText text;

@@ -1,7 +1,7 @@
 // Reading and writing PNG files for the picture tools, through libpng.
 //
 // Sizes are checked before anything is allocated: a PNG is refused when its
-// width x height exceeds kMaxPicturePixels. Errors come back as text, never
+// width x height exceeds kMaxPicturePixels (reading only). Errors come back as text, never
 // as an exit, so every tool reports them its own way.
 #pragma once
 

@@ -14,13 +14,19 @@
 namespace pagetest {
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 std::string line(int k) { return reinterpret_cast<const char*>(line_text(k)); }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 using BoundsTest = PageTest;
 
@@ -131,9 +137,7 @@ TEST_F(BoundsTest, DrawingIsClippedToTheCanvas) {
 }
 
 TEST_F(BoundsTest, RunningOutOfMemoryForThePageIsReported) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address space limit does not work under the sanitizer";
-#endif
+  if (kAddressSanitizer) GTEST_SKIP() << "the address space limit does not work under the sanitizer";
   test::ProcessResult result = test::run_in_child([&] {
     rlimit limit{size_t(1) << 30, size_t(1) << 30};
     setrlimit(RLIMIT_AS, &limit);

@@ -11,12 +11,6 @@
 namespace pagetest {
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 using LayoutTest = PageTest;
 
 TEST_F(LayoutTest, PageHeightIsTheSumOfTheFontHeightEachLineLeavesCurrent) {

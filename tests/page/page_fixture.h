@@ -41,6 +41,9 @@ struct TestFonts {
 // A PCX of three planes whose pixel (x, y) is colour(x, y).
 std::string pcx_picture(int width, int height, Pixel (*colour)(int x, int y));
 
+// s written n times.
+std::string repeat(const std::string& s, int n);
+
 // FNV-1a over the canvas bytes.
 uint64_t canvas_hash(const Document& document);
 
