@@ -111,6 +111,14 @@ TEST_F(RenderToolTest, WritesTheLastPageWithStylesFromTheEarlierOnes) {
   EXPECT_EQ(png.at(3, 20), make_pixel(1, 2, 3));  // the style's font and colour
 }
 
+TEST_F(RenderToolTest, WritesTheWholeCanvasOfALongPage) {
+  pages({{"long.tvr", "<bcol>1,2,3><font>Large<>" + repeat("\r", 1099) + "end"}});
+  ASSERT_EQ(render({"long.tvr", "-o", "long.png"}).status, 0);
+  Png png = read_png_file(out_.file("long.png"));
+  EXPECT_EQ(png.height, 1100 * 25);  // more pixels than a picture may be read with
+  EXPECT_EQ(png.at(639, 1100 * 25 - 1), make_pixel(1, 2, 3));
+}
+
 TEST_F(RenderToolTest, ReportsTheReadersErrors) {
   pages({{"main.tvr", "x"}});
   test::ProcessResult missing_page = render({"main.tvr", "nope.tvr"});
