@@ -62,7 +62,7 @@ void Document::layout_page(std::FILE* stream, int32_t size) {
   page_fill_colour = make_pixel(0, 0, 0);
   literal_mode = 0;
   link_colour = kWhite;
-  line_count = store_page_text(stream, size);
+  line_count = store_page_text(stream, size, observer);
 
   fixed_advance = 0;
   colour = default_colour;

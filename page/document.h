@@ -24,6 +24,8 @@
 #include "image/picture.h"
 #include "page/markup.h"
 
+struct PageObserver;
+
 inline constexpr int kMaxImages = 100;
 inline constexpr int kMaxLinks = 100;
 inline constexpr int kMaxStyles = 100;
@@ -64,6 +66,7 @@ struct Document : FontTable {
   int32_t max_scroll = 0;
   int32_t page_width = 0;
   int32_t literal_mode = 0;
+  PageObserver* observer = nullptr;  // told what the engine meets (page/observer.h); none in the reader
 
   Document() = default;
   Document(const Document&) = delete;

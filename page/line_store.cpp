@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "page/observer.h"
 #include "page/scan.h"
 
 uint8_t line_buffer[kLineStoreBytes];
@@ -42,7 +43,7 @@ const uint8_t* memoised(ScanMemo& memo, const uint8_t* from, Scan scan) {
 
 const uint8_t* line_store_end() { return line_text(used_lines); }
 
-int32_t store_page_text(std::FILE* stream, int32_t size) {
+int32_t store_page_text(std::FILE* stream, int32_t size, PageObserver* observer) {
   std::memset(line_buffer, 0, size_t(kLineBytes) * size_t(dirty_lines));
   forget_scans();
   int32_t line = 0;
@@ -50,11 +51,17 @@ int32_t store_page_text(std::FILE* stream, int32_t size) {
   // False once the 8000th line has ended: what follows is dropped unread.
   auto put = [&](uint8_t c) {
     if (c == '\r') {
-      if (line + 1 == kLineSlots) return false;
+      if (line + 1 == kLineSlots) {
+        if (observer != nullptr) observer->lines_dropped();
+        return false;
+      }
       ++line;
       column = 0;
     } else if (column < kLineBytes - 1) {  // the rest of an over-long line is dropped
       line_buffer[int64_t(kLineBytes) * line + column++] = c;
+    } else if (column == kLineBytes - 1) {
+      ++column;  // told once a line
+      if (observer != nullptr) observer->line_cut(line);
     }
     return true;
   };

@@ -11,6 +11,8 @@
 
 #include "base/canvas.h"
 
+struct PageObserver;
+
 inline constexpr int32_t kLineSlots = 8000;
 inline constexpr int32_t kLineBytes = 300;
 inline constexpr int32_t kLineStoreBytes = kLineSlots * kLineBytes;
@@ -23,8 +25,9 @@ extern Pixel page_fill_colour;
 // Zeroes the store and reads exactly `size` bytes from stream into it: a '\r'
 // ends a line, every other byte is kept. A byte the stream no longer delivers
 // is stored as 255. Returns the number of lines ('\r' bytes + 1, at most 8000);
-// reading stops once the 8000th line has ended.
-int32_t store_page_text(std::FILE* stream, int32_t size);
+// reading stops once the 8000th line has ended. The observer, if any, hears of
+// each cut line and of dropped lines.
+int32_t store_page_text(std::FILE* stream, int32_t size, PageObserver* observer = nullptr);
 
 inline const uint8_t* line_text(int32_t k) { return line_buffer + int64_t(kLineBytes) * k; }
 

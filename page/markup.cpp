@@ -7,6 +7,7 @@
 #include "base/sizes.h"
 #include "page/document.h"
 #include "page/line_store.h"
+#include "page/observer.h"
 #include "page/pixel_block.h"
 #include "page/scan.h"
 
@@ -64,8 +65,18 @@ const uint8_t* past(const uint8_t* from, uint8_t delimiter) {
 
 int32_t number_at(const uint8_t* text) { return text == nullptr ? 0 : read_number(text, line_store_end()); }
 
-WindowName name_at(const uint8_t* text, const char* terminators) {
-  return text == nullptr ? WindowName{} : read_name(text, line_store_end(), terminators);
+WindowName name_at(const uint8_t* text, const char* terminators, PageObserver* observer = nullptr,
+                   Pass pass = Pass::render) {
+  if (text == nullptr) return WindowName{};
+  WindowName name = read_name(text, line_store_end(), terminators);
+  if (observer != nullptr) {
+    // Cut when the byte after 19 kept ones neither ends the line nor the name.
+    const uint8_t* after = text + std::strlen(name.text);
+    if (after < line_store_end() && *after != 0 && std::strchr(terminators, *after) == nullptr) {
+      observer->name_cut(text, pass);
+    }
+  }
+  return name;
 }
 
 struct Rgb {
@@ -132,13 +143,17 @@ int32_t Document::interpret_line(int32_t start_x, int32_t y, const uint8_t* line
         if (p == nullptr) return y;
         continue;
       }
+      if (observer != nullptr) observer->plain_angle(p, pass);
     }
     put_character(*p, x, y, pass);
     // The wrap test looks at the next byte's glyph width alone: no spacing, no
     // fixed cell, glyph 32 for a space.
     uint8_t next = p[1];
     ++p;
-    if (int64_t(x) + glyph_width(font(), next) > page_width) x = start_x;
+    if (int64_t(x) + glyph_width(font(), next) > page_width) {
+      x = start_x;
+      if (observer != nullptr) observer->text_wraps(p, pass);
+    }
     if (next == 0) return y;
   }
 }
@@ -174,6 +189,7 @@ const uint8_t* Document::apply_tag(Tag tag, const uint8_t* at, int32_t& x, int32
     case Tag::comment: {
       // The search starts at the '-' right after the '<', so "<-->" is a whole comment.
       const uint8_t* close = store_find_comment_end(at + 1);
+      if (observer != nullptr) observer->comment(at, close, pass);
       return close == nullptr ? nullptr : close + 3;
     }
     case Tag::colour:
@@ -194,7 +210,11 @@ const uint8_t* Document::apply_tag(Tag tag, const uint8_t* at, int32_t& x, int32
       // Reading goes on past the first '>' after the name, so a closing tag
       // written right after the name is consumed with it.
       const uint8_t* next = past(args, '>');
-      if (next != nullptr) select_font(name_at(args, "<").text);
+      if (next != nullptr) {
+        WindowName name = name_at(args, "<", observer, pass);
+        select_font(name.text);
+        if (observer != nullptr) observer->font_named(at, name.text, pass);
+      }
       return next;
     }
     case Tag::fixed: {
@@ -212,11 +232,15 @@ const uint8_t* Document::apply_tag(Tag tag, const uint8_t* at, int32_t& x, int32
         link.bottom = wrap32(int64_t(y) + font().height);
         link.x_start = x;
         std::memset(link.target, 0, sizeof link.target);
-        std::strcpy(link.target, name_at(args, ">").text);
+        std::strcpy(link.target, name_at(args, ">", observer).text);
+        if (observer != nullptr) observer->link_opened(at, link.target);
+      } else if (next != nullptr && observer != nullptr) {
+        observer->record_dropped(PageRecord::link, at);
       }
       return next;
     }
     case Tag::end_link:
+      if (observer != nullptr) observer->link_closed(at);
       // Completes whatever the record holds, also without an open "<link=".
       if (link_count < kMaxLinks) {
         links[link_count].x_end = x;
@@ -228,20 +252,24 @@ const uint8_t* Document::apply_tag(Tag tag, const uint8_t* at, int32_t& x, int32
       Rgb rgb;
       const uint8_t* next = read_rgb(past(font_name, ','), rgb);
       if (next != nullptr) {
-        add_style(name_at(args, ",").text, name_at(font_name, ",").text, rgb_pixel(rgb, 0));
+        WindowName name = name_at(args, ",", observer);
+        WindowName font = name_at(font_name, ",", observer);
+        if (observer != nullptr) observer->style_defined(at, name.text, font.text);
+        add_style(name.text, font.text, rgb_pixel(rgb, 0));
       }
       return next;
     }
     case Tag::style: {
       const uint8_t* next = past(args, '>');
       if (next == nullptr) return nullptr;
-      WindowName name = name_at(args, ">");
+      WindowName name = name_at(args, ">", observer);
       for (int32_t k = 0; k < style_count; ++k) {
         if (std::strcmp(styles[k].name, name.text) == 0) {
           select_font(styles[k].font_name);
           colour = styles[k].colour;  // also when the font name matches no font
         }
       }
+      if (observer != nullptr) observer->style_named(at, name.text);
       return next;
     }
     case Tag::right:
@@ -264,12 +292,19 @@ const uint8_t* Document::apply_tag(Tag tag, const uint8_t* at, int32_t& x, int32
       const uint8_t* next = past(name, '>');
       if (next == nullptr) return nullptr;
       has_background = 1;
-      prepare_block(background, number_at(args), number_at(past(args, ',')));
-      load_picture(background, name_at(name, "<").text, *archive);
+      const int32_t width = number_at(args), height = number_at(past(args, ','));
+      prepare_block(background, width, height);
+      WindowName picture = name_at(name, "<", observer, pass);
+      if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, true)) {
+        load_picture(background, picture.text, *archive);
+      }
       return next;
     }
     case Tag::image: {
       if (pass != Pass::measure || image_count >= kMaxImages || images[image_count].loaded) {
+        if (observer != nullptr && pass == Pass::measure && image_count >= kMaxImages) {
+          observer->record_dropped(PageRecord::image, at);
+        }
         return past(args, '>');
       }
       const uint8_t* height_text = past(args, ',');
@@ -278,12 +313,16 @@ const uint8_t* Document::apply_tag(Tag tag, const uint8_t* at, int32_t& x, int32
       const uint8_t* next = past(align, '>');
       if (next == nullptr) return nullptr;
       int32_t width = number_at(args);
+      const int32_t height = number_at(height_text);
       ImageSlot& slot = images[image_count];
-      prepare_block(slot, width, number_at(height_text));
+      prepare_block(slot, width, height);
       slot.x = x;
       slot.y = y;
       slot.loaded = 1;
-      load_picture(slot, name_at(name, "<,").text, *archive);
+      WindowName picture = name_at(name, "<,", observer, pass);
+      if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, false)) {
+        load_picture(slot, picture.text, *archive);
+      }
       // The alignment uses the declared width, also for an empty picture.
       if (match_prefix(align, "CENTER", 6)) {
         slot.x = wrap32(320 - int64_t(width / 2));
