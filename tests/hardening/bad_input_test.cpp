@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,9 @@ std::vector<RenderCase> render_cases() {
   return cases;
 }
 
+// Cases print as their rule, which also names them.
+void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.rule; }
+
 class RenderBadInput : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(RenderBadInput, EndsInItsChosenBehaviour) {
@@ -444,6 +448,8 @@ std::vector<ReaderCase> reader_cases() {
                    scroll_then_leave, 0, ""});
   return cases;
 }
+
+void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.rule; }
 
 class ReaderBadInput : public ::testing::TestWithParam<ReaderCase> {};
 
