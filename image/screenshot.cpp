@@ -6,14 +6,16 @@
 #include "image/jpeg.h"
 #include "image/loading.h"
 
-std::string screenshot_file_name(const char* page) {
+std::string safe_page_file_stem(const char* page) {
   std::string name(page);
   for (char& c : name) {
     if (c == '/' || c == '\\') c = '_';
   }
   if (!name.empty() && name[0] == '.') name[0] = '_';
-  return name + ".jpg";
+  return name;
 }
+
+std::string screenshot_file_name(const char* page) { return safe_page_file_stem(page) + ".jpg"; }
 
 int32_t screenshot_rows(int32_t max_scroll) {
   const int64_t rows = int64_t(max_scroll) + kScreenHeight;

@@ -8,10 +8,13 @@
 
 inline constexpr int kScreenshotQuality = 80;
 
-// The file a page's picture is saved to, in the current folder: the page name
-// with ".jpg" appended ("main.tvr" gives "main.tvr.jpg"). Page names come from
-// archive content, so every '/' and '\\' and a leading '.' become '_': the file
-// never lands outside the current folder or hides there ("../x" gives "_._x.jpg").
+// A page name made safe as a file name: page names come from archive content,
+// so every '/' and '\\' and a leading '.' become '_': a file named after a page
+// never lands outside its folder or hides there ("../x" gives "_._x").
+std::string safe_page_file_stem(const char* page);
+
+// The file a page's picture is saved to, in the current folder: the safe page
+// name with ".jpg" appended ("main.tvr" gives "main.tvr.jpg", "../x" "_._x.jpg").
 std::string screenshot_file_name(const char* page);
 
 // Rows the picture of a page holds: its laid-out height, max_scroll + 480, cut

@@ -1,0 +1,48 @@
+#include "tools/issue_render.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "tools/command.h"
+#include "tools/png_io.h"
+
+std::string outside_path(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) tool_fail(2, "cannot use the path " + path + ": " + error.message());
+  return absolute.string();
+}
+
+void enter_issue_folder(const std::string& dir) {
+  if (chdir(dir.c_str()) != 0) tool_fail(2, "cannot enter " + dir + ": " + std::strerror(errno));
+}
+
+std::unique_ptr<IssueRenderer> open_issue() {
+  auto issue = std::make_unique<IssueRenderer>();
+  issue->library.open_archive("library.dat");
+  issue->articles.open_archive("articles.dat");
+  read_font_strips(issue->library, issue->strips);
+  issue->document.init_document(kCanvasWidth, kWhite, issue->articles);
+  register_library_fonts(issue->document, issue->strips);
+  return issue;
+}
+
+void write_canvas_png(const Document& document, const std::string& path) {
+  const int64_t count = document.canvas_view().pixel_count;
+  std::vector<uint8_t> rgb(size_t(count) * 3);
+  for (int64_t i = 0; i < count; ++i) {
+    const Pixel p = document.canvas[i];
+    rgb[size_t(i) * 3] = pixel_red(p);
+    rgb[size_t(i) * 3 + 1] = pixel_green(p);
+    rgb[size_t(i) * 3 + 2] = pixel_blue(p);
+  }
+  std::string error;
+  if (!write_png_rgb(path, kCanvasWidth, document.canvas_rows, rgb.data(), &error)) {
+    // Errors of the file already name it; those of the encoder do not.
+    tool_fail(2, error.rfind("cannot write", 0) == 0 ? error : "cannot write " + path + ": " + error);
+  }
+}

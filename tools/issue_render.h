@@ -1,0 +1,34 @@
+// An issue opened for drawing its pages exactly as the reader draws them: the
+// archives opened by their bare names inside the issue's folder, the library's
+// fonts registered as start-up does, and pages rendered at the reader's offset.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "archive/archive.h"
+#include "page/document.h"
+#include "page/library_fonts.h"
+
+// The column offset the reader renders every page at.
+inline constexpr float kPageRenderOffset = 2.0f;
+
+struct IssueRenderer {
+  ResourceArchive library;
+  ResourceArchive articles;
+  LibraryFontStrips strips;
+  Document document;  // initialised with `articles`, holding no page
+};
+
+// An output path as given, made independent of the folder the tool moves into.
+std::string outside_path(const std::string& path);
+
+// Moves into DIR, as the archives are opened by their bare names.
+void enter_issue_folder(const std::string& dir);
+
+// Opens "library.dat" and "articles.dat" of the current folder and registers the
+// fonts. Errors of the archives and strips end the run with the reader's message.
+std::unique_ptr<IssueRenderer> open_issue();
+
+// Writes the whole page canvas, 640 pixels wide, as an 8-bit RGB PNG.
+void write_canvas_png(const Document& document, const std::string& path);

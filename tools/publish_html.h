@@ -1,0 +1,49 @@
+// The HTML of a published page: the page's canvas as a picture at 1:1, and over
+// it one anchor per link covering the pixels where the reader's mouse follows
+// the link, with the reader's underline shown on hover through CSS alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/canvas.h"
+#include "page/document.h"
+
+// Canvas pixels: the anchor box [left, left + width) x [top, top + height) and
+// the underline row `underline_row`, columns [underline_left, underline_left + underline_width).
+struct LinkAnchor {
+  int64_t left = 0, top = 0, width = 0, height = 0;
+  bool underline = false;
+  int64_t underline_row = 0, underline_left = 0, underline_width = 0;
+};
+
+// The reader follows a link when the mouse is strictly inside its rectangle
+// (x_start < x < x_end, top < y < bottom) and underlines row bottom - 2 from
+// x_start to x_end - 1, cut to columns 0 to 639 and left out off the picture.
+// Both are cut to a canvas of `rows` rows; no anchor when nothing of the box is left.
+std::optional<LinkAnchor> link_anchor(const LinkRecord& link, int32_t rows);
+
+// Page bytes as HTML text: markup characters as references, bytes 0xA0 to 0xFF
+// as the Latin-1 letters they are, other control bytes as U+FFFD.
+std::string html_text(const std::string& bytes);
+
+// A file name as a relative URL: every byte but letters, digits and "-._~" as %XX.
+std::string url_path(const std::string& file_name);
+
+struct PublishedLink {
+  LinkAnchor anchor;
+  std::string target;  // the page it leads to
+  std::string file;    // the target's HTML file, beside the page; empty when the issue does not hold it
+};
+
+struct PublishedPage {
+  std::string name;
+  std::string picture;  // file name of the canvas PNG, beside the page
+  int32_t rows = 0;
+  Pixel link_colour = 0;
+  std::vector<PublishedLink> links;  // in the order recorded; earlier links lie on top
+};
+
+std::string page_html(const PublishedPage& page);
