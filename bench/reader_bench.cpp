@@ -1,0 +1,198 @@
+// The reader on the sample issue with the headless window layer, each figure
+// beside a ScreenBuffer memcpy of the same iteration (bench/paired.h):
+//   - start-up to the first presented frame, in a fresh child process each time;
+//   - a followed link to the target's first presented frame, for every page;
+//   - one drawing frame's own work: the 480-row copy and a hover underline.
+// Headless presents copy and hash the picture where a real one uploads it:
+// the SDL upload is measured by present_sdl_bench.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "bench/paired.h"
+#include "display/display.h"
+#include "image/loading.h"
+#include "platform/headless.h"
+#include "reader/reader_state.h"
+#include "reader/startup.h"
+#include "reader/viewer.h"
+
+namespace {
+
+#ifdef TAVRO_ISSUE_DIR
+constexpr const char* kIssueDir = TAVRO_ISSUE_DIR;
+constexpr const char* kIssuePages = TAVRO_ISSUE_PAGES;
+#else
+constexpr const char* kIssueDir = nullptr;
+constexpr const char* kIssuePages = "";
+#endif
+
+using Clock = std::chrono::steady_clock;
+
+const char bench_instance = 0;
+bool reader_started = false;  // in this process; the start-up benchmark needs a fresh one
+
+constexpr int kFrameLimit = 100;  // a level that presents nothing in this many frames is a fault
+
+// Runs frames until one presents; false when none did.
+bool run_to_first_present(ViewerLevel& level) {
+  const int before = headless::present_count();
+  for (int frame = 0; frame < kFrameLimit; ++frame) {
+    run_frame(level);
+    if (headless::present_count() > before) return true;
+  }
+  return false;
+}
+
+void prepare_headless() {
+  if (chdir(kIssueDir) != 0) std::abort();
+  headless::reset();
+  headless::set_dry_peek_limit(INT64_MAX);
+}
+
+// Microseconds from start_reader to the main page's first present, or -1.
+double time_start_up() {
+  prepare_headless();
+  const auto t0 = Clock::now();
+  start_reader(&bench_instance);
+  ViewerLevel level;
+  enter_level(level, kMainPage);
+  if (!run_to_first_present(level)) return -1;
+  return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+}
+
+void BM_StartUpToFirstFrame(benchmark::State& state) {
+  if (reader_started) {
+    state.SkipWithError("the reader already runs in this process");
+    return;
+  }
+  bench::ScreenCopyReference reference;
+  double startup_us = 0, reference_us = 0;
+  for (auto _ : state) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) std::abort();
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pipe_ends[0]);
+      const double us = time_start_up();
+      const ssize_t written = write(pipe_ends[1], &us, sizeof us);
+      _exit(written == ssize_t(sizeof us) ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    double us = -1;
+    const ssize_t got = read(pipe_ends[0], &us, sizeof us);
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != ssize_t(sizeof us) || us < 0 || status != 0) {
+      state.SkipWithError("the reader did not start and present");
+      return;
+    }
+    reference();  // untimed: its first writes since the fork fault their pages back in
+    const auto t0 = Clock::now();
+    reference();
+    reference_us += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    startup_us += us;
+    state.SetIterationTime(us / 1e6);
+  }
+  state.counters["ratio"] = startup_us / reference_us;
+  state.counters["work_us"] = benchmark::Counter(startup_us, benchmark::Counter::kAvgIterations);
+  state.counters["reference_us"] = benchmark::Counter(reference_us, benchmark::Counter::kAvgIterations);
+}
+
+// The reader started in this process, its main page on show.
+ViewerLevel& main_level() {
+  static ViewerLevel level;
+  if (!reader_started) {
+    prepare_headless();
+    start_reader(&bench_instance);
+    reader_started = true;
+    enter_level(level, kMainPage);
+    if (!run_to_first_present(level)) std::abort();
+  }
+  return level;
+}
+
+// What a followed link does between the click and the target's first frame
+// (follow_link's road, in the steps viewer.h gives): the loading picture, the
+// history push, the page released, the nested level entered and run until it
+// presents. Untimed, the nested level is left and the main page shown again.
+void BM_FollowLinkToFirstFrame(benchmark::State& state, const std::string& target) {
+  ViewerLevel& level = main_level();
+  HistoryStack& history = reader_state.history;
+  ViewerLevel nested;
+  bool presented = true;
+  bench::ScreenCopyReference reference;
+  bench::run_paired(
+      state,
+      [&] {
+        show_loading_image();
+        copy_page_name(history.entries[history.depth], reader_state.current_page);
+        history.depth += 1;
+        document.release_page();
+        enter_level(nested, target.c_str());
+        presented = presented && run_to_first_present(nested);
+      },
+      [&] {
+        leave_level();
+        history.depth -= 1;
+        enter_level(level, kMainPage);
+        presented = presented && run_to_first_present(level);
+        headless::clear_presents();
+      },
+      reference);
+  if (!presented) state.SkipWithError("a level did not present");
+}
+
+// A frame with the pointer resting on a link: every such frame draws. The
+// display is set to a mode that presents nothing, so what is timed is the
+// frame's own work (message pump, hover tests, row copy, underline).
+void BM_DrawingFrame(benchmark::State& state) {
+  ViewerLevel& level = main_level();
+  if (document.link_count == 0) {
+    state.SkipWithError("the main page has no link");
+    return;
+  }
+  const LinkRecord& link = document.links[0];
+  reader_state.mouse_x = (link.x_start + link.x_end) / 2;
+  reader_state.mouse_y = (link.top + link.bottom) / 2 - int32_t(level.scroll_pos);
+  reader_state.left_click = 0;
+  level.seen_mouse_x = reader_state.mouse_x;
+  level.seen_mouse_y = reader_state.mouse_y;
+  const int32_t mode = display.mode;
+  display.mode = 2;
+  bool drew = true;
+  bench::ScreenCopyReference reference;
+  bench::run_paired(
+      state,
+      [&] {
+        run_frame(level);
+        benchmark::DoNotOptimize(screen_buffer);
+      },
+      [&] { drew = drew && reader_state.redraw_frames == 0 && level.underline_shown == 1; }, reference);
+  display.mode = mode;
+  if (!drew) state.SkipWithError("a frame did not draw the underline");
+}
+
+const int registered = [] {
+  if (kIssueDir == nullptr) return 0;
+  benchmark::RegisterBenchmark("BM_StartUpToFirstFrame", BM_StartUpToFirstFrame)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(30);
+  std::stringstream pages(kIssuePages);
+  for (std::string name; std::getline(pages, name, ',');) {
+    benchmark::RegisterBenchmark(("BM_FollowLinkToFirstFrame/" + name).c_str(), BM_FollowLinkToFirstFrame, name)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BM_DrawingFrame", BM_DrawingFrame)->Unit(benchmark::kMicrosecond);
+  return 0;
+}();
+
+}  // namespace

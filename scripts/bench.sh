@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in build-bench unless TAVRO_BENCH_BUILD says
+# otherwise), runs every one of them, measures the reader's idle CPU under
+# Xvfb, and prints a summary: each figure beside the reference of its own run,
+# as a ratio, and the targets for this machine.
+#
+#   scripts/bench.sh [benchmark options...]   e.g. --benchmark_filter=Page
+# Set TAVRO_BENCH_IDLE=0 to skip the idle measurement.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/deps.sh
+build=${TAVRO_BENCH_BUILD:-build-bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_BENCH=ON -DTAVRO_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+results="$build/bench/results"
+rm -rf "$results"
+mkdir -p "$results"
+for program in "$build"/bench/*_bench; do
+  name=$(basename "$program")
+  echo "== $name"
+  SDL_VIDEODRIVER=dummy "$program" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@"
+done
+
+if [ "${TAVRO_BENCH_IDLE:-1}" != 0 ]; then
+  echo "== idle CPU"
+  scripts/idle_cpu.sh "$build" 10 | tee "$results/idle.txt" || echo "idle CPU not measured" | tee "$results/idle.txt"
+fi
+
+python3 - "$results" <<'EOF'
+import glob, json, os, re, sys
+
+results = sys.argv[1]
+runs = {}
+for path in sorted(glob.glob(os.path.join(results, "*.json"))):
+    with open(path) as f:
+        data = json.load(f)
+    name = os.path.basename(path)[:-len(".json")]
+    runs[name] = {b["name"]: b for b in data["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+
+def us(b):
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[b["time_unit"]]
+    return b["real_time"] * scale
+
+rows = []  # (figure, microseconds, reference, ratio, target text, met)
+
+def paired(program, prefix, reference, target=None):
+    for name, b in runs.get(program, {}).items():
+        if not name.startswith(prefix) or "error_occurred" in b and b["error_occurred"]:
+            continue
+        work = b.get("work_us", us(b))
+        ratio = b.get("ratio", b.get("ratio_to_memset"))
+        text, met = "", None
+        if target:
+            text, met = target(work, ratio)
+        rows.append((name, work, reference, ratio, text, met))
+
+def against(program, reference_name, reference_text, target=None):
+    bench = runs.get(program, {})
+    if reference_name not in bench:
+        return
+    ref = us(bench[reference_name])
+    for name, b in bench.items():
+        if name == reference_name:
+            continue
+        t = us(b)
+        text, met = target(name, t) if target else ("", None)
+        rows.append((name, t, reference_text, t / ref, text, met))
+
+def ratio_at_most(limit):
+    return lambda work, ratio: (f"ratio <= {limit}", ratio is not None and ratio <= limit)
+
+def time_under(limit_us, text):
+    return lambda work, *_: (text, work < limit_us)
+
+paired("reader_bench", "BM_DrawingFrame", "memcpy 1,228,800 B", ratio_at_most(1.5))
+paired("reader_bench", "BM_StartUpToFirstFrame", "memcpy 1,228,800 B", time_under(100e3, "< 100 ms"))
+paired("reader_bench", "BM_FollowLinkToFirstFrame", "memcpy 1,228,800 B", time_under(20e3, "< 20 ms"))
+paired("present_sdl_bench", "", "memcpy 1,228,800 B")
+paired("pages_bench", "BM_DenseTextPage", "memset of canvas", ratio_at_most(8))
+paired("page_bench", "BM_PageLoadAndRender", "memset of canvas", ratio_at_most(8))
+paired("pages_bench", "BM_SamplePage", "memset of canvas")
+paired("pages_bench", "BM_HundredPicturePage", "memset of canvas")
+paired("archive_bench", "", "memcpy 1,228,800 B")
+against("pcx_bench", "copy_reference", "memcpy 1,228,800 B",
+        lambda name, t: ("< 1 ms", t < 1000) if name.startswith("decode_rgb") else ("", None))
+against("jpeg_bench", "BM_CopySlotBytes", "memcpy 1,228,800 B",
+        lambda name, t: ("< 3 ms", t < 3000) if name == "BM_JpegEntryIntoSlot" else ("", None))
+against("font_bench", "BM_ClearPage", "memset 640x480")
+
+print()
+print(f"{'figure':<48} {'time':>10} {'ratio':>8}  {'reference':<20} target")
+failed = 0
+for name, t, ref, ratio, text, met in rows:
+    time_text = f"{t / 1000:.2f} ms" if t >= 1000 else f"{t:.1f} us"
+    ratio_text = f"{ratio:.2f}x" if ratio is not None else "-"
+    verdict = "" if met is None else ("met" if met else "MISSED")
+    failed += met is False
+    print(f"{name:<48} {time_text:>10} {ratio_text:>8}  {ref:<20} {text} {verdict}".rstrip())
+idle = os.path.join(results, "idle.txt")
+if os.path.exists(idle):
+    line = open(idle).read().strip()
+    m = re.search(r"([0-9.]+)% of one core", line)
+    verdict = "" if not m else ("met" if float(m.group(1)) < 2 else "MISSED")
+    failed += verdict == "MISSED"
+    print(f"{'idle CPU (real reader, Xvfb)':<48} {line}  target < 2% {verdict}")
+print(f"\n{failed} target(s) missed" if failed else "\nall targets met")
+EOF
