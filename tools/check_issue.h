@@ -1,0 +1,19 @@
+// `tavro-tool check`: everything that would break an issue in the reader.
+//
+// The pages are checked by the page engine itself: every page reachable from
+// "main.tvr" (then from "help.tvr") is laid out and rendered as the reader
+// shows it, following links depth-first in page order, as a reader who opens
+// each link in turn would (styles persist from page to page), with the engine
+// telling what it meets through its observer (page/observer.h). Beside the
+// engine the check looks at what the engine cannot see: archive damage, the
+// library, reachability, and declared against real picture sizes. Names are
+// looked up before the engine loads them, so nothing stops the check halfway.
+#pragma once
+
+#include <string>
+
+#include "tools/check_report.h"
+
+// Checks the issue whose archives are "library.dat" and "articles.dat" in the
+// current folder; the bytes are those files' contents, read by the caller.
+CheckReport check_issue(const std::string& library_bytes, const std::string& articles_bytes);

@@ -1,0 +1,53 @@
+#include "tools/check_report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+void CheckReport::add(Finding finding) {
+  if (!seen_.emplace(finding.group, finding.line, finding.column, finding.message).second) return;
+  findings.push_back(std::move(finding));
+}
+
+int32_t CheckReport::count(Severity severity) const {
+  return int32_t(std::count_if(findings.begin(), findings.end(),
+                               [&](const Finding& f) { return f.severity == severity; }));
+}
+
+std::string CheckReport::text() const {
+  std::vector<Finding> sorted = findings;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Finding& a, const Finding& b) {
+    return std::tie(a.group, a.line, a.column) < std::tie(b.group, b.line, b.column);
+  });
+  std::string out;
+  for (const Finding& f : sorted) {
+    out += f.entry + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
+           (f.severity == Severity::error ? "error: " : "warning: ") + f.message + "\n";
+  }
+  return out + summary_line(count(Severity::error), count(Severity::warning), pages_checked) + "\n";
+}
+
+std::string summary_line(int32_t errors, int32_t warnings, int32_t pages) {
+  auto counted = [](int32_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  return counted(errors, "error", "errors") + ", " + counted(warnings, "warning", "warnings") + " in " +
+         counted(pages, "page", "pages");
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", unsigned(byte));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}

@@ -1,0 +1,60 @@
+// check: finds what would break an issue before readers meet it.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/check_issue.h"
+#include "tools/command.h"
+
+namespace {
+
+std::string read_archive(const std::string& dir, const char* file) {
+  const std::string path = dir + "/" + file;
+  std::string bytes;
+  if (!read_whole_file(path, &bytes)) tool_fail(2, "cannot read " + path + ": " + std::strerror(errno));
+  return bytes;
+}
+
+int run_check(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  std::string dir = ".";
+  take_option(args, "--dir", &dir);
+  for (const std::string& arg : args) {
+    tool_fail(2, (arg.size() > 1 && arg[0] == '-' ? "unknown option " : "unexpected argument ") + arg +
+                     " (see 'tavro-tool check --help')");
+  }
+  const std::string library = read_archive(dir, "library.dat");
+  const std::string articles = read_archive(dir, "articles.dat");
+  // The archives are opened by their bare names, as the reader does.
+  if (chdir(dir.c_str()) != 0) tool_fail(2, "cannot enter " + dir + ": " + std::strerror(errno));
+  const CheckReport report = check_issue(library, articles);
+  std::fputs(report.text().c_str(), stdout);
+  return report.count(Severity::error) == 0 ? 0 : 1;
+}
+
+const CommandRegistration check_command({
+    "check", "find what would break an issue before readers do",
+    "usage: tavro-tool check [--dir DIR]\n"
+    "Checks the issue in DIR/library.dat and DIR/articles.dat (DIR defaults to '.')\n"
+    "the way the reader reads it: every page reachable by links from \"main.tvr\",\n"
+    "then from \"help.tvr\" (F1), is laid out and drawn in the order a reader who\n"
+    "opens each link in turn would see it, so styles carry from page to page.\n"
+    "Writes one finding a line,\n"
+    "  ENTRY:LINE:COLUMN: error|warning: message\n"
+    "where ENTRY is a page and LINE and COLUMN count from 1 in its lines as the\n"
+    "reader splits them (at carriage returns); findings about an archive itself\n"
+    "name the archive file, with line and column 0. A summary line ends the report.\n"
+    "Errors stop or break the reader: damaged archives, a missing \"main.tvr\", link\n"
+    "targets and pictures that are not there, pictures whose size differs from the\n"
+    "size their tag declares, pictures the reader cannot decode, and a library\n"
+    "without its loading picture or font strips. Warnings show where the reader\n"
+    "does something the editor did not mean: mistyped tags drawn as text, names\n"
+    "and lines that are cut, text drawn over itself, pages no link reaches.\n"
+    "Exit status: 0 without errors, 1 with errors, 2 when the archives cannot be read.\n",
+    run_check});
+
+}  // namespace
