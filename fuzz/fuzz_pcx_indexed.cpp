@@ -4,30 +4,16 @@
 #include <cstdlib>
 #include <memory>
 
-#include "fuzz/fuzz_support.h"
-#include "image/pcx.h"
+#include "fuzz/pcx_checked.h"
 
 namespace {
 
 void decode_into(const uint8_t* data, size_t size, size_t dest_bytes) {
-  std::FILE* stream = fuzz::open_bytes(data, size);
-  if (stream == nullptr) return;
   std::unique_ptr<uint8_t[]> dest(new uint8_t[dest_bytes]());
   std::unique_ptr<uint8_t[]> palette(new uint8_t[kPcxPaletteBytes]());
-  const char* problem = nullptr;
-  if (size >= size_t(kPcxHeaderBytes)) {
-    problem = pcx_header_problem(parse_pcx_header(data), PcxDecoder::indexed);
-  }
-  ResourceArchive archive;
-  try {
+  fuzz::decode_pcx_checked(data, size, PcxDecoder::indexed, [&](ResourceArchive& archive, std::FILE* stream) {
     decode_pcx_indexed(archive, stream, dest.get(), dest_bytes, palette.get());
-  } catch (const fuzz::FatalExit& fatal) {
-    std::fclose(stream);
-    if (size >= size_t(kPcxHeaderBytes) && (problem == nullptr || fatal.text != problem)) std::abort();
-    return;
-  }
-  std::fclose(stream);
-  if (problem != nullptr) std::abort();
+  });
 }
 
 }  // namespace

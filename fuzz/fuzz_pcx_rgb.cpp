@@ -3,48 +3,29 @@
 // decoder refuses must be refused with the text the header check gives; a
 // decoded picture never writes a fourth byte nor a pixel outside its own size.
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
-#include "fuzz/fuzz_support.h"
-#include "image/pcx.h"
+#include "fuzz/pcx_checked.h"
 
 namespace {
 
 constexpr Pixel kUntouched = 0xA5C3E1F7;
 
 void decode_into(const uint8_t* data, size_t size, int32_t width, int32_t height) {
-  std::FILE* stream = fuzz::open_bytes(data, size);
-  if (stream == nullptr) return;
   const size_t count = size_t(width) * size_t(height);
   std::unique_ptr<Pixel[]> dest(new Pixel[count]);
   for (size_t i = 0; i < count; ++i) dest[i] = kUntouched;
-
-  const char* problem = nullptr;
-  int32_t picture_width = 0, picture_height = 0;
-  if (size >= size_t(kPcxHeaderBytes)) {
-    PcxHeader header = parse_pcx_header(data);
-    problem = pcx_header_problem(header, PcxDecoder::rgb);
-    picture_width = pcx_width(header);
-    picture_height = pcx_height(header);
-  }
-  ResourceArchive archive;
-  try {
+  const bool decoded = fuzz::decode_pcx_checked(data, size, PcxDecoder::rgb, [&](ResourceArchive& archive, std::FILE* stream) {
     decode_pcx_rgb(archive, stream, dest.get(), width, height);
-  } catch (const fuzz::FatalExit& fatal) {
-    std::fclose(stream);
-    // A cut-off header may be refused; a whole one only as the check says.
-    if (size >= size_t(kPcxHeaderBytes) && (problem == nullptr || fatal.text != problem)) std::abort();
-    return;
-  }
-  std::fclose(stream);
-  if (problem != nullptr) std::abort();
+  });
+  if (!decoded) return;
+  const PcxHeader header = fuzz::pcx_header_of(data, size);
+  const int32_t picture_width = pcx_width(header), picture_height = pcx_height(header);
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       Pixel p = dest[size_t(y) * size_t(width) + size_t(x)];
       if (pixel_fourth(p) != pixel_fourth(kUntouched)) std::abort();
-      bool reached = size >= size_t(kPcxHeaderBytes) && x < picture_width && y < picture_height;
-      if (!reached && p != kUntouched) std::abort();
+      if ((x >= picture_width || y >= picture_height) && p != kUntouched) std::abort();
     }
   }
 }

@@ -54,21 +54,13 @@ std::string numbered(const std::string& format_before, int count, const std::str
 
 // A PCX whose header claims width x height but holds only a few runs.
 std::string pcx_claiming(uint16_t xmax, uint16_t ymax, uint8_t planes, uint16_t bytes_per_line) {
-  fixture::PcxHeaderFields fields;
-  fields.xmax = xmax;
-  fields.ymax = ymax;
-  fields.planes = planes;
-  fields.bytes_per_line = bytes_per_line;
-  return fixture::pcx_header(fields) + std::string("\xC5\x10\x20\xFF\x30", 5);
+  return fixture::pcx_header(fixture::pcx_fields(xmax, ymax, planes, bytes_per_line)) +
+         std::string("\xC5\x10\x20\xFF\x30", 5);
 }
 
 std::string pcx_with_version(uint8_t version, uint8_t planes) {
-  fixture::PcxHeaderFields fields;
+  PcxHeader fields = fixture::pcx_fields(15, 7, planes, 16);
   fields.version = version;
-  fields.planes = planes;
-  fields.xmax = 15;
-  fields.ymax = 7;
-  fields.bytes_per_line = 16;
   return fixture::pcx_header(fields);
 }
 
@@ -191,10 +183,9 @@ std::vector<RenderCase> render_cases() {
                    {"main.tvr"}, 0, "", {"\"width\": 16, \"height\": 8}"}});
   cases.push_back({"PcxWithMaximumBelowMinimumIsEmpty",
                    fixture::archive({{"main.tvr", "<img>16,8,e.pcx,LEFT>"}, {"e.pcx", [] {
-                                       fixture::PcxHeaderFields f;
+                                       PcxHeader f = fixture::pcx_fields(0, 0, 1, 0);
                                        f.xmin = 10;
                                        f.ymin = 10;
-                                       f.bytes_per_line = 0;
                                        return fixture::pcx_header(f);
                                      }()}}),
                    {"main.tvr"}, 0, "", {"\"width\": 16, \"height\": 8}"}});

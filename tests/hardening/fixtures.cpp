@@ -25,8 +25,21 @@ void put16(std::string& out, size_t at, uint16_t value) {
 }
 }  // namespace
 
-std::string pcx_header(const PcxHeaderFields& fields) {
-  std::string header(128, '\0');
+PcxHeader pcx_fields(uint16_t xmax, uint16_t ymax, uint8_t planes, uint16_t bytes_per_line) {
+  PcxHeader fields;
+  fields.manufacturer = 10;
+  fields.version = 5;
+  fields.encoding = 1;
+  fields.bits_per_pixel = 8;
+  fields.xmax = xmax;
+  fields.ymax = ymax;
+  fields.planes = planes;
+  fields.bytes_per_line = bytes_per_line;
+  return fields;
+}
+
+std::string pcx_header(const PcxHeader& fields) {
+  std::string header(kPcxHeaderBytes, '\0');
   header[0] = char(fields.manufacturer);
   header[1] = char(fields.version);
   header[2] = char(fields.encoding);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "image/pcx.h"
+
 namespace fixture {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
@@ -15,17 +17,10 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 // The bytes of an archive holding the entries in order.
 std::string archive(const Entries& entries);
 
-// A PCX header as the decoders read it; every field may be set to anything.
-struct PcxHeaderFields {
-  uint8_t manufacturer = 10;
-  uint8_t version = 5;
-  uint8_t encoding = 1;
-  uint8_t bits_per_pixel = 8;
-  uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-  uint8_t planes = 1;
-  uint16_t bytes_per_line = 0;
-};
-std::string pcx_header(const PcxHeaderFields& fields);
+// A well-formed header of one plane (manufacturer 10, version 5, 8 bits) whose
+// fields a test may then set to anything, and its 128 bytes.
+PcxHeader pcx_fields(uint16_t xmax, uint16_t ymax, uint8_t planes, uint16_t bytes_per_line);
+std::string pcx_header(const PcxHeader& fields);
 
 // A well-formed PCX picture of width x height, written by the tools' encoder:
 // one plane with a palette, or three planes. Pixel values follow a fixed pattern; with
