@@ -1,0 +1,214 @@
+// tavro-tool check on issues made here: one that holds each problem once and
+// is compared with the whole report, one without a main page, unreadable
+// input, and the sample issue, which passes clean.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/support.h"
+#include "tools/pcx_encode.h"
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// A font strip whose glyphs are 6 columns wide, each followed by a marker.
+std::string strip(int stride, int markers, int rows = 14) {
+  std::vector<uint8_t> pixels(size_t(stride) * rows, 0);
+  for (int k = 1; k <= markers; ++k) pixels[size_t(k) * 7 - 1] = 1;
+  for (int r = 1; r < rows; ++r) {
+    for (int x = 0; x < stride; ++x) {
+      if (pixels[size_t(x)] != 1) pixels[size_t(r) * stride + x] = 255;
+    }
+  }
+  const uint8_t palette[768] = {};
+  return encode_pcx_indexed(stride, rows, pixels.data(), palette);
+}
+
+std::string picture(int width, int height) {
+  std::vector<uint8_t> rgb(size_t(width) * height * 3, 90);
+  return encode_pcx_rgb(width, height, rgb.data());
+}
+
+// The PCX bytes with a version the decoders refuse.
+std::string old_version(std::string pcx) {
+  pcx[1] = 4;
+  return pcx;
+}
+
+// Lines ended as the reader splits them, by carriage returns.
+std::string page(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\r") + lines[i];
+  return text;
+}
+
+std::string repeated(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Pieces spread over lines of at most `per_line` pieces each.
+std::vector<std::string> spread(const std::vector<std::string>& pieces, size_t per_line) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < pieces.size(); i += per_line) {
+    std::string line;
+    for (size_t k = i; k < std::min(pieces.size(), i + per_line); ++k) line += pieces[k];
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// loading.pcx 10 x 10, fontl.pcx with 240 markers, arial.pcx refused, arials.pcx missing.
+std::string bad_library() {
+  return test::make_archive({{"loading.pcx", picture(10, 10)},
+                             {"fonts.pcx", strip(2048, 120)},
+                             {"fontl.pcx", strip(2048, 240)},
+                             {"arial.pcx", old_version(strip(2048, 120))},
+                             {"ariala.pcx", strip(2048, 120)},
+                             {"ariall.pcx", strip(2100, 120)}});
+}
+
+std::string good_library() {
+  return test::make_archive({{"loading.pcx", picture(320, 200)},
+                             {"fonts.pcx", strip(2048, 120)},
+                             {"fontl.pcx", strip(2048, 120)},
+                             {"arial.pcx", strip(2048, 120)},
+                             {"ariala.pcx", strip(2048, 120)},
+                             {"arials.pcx", strip(2048, 120)},
+                             {"ariall.pcx", strip(2100, 120)}});
+}
+
+std::string bad_articles() {
+  Entries entries;
+  entries.push_back({"main.tvr", page({
+      "<newstyle=body,Arial,200,200,200><style=body>Welcome",
+      "<link=a.tvr>A</link> <link=gone.tvr>gone</link> <link=deep1.tvr>deep</link> <link=many.tvr>many</link>",
+      "<link=long.tvr>long</link> <link=nineteen_chars1.tvr2>cut</link>",
+      "<img>10,10,pic.pcx,LEFT><img>10,10,nopic.pcx,LEFT><img>20,10,pic.pcx,LEFT>",
+      "<img>10,10,pic.gif,LEFT><img>10,10,bad.pcx,LEFT><img>10,10,bad.jpg,LEFT>",
+      "<background>10,10,nobg.pcx<>",
+      "Mistyped: <Col>255,0,0> <link =a.tvr>x <img 10,10,pic.pcx,LEFT> <colour>",
+      "<font>Arial Fancy<> <newstyle=odd,Arial Bold,1,2,3> <style=later> <style=nothing> </link>",
+      repeated("<pos=0>", 42) + "abcde" + "fghij",
+      repeated("W", 100),
+      "<-- a comment that goes on",
+      "and ends here -->",
+  })});
+  entries.push_back({"a.tvr", page({"<newstyle=later,Arial,1,2,3>Page A", "<-- never closed"})});
+  entries.push_back({"nineteen_chars1.tvr", "reached through a cut name"});
+  for (int k = 1; k <= 11; ++k) {
+    const std::string next = k < 11 ? "<link=deep" + std::to_string(k + 1) + ".tvr>on</link>" : "the end";
+    entries.push_back({"deep" + std::to_string(k) + ".tvr", next});
+  }
+  std::vector<std::string> many;
+  for (int k = 1; k <= 99; ++k) many.push_back("<newstyle=s" + std::to_string(k) + ",Arial,1,2,3>");
+  for (int k = 0; k < 101; ++k) many.push_back("<img>10,10,pic.pcx,LEFT>");
+  for (int k = 0; k < 101; ++k) many.push_back("<link=a.tvr>x</link>");
+  entries.push_back({"many.tvr", page(spread(many, 8))});
+  entries.push_back({"long.tvr", std::string(8001, '\r')});
+  entries.push_back({"orphan.tvr", "nothing links here"});
+  entries.push_back({"pic.pcx", picture(10, 10)});
+  entries.push_back({"bad.pcx", old_version(picture(10, 10))});
+  entries.push_back({"bad.jpg", "not a jpeg"});
+  entries.push_back({"this_name_is_far_too_long.tvr", "x"});
+  return test::make_archive(entries);
+}
+
+test::ProcessResult check(const std::string& library, const std::string& articles) {
+  test::TempDir dir;
+  test::write_file(dir.file("library.dat"), library);
+  test::write_file(dir.file("articles.dat"), articles);
+  return test::run_tool({"check", "--dir", dir.path()});
+}
+
+TEST(Check, ReportsEveryProblemOfABadIssueInPlace) {
+  const std::string articles = bad_articles();
+  const size_t long_name_at = articles.size() - (std::string("this_name_is_far_too_long.tvr").size() + 1 + 4 + 1);
+  const test::ProcessResult result = check(bad_library(), articles);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "articles.dat:0:0: error: archive is damaged at byte " + std::to_string(long_name_at) +
+                ": entry name longer than 19 bytes\n"
+                "library.dat:0:0: error: loading picture \"loading.pcx\" is 10 x 10, not 320 x 200\n"
+                "library.dat:0:0: error: font strip \"fontl.pcx\" has 240 glyph markers; the reader stops at the 236th\n"
+                "library.dat:0:0: error: font strip \"arial.pcx\": the reader stops with \"this isn't a pcx file\"\n"
+                "library.dat:0:0: error: no font strip \"arials.pcx\"\n"
+                "main.tvr:2:22: error: link target \"gone.tvr\" is not in articles.dat\n"
+                "main.tvr:3:34: warning: name longer than 19 bytes; the reader cuts it to \"nineteen_chars1.tvr\"\n"
+                "main.tvr:4:36: error: picture \"nopic.pcx\" is not in articles.dat\n"
+                "main.tvr:4:62: error: picture \"pic.pcx\" is declared 20 x 10 but is 10 x 10\n"
+                "main.tvr:5:12: error: picture \"pic.gif\" ends in neither PCX nor JPG; the reader shows nothing\n"
+                "main.tvr:5:36: error: picture \"bad.pcx\": the reader stops with \"This isn't a pcx file\"\n"
+                "main.tvr:5:60: error: picture \"bad.jpg\": the reader cannot decode it "
+                "(Not a JPEG file: starts with 0x6e 0x6f)\n"
+                "main.tvr:6:19: error: background \"nobg.pcx\" is not in articles.dat\n"
+                "main.tvr:7:11: warning: \"<Col>\" is not a tag and is drawn as text; the tag is written \"<col>\"\n"
+                "main.tvr:7:25: warning: \"<link =a.tvr>\" is not a tag and is drawn as text; "
+                "the tag is written \"<link=\"\n"
+                "main.tvr:7:40: warning: \"<img 10,10,pic.pcx,LEFT>\" is not a tag and is drawn as text; "
+                "the tag is written \"<img>\"\n"
+                "main.tvr:7:65: warning: \"<colour>\" is no known tag and is drawn as text\n"
+                "main.tvr:8:1: warning: font \"Arial Fancy\" matches no font\n"
+                "main.tvr:8:21: warning: font \"Arial Bold\" of style \"odd\" matches no font\n"
+                "main.tvr:8:53: warning: style \"later\" is not defined yet when this page is first shown\n"
+                "main.tvr:8:67: warning: style \"nothing\" matches no style\n"
+                "main.tvr:8:83: warning: \"</link>\" with no \"<link=\" open\n"
+                "main.tvr:9:300: warning: line of 300 bytes or more; the reader keeps its first 299 bytes\n"
+                "main.tvr:10:92: warning: text runs past the right edge and is drawn over the start of its line\n"
+                "main.tvr:11:1: warning: comment runs on to line 12; the reader still draws the lines after this one "
+                "as text\n"
+                "a.tvr:2:1: warning: comment is never closed; the reader drops the rest of this line\n"
+                "deep10.tvr:1:1: warning: this link is the 11th in a row from \"main.tvr\"; the reader follows no "
+                "more than 10\n"
+                // "body", "odd" and "later" came before: s98 is the 101st style.
+                "many.tvr:13:27: warning: more than 100 styles; the reader ignores this new style \"s98\" and those "
+                "after it\n"
+                "many.tvr:25:169: warning: more than 100 pictures on the page; this one and those after it are not "
+                "shown\n"
+                "many.tvr:38:81: warning: more than 100 links on the page; this one and those after it cannot be "
+                "followed\n"
+                "long.tvr:8001:1: warning: more than 8000 lines; the reader drops the lines after the 8000th\n"
+                "orphan.tvr:1:1: warning: no chain of links from \"main.tvr\" or \"help.tvr\" reaches this page\n"
+                "12 errors, 20 warnings in 16 pages\n");
+}
+
+TEST(Check, AnIssueWithoutAMainPageIsCheckedFromItsHelpPage) {
+  const test::ProcessResult result = check(
+      good_library(), test::make_archive({{"help.tvr", "<link=more.tvr>more</link>"}, {"more.tvr", "<Left>"}}));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "articles.dat:0:0: error: no page \"main.tvr\"; the reader cannot start\n"
+            "more.tvr:1:1: warning: \"<Left>\" is not a tag and is drawn as text; the tag is written \"<left>\"\n"
+            "1 error, 1 warning in 2 pages\n");
+}
+
+TEST(Check, ArchivesThatCannotBeReadEndTheCheckWithStatusTwo) {
+  test::TempDir dir;
+  test::write_file(dir.file("library.dat"), good_library());
+  const test::ProcessResult missing = test::run_tool({"check", "--dir", dir.path()});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "tavro-tool: cannot read " + dir.file("articles.dat") + ": No such file or directory\n");
+  const test::ProcessResult no_folder = test::run_tool({"check", "--dir", dir.file("nothing")});
+  EXPECT_EQ(no_folder.status, 2);
+  EXPECT_EQ(no_folder.out, "");
+}
+
+#ifdef TAVRO_ISSUE_DIR
+TEST(Check, TheSampleIssuePassesClean) {
+  const test::ProcessResult result = test::run_tool({"check", "--dir", TAVRO_ISSUE_DIR});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0) << result.out;
+  // Every page of the sample is reachable, so every one is checked.
+  EXPECT_EQ(result.out, "0 errors, 0 warnings in " + std::to_string(TAVRO_ISSUE_PAGE_COUNT) + " pages\n");
+}
+#endif
+
+}  // namespace
