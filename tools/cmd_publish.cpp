@@ -77,15 +77,14 @@ int run_publish(const std::vector<std::string>& given) {
   }
   if (!has_site || site.empty()) tool_fail(2, "publish needs --out SITE (see 'tavro-tool publish --help')");
   const std::filesystem::path out = outside_path(site);
+  enter_issue_folder(dir);
+  std::unique_ptr<IssueRenderer> issue = open_issue();
+  if (!issue->articles.has_entry(kMainPage)) tool_fail(1, "articles.dat holds no page main.tvr");
   std::error_code error;
   std::filesystem::create_directories(out, error);
   if (error || !std::filesystem::is_directory(out)) {
     tool_fail(2, "cannot make the folder " + site + ": " + (error ? error.message() : "a file has that name"));
   }
-
-  enter_issue_folder(dir);
-  std::unique_ptr<IssueRenderer> issue = open_issue();
-  if (!issue->articles.has_entry(kMainPage)) tool_fail(1, "articles.dat holds no page main.tvr");
 
   SiteFiles files;
   std::vector<PublishedPage> pages;

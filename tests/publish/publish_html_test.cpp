@@ -1,0 +1,93 @@
+// The anchors over a published page: where the mouse follows a link and where
+// its underline lies, cut to the canvas; and the text put into HTML.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tools/publish_html.h"
+
+namespace {
+
+LinkRecord link(int32_t top, int32_t bottom, int32_t x_start, int32_t x_end) {
+  LinkRecord record;
+  record.top = top;
+  record.bottom = bottom;
+  record.x_start = x_start;
+  record.x_end = x_end;
+  std::strcpy(record.target, "next.tvr");
+  return record;
+}
+
+TEST(LinkAnchor, CoversThePixelsStrictlyInsideAndUnderlinesRowBottomMinusTwoCutToTheCanvas) {
+  struct Case {
+    const char* rule;
+    LinkRecord record;
+    int32_t rows;
+    LinkAnchor want;
+  };
+  const Case cases[] = {
+      {"inside the canvas", link(10, 24, 2, 50), 480, {3, 11, 47, 13, true, 22, 2, 48}},
+      {"left of column 0", link(10, 24, -5, 10), 480, {0, 11, 10, 13, true, 22, 0, 10}},
+      {"past column 639", link(10, 24, 600, 700), 480, {601, 11, 39, 13, true, 22, 600, 40}},
+      {"underline below the last row", link(470, 490, 2, 50), 480, {3, 471, 47, 9, false, 0, 0, 0}},
+      {"underline on the last row", link(470, 481, 2, 50), 480, {3, 471, 47, 9, true, 479, 2, 48}},
+      {"underline above the first row", link(-10, 1, 2, 50), 480, {3, 0, 47, 1, false, 0, 0, 0}},
+      {"two rows high: the underline above the box", link(10, 12, 2, 50), 480, {3, 11, 47, 1, true, 10, 2, 48}},
+      {"a taller canvas", link(900, 914, 2, 50), 1000, {3, 901, 47, 13, true, 912, 2, 48}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<LinkAnchor> got = link_anchor(c.record, c.rows);
+    ASSERT_TRUE(got.has_value()) << c.rule;
+    const LinkAnchor& w = c.want;
+    EXPECT_EQ((std::vector<int64_t>{got->left, got->top, got->width, got->height}),
+              (std::vector<int64_t>{w.left, w.top, w.width, w.height}))
+        << c.rule;
+    EXPECT_EQ(got->underline, w.underline) << c.rule;
+    if (w.underline) {
+      EXPECT_EQ((std::vector<int64_t>{got->underline_row, got->underline_left, got->underline_width}),
+                (std::vector<int64_t>{w.underline_row, w.underline_left, w.underline_width}))
+          << c.rule;
+    }
+  }
+}
+
+TEST(LinkAnchor, NoAnchorWhereNoMousePositionFollowsTheLink) {
+  struct Case {
+    const char* rule;
+    LinkRecord record;
+  };
+  const Case cases[] = {
+      {"one column wide: nothing strictly inside", link(10, 24, 5, 6)},
+      {"one row high: nothing strictly inside", link(10, 11, 5, 60)},
+      {"ends before it starts", link(10, 24, 60, 5)},
+      {"right of the canvas", link(10, 24, 639, 700)},
+      {"below the canvas", link(479, 500, 5, 60)},
+      {"above the canvas", link(-30, 0, 5, 60)},
+      {"huge coordinates", link(INT32_MAX - 1, INT32_MAX, INT32_MAX - 1, INT32_MAX)},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(link_anchor(c.record, 480).has_value()) << c.rule;
+}
+
+TEST(PublishText, MarkupCharactersBecomeReferencesAndLatin1BytesTheirLetters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"main.tvr", "main.tvr"},
+      {"a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c&#39;"},
+      {"caf\xE9", "caf\xC3\xA9"},
+      {"\xFF", "\xC3\xBF"},
+      {std::string("x\x01\x7F\x85y"), "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy"},
+  };
+  for (const auto& [bytes, html] : cases) EXPECT_EQ(html_text(bytes), html) << bytes;
+}
+
+TEST(PublishText, FileNamesBecomeRelativeUrlsThatCannotLeaveTheFolderOrStartAQuery) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"main.tvr.html", "main.tvr.html"},
+      {"a b#?%&.html", "a%20b%23%3F%25%26.html"},
+      {"x:y/z.html", "x%3Ay%2Fz.html"},
+      {"caf\xE9.html", "caf%E9.html"},
+      {"a_b~2.html", "a_b~2.html"},
+  };
+  for (const auto& [name, url] : cases) EXPECT_EQ(url_path(name), url) << name;
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// tavro-tool publish: the files of the site, the names they get, and what the
+// pages hold, read from the files themselves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "tests/publish/site_fixture.h"
+#include "tests/support/support.h"
+
+namespace sitetest {
+namespace {
+
+std::set<std::string> files_in(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string percent_decoded(const std::string& url) {
+  std::string out;
+  for (size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size()) {
+      out += char(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += url[i];
+    }
+  }
+  return out;
+}
+
+struct Anchor {
+  bool has_href = false;
+  std::string file;   // the href, percent-decoded
+  std::string label;  // as written in the HTML
+};
+
+std::vector<Anchor> anchors_of(const std::string& html) {
+  std::vector<Anchor> anchors;
+  const std::regex anchor("<a( href=\"([^\"]*)\")? aria-label=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), anchor); it != std::sregex_iterator(); ++it) {
+    anchors.push_back({(*it)[1].matched, percent_decoded((*it)[2]), (*it)[3]});
+  }
+  return anchors;
+}
+
+class PublishTest : public ::testing::Test {
+ protected:
+  test::TempDir site_;
+};
+
+TEST_F(PublishTest, AwkwardPageNamesGetSafeDistinctFilesThatTheLinksReach) {
+  test::TempDir issue;
+  make_awkward_issue(issue.path());
+  const test::ProcessResult result = test::run_tool({"publish", "--dir", issue.path(), "--out", site_.file("site")});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "published 7 pages to " + site_.file("site") + "\n");
+  EXPECT_EQ(result.err, "tavro-tool: warning: main.tvr links to gone.tvr, which articles.dat does not hold\n");
+
+  const std::map<std::string, std::string> stems = {
+      {"main.tvr", "main.tvr"}, {"a b#?%&'\"<x", "a b#?%&'\"<x"}, {"../up", "_._up"}, {"a/b", "a_b"},
+      {"a_b", "a_b~2"},         {"index", "index~2"},             {"caf\xE9", "caf\xE9"},
+  };
+  std::set<std::string> want{"index.html"};
+  for (const auto& [page, stem] : stems) want.insert({stem + ".html", stem + ".png"});
+  EXPECT_EQ(files_in(site_.file("site")), want);
+
+  const std::string main = test::read_file(site_.file("site/main.tvr.html"));
+  EXPECT_EQ(test::read_file(site_.file("site/index.html")), main);
+  const std::vector<Anchor> anchors = anchors_of(main);
+  ASSERT_EQ(anchors.size(), kAwkwardPages.size() + 1);
+  for (size_t k = 0; k < kAwkwardPages.size(); ++k) {
+    EXPECT_TRUE(anchors[k].has_href) << kAwkwardPages[k];
+    EXPECT_EQ(anchors[k].file, stems.at(kAwkwardPages[k]) + ".html") << kAwkwardPages[k];
+  }
+  EXPECT_FALSE(anchors.back().has_href) << "a link to a page the issue does not hold leads nowhere";
+  EXPECT_EQ(anchors.back().label, "gone.tvr");
+  EXPECT_EQ(anchors[0].label, "a b#?%&amp;&#39;&quot;&lt;x");
+
+  const std::string awkward = test::read_file(site_.file("site/a b#?%&'\"<x.html"));
+  EXPECT_NE(awkward.find("<title>a b#?%&amp;&#39;&quot;&lt;x</title>"), std::string::npos);
+  EXPECT_NE(awkward.find("<img src=\"a%20b%23%3F%25%26%27%22%3Cx.png\""), std::string::npos);
+  EXPECT_NE(test::read_file(site_.file("site/caf\xE9.html")).find("<title>caf\xC3\xA9</title>"), std::string::npos);
+}
+
+TEST_F(PublishTest, SampleIssueSiteHoldsEveryReachablePageAsRenderedAndNeedsNothingElse) {
+  const test::ProcessResult result = test::run_tool({"publish", "--dir", sample_issue(), "--out", site_.path()});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const Rendered main = render(sample_issue(), {"main.tvr"}, site_.file("render-main.png"));
+  EXPECT_EQ(first_difference(decode_png(test::read_file(site_.file("main.tvr.png"))),
+                             decode_png(test::read_file(site_.file("render-main.png")))),
+            "");
+  for (const std::string& name : files_in(site_.path())) {
+    if (name.size() < 5 || name.substr(name.size() - 5) != ".html") continue;
+    const std::string html = test::read_file(site_.file(name));
+    EXPECT_EQ(html.find("<script"), std::string::npos) << name;
+    EXPECT_EQ(html.find("://"), std::string::npos) << name << " loads something from elsewhere";
+    EXPECT_EQ(html.find("url("), std::string::npos) << name;
+    for (const Anchor& anchor : anchors_of(html)) {
+      EXPECT_TRUE(anchor.has_href) << name << ": " << anchor.label;
+      EXPECT_TRUE(std::filesystem::exists(site_.file(anchor.file))) << name << " links to " << anchor.file;
+    }
+  }
+  // Every page a link of the main page names is part of the site.
+  for (const Link& link : main.links) EXPECT_TRUE(std::filesystem::exists(site_.file(link.target + ".html")));
+}
+
+TEST_F(PublishTest, RefusesAnIssueWithoutMainPageAndUsageErrors) {
+  test::TempDir issue;
+  test::write_file(issue.file("library.dat"), test::read_file(sample_issue() + "/library.dat"));
+  test::write_file(issue.file("articles.dat"), test::make_archive({{"other.tvr", "text\r"}}));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"publish", "--dir", issue.path(), "--out", site_.file("s")}, 1,
+       "tavro-tool: articles.dat holds no page main.tvr\n"},
+      {{"publish", "--dir", issue.path()}, 2, "tavro-tool: publish needs --out SITE (see 'tavro-tool publish --help')\n"},
+      {{"publish", "--out", site_.file("s"), "--depth"}, 2,
+       "tavro-tool: unknown option --depth (see 'tavro-tool publish --help')\n"},
+      {{"publish", "--out", site_.file("s"), "main.tvr"}, 2,
+       "tavro-tool: unexpected argument main.tvr (see 'tavro-tool publish --help')\n"},
+  };
+  for (const Case& c : cases) {
+    const test::ProcessResult result = test::run_tool(c.args);
+    EXPECT_EQ(result.status, c.status) << c.err;
+    EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(site_.file("s"))) << "nothing is made for an issue that cannot be published";
+
+  test::write_file(site_.file("file"), "x");
+  const test::ProcessResult onto_file =
+      test::run_tool({"publish", "--dir", sample_issue(), "--out", site_.file("file")});
+  EXPECT_EQ(onto_file.status, 2);
+  EXPECT_EQ(onto_file.err.rfind("tavro-tool: cannot make the folder " + site_.file("file") + ": ", 0), 0u)
+      << onto_file.err;
+}
+
+}  // namespace
+}  // namespace sitetest
