@@ -1,20 +1,15 @@
 // render: the editors' preview of pages, drawn exactly as the reader draws them.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "page/document.h"
-#include "page/library_fonts.h"
 #include "page/line_store.h"
 #include "tools/command.h"
-#include "tools/png_io.h"
+#include "tools/issue_render.h"
 
 namespace {
 
@@ -95,30 +90,6 @@ std::string describe_page(const Document& document, const std::string& page) {
   return out + "}\n";
 }
 
-void write_canvas_png(const Document& document, const std::string& path) {
-  const int64_t count = document.canvas_view().pixel_count;
-  std::vector<uint8_t> rgb(size_t(count) * 3);
-  for (int64_t i = 0; i < count; ++i) {
-    const Pixel p = document.canvas[i];
-    rgb[size_t(i) * 3] = pixel_red(p);
-    rgb[size_t(i) * 3 + 1] = pixel_green(p);
-    rgb[size_t(i) * 3 + 2] = pixel_blue(p);
-  }
-  std::string error;
-  if (!write_png_rgb(path, kCanvasWidth, document.canvas_rows, rgb.data(), &error)) {
-    // Errors of the file already name it; those of the encoder do not.
-    tool_fail(2, error.rfind("cannot write", 0) == 0 ? error : "cannot write " + path + ": " + error);
-  }
-}
-
-// An output path as given, made independent of the folder render moves into.
-std::string outside_path(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) tool_fail(2, "cannot use the path " + path + ": " + error.message());
-  return absolute.string();
-}
-
 int run_render(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
   std::string dir = ".", png_path, json_path;
@@ -131,28 +102,19 @@ int run_render(const std::vector<std::string>& given) {
   if (args.empty()) tool_fail(2, "render needs at least one PAGE (see 'tavro-tool render --help')");
   if (want_png) png_path = outside_path(png_path);
   if (want_json) json_path = outside_path(json_path);
-  // The archives are opened by their bare names, as the reader does, so the
-  // whole run takes place inside DIR.
-  if (chdir(dir.c_str()) != 0) tool_fail(2, "cannot enter " + dir + ": " + std::strerror(errno));
-
-  static ResourceArchive library, articles;
-  library.open_archive("library.dat");
-  articles.open_archive("articles.dat");
-  static LibraryFontStrips strips;
-  read_font_strips(library, strips);
-  auto document = std::make_unique<Document>();
-  document->init_document(kCanvasWidth, kWhite, articles);
-  register_library_fonts(*document, strips);
+  enter_issue_folder(dir);
+  std::unique_ptr<IssueRenderer> issue = open_issue();
+  Document& document = issue->document;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (i > 0) document->release_page();
-    document->load_page(args[i].c_str(), articles);
-    document->render_page(2.0f);
+    if (i > 0) document.release_page();
+    document.load_page(args[i].c_str(), issue->articles);
+    document.render_page(kPageRenderOffset);
   }
 
-  if (want_json && !write_file_atomically(json_path, describe_page(*document, args.back()))) {
+  if (want_json && !write_file_atomically(json_path, describe_page(document, args.back()))) {
     tool_fail(2, "cannot write " + json_path + ": " + std::strerror(errno));
   }
-  if (want_png) write_canvas_png(*document, png_path);
+  if (want_png) write_canvas_png(document, png_path);
   return 0;
 }
 
