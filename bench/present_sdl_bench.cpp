@@ -1,28 +1,59 @@
-// Presenting one ScreenBuffer through the Display and the SDL backend, beside
-// a ScreenBuffer memcpy of the same iteration (bench/paired.h). Runs under
-// SDL_VIDEODRIVER=dummy unless a driver is chosen; pacing is off, so what is
-// timed is the upload and the present, not the wait for the next refresh.
+// The SDL backend under SDL_VIDEODRIVER=dummy (unless a driver is chosen),
+// each figure beside a ScreenBuffer memcpy of its own iteration:
+//   - the reader's start-up to its first presented frame on the sample issue,
+//     in a fresh child process each time, SDL's start included;
+//   - presenting one ScreenBuffer through the Display, pacing off, so that
+//     what is timed is the upload and the present, not the wait for a refresh.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/child_timing.h"
 #include "bench/paired.h"
 #include "display/display.h"
 #include "platform/platform.h"
+#include "reader/reader_state.h"
+#include "reader/startup.h"
+#include "reader/viewer.h"
 
 namespace {
 
 const char bench_instance = 0;
+bool display_up = false;  // in this process; the start-up benchmark needs a fresh one
 
-// The windows as the reader's start-up makes them, once per process.
+const bool driver_chosen = [] { return setenv("SDL_VIDEODRIVER", "dummy", 0) == 0; }();
+
+void BM_StartUpToFirstFrameSdl(benchmark::State& state) {
+#ifdef TAVRO_ISSUE_DIR
+  if (display_up || !driver_chosen) {
+    state.SkipWithError("the display already runs in this process");
+    return;
+  }
+  bench::run_in_children(state, [] {
+    if (chdir(TAVRO_ISSUE_DIR) != 0) return -1.0;
+    const auto t0 = std::chrono::steady_clock::now();
+    start_reader(&bench_instance);
+    ViewerLevel level;
+    enter_level(level, kMainPage);
+    run_frame(level);  // the first frame of a level always draws and presents
+    if (reader_state.redraw_frames != 0) return -1.0;
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  });
+#else
+  state.SkipWithError("built without the sample issue");
+#endif
+}
+BENCHMARK(BM_StartUpToFirstFrameSdl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The windows as the reader's start-up makes them.
 void bring_up_display() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  if (display_up) return;
+  display_up = true;
   initialize_platform();
-  display.register_window_class(&bench_instance, "brindlemoor");
+  display.register_window_class(&bench_instance, kWindowClassName);
   display.set_window_style(kFullscreenWindowStyle);
   display.create_fullscreen_window(640, 480, 32);
   display.hide_fullscreen_window();

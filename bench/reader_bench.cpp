@@ -6,7 +6,6 @@
 // Headless presents copy and hash the picture where a real one uploads it:
 // the SDL upload is measured by present_sdl_bench.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/child_timing.h"
 #include "bench/paired.h"
 #include "display/display.h"
 #include "image/loading.h"
@@ -72,38 +72,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
     state.SkipWithError("the reader already runs in this process");
     return;
   }
-  bench::ScreenCopyReference reference;
-  double startup_us = 0, reference_us = 0;
-  for (auto _ : state) {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) std::abort();
-    const pid_t child = fork();
-    if (child == 0) {
-      close(pipe_ends[0]);
-      const double us = time_start_up();
-      const ssize_t written = write(pipe_ends[1], &us, sizeof us);
-      _exit(written == ssize_t(sizeof us) ? 0 : 1);
-    }
-    close(pipe_ends[1]);
-    double us = -1;
-    const ssize_t got = read(pipe_ends[0], &us, sizeof us);
-    close(pipe_ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (got != ssize_t(sizeof us) || us < 0 || status != 0) {
-      state.SkipWithError("the reader did not start and present");
-      return;
-    }
-    reference();  // untimed: its first writes since the fork fault their pages back in
-    const auto t0 = Clock::now();
-    reference();
-    reference_us += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-    startup_us += us;
-    state.SetIterationTime(us / 1e6);
-  }
-  state.counters["ratio"] = startup_us / reference_us;
-  state.counters["work_us"] = benchmark::Counter(startup_us, benchmark::Counter::kAvgIterations);
-  state.counters["reference_us"] = benchmark::Counter(reference_us, benchmark::Counter::kAvgIterations);
+  bench::run_in_children(state, time_start_up);
 }
 
 // The reader started in this process, its main page on show.

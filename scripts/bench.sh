@@ -77,7 +77,8 @@ def time_under(limit_us, text):
 paired("reader_bench", "BM_DrawingFrame", "memcpy 1,228,800 B", ratio_at_most(1.5))
 paired("reader_bench", "BM_StartUpToFirstFrame", "memcpy 1,228,800 B", time_under(100e3, "< 100 ms"))
 paired("reader_bench", "BM_FollowLinkToFirstFrame", "memcpy 1,228,800 B", time_under(20e3, "< 20 ms"))
-paired("present_sdl_bench", "", "memcpy 1,228,800 B")
+paired("present_sdl_bench", "BM_StartUp", "memcpy 1,228,800 B", time_under(100e3, "< 100 ms"))
+paired("present_sdl_bench", "BM_Present", "memcpy 1,228,800 B")
 paired("pages_bench", "BM_DenseTextPage", "memset of canvas", ratio_at_most(8))
 paired("page_bench", "BM_PageLoadAndRender", "memset of canvas", ratio_at_most(8))
 paired("pages_bench", "BM_SamplePage", "memset of canvas")
@@ -100,10 +101,13 @@ for name, t, ref, ratio, text, met in rows:
     print(f"{name:<48} {time_text:>10} {ratio_text:>8}  {ref:<20} {text} {verdict}".rstrip())
 idle = os.path.join(results, "idle.txt")
 if os.path.exists(idle):
-    line = open(idle).read().strip()
-    m = re.search(r"([0-9.]+)% of one core", line)
-    verdict = "" if not m else ("met" if float(m.group(1)) < 2 else "MISSED")
-    failed += verdict == "MISSED"
-    print(f"{'idle CPU (real reader, Xvfb)':<48} {line}  target < 2% {verdict}")
+    for line in open(idle).read().splitlines():
+        m = re.match(r"(idle|hover): ([0-9.]+)% of one core", line)
+        if m and m.group(1) == "idle":
+            met = float(m.group(2)) < 2
+            failed += not met
+            print(f"{'real reader under Xvfb':<48} {line}  target < 2% {'met' if met else 'MISSED'}")
+        else:
+            print(f"{'real reader under Xvfb':<48} {line}")
 print(f"\n{failed} target(s) missed" if failed else "\nall targets met")
 EOF

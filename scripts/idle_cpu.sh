@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The real reader's CPU use while its page stands still: starts Xvfb on a free
-# display, runs BUILD/bin/tavro on the sample issue of BUILD/issue with the
-# pointer off its window, lets start-up settle, then reads user + system time
-# (utime + stime) from /proc/PID/stat before and after SECONDS seconds of wall
-# time and prints the share of one core. Both processes are stopped at the end.
+# display, runs BUILD/bin/tavro on the sample issue of BUILD/issue, lets
+# start-up settle, then reads user + system time (utime + stime) from
+# /proc/PID/stat before and after SECONDS seconds of wall time and prints the
+# share of one core: first with the pointer off the window ("idle", the
+# figure with the target), then with it resting on the main page below a
+# link's top, where every frame draws and presents ("hover"). Both processes
+# are stopped at the end.
 #
 #   scripts/idle_cpu.sh [BUILD [SECONDS]]     (defaults: build 10)
 set -euo pipefail
@@ -51,17 +54,28 @@ xdpyinfo >/dev/null 2>&1 || { echo "idle_cpu: Xvfb did not start" >&2; exit 1; }
 (cd "$work" && exec "$reader") >/dev/null 2>&1 &
 reader_pid=$!
 sleep 2
-command -v xdotool >/dev/null && xdotool mousemove 1023 767 >/dev/null 2>&1 || true
-sleep 1
 [ -r "/proc/$reader_pid/stat" ] || { echo "idle_cpu: the reader ended early" >&2; exit 1; }
 
 # Fields 14 and 15 after the command name in parentheses: utime and stime in clock ticks.
 cpu_ticks() { sed 's/^.*) //' "/proc/$reader_pid/stat" | awk '{print $12 + $13}'; }
 ticks_per_second=$(getconf CLK_TCK)
-start_ticks=$(cpu_ticks)
-start_time=$(date +%s.%N)
-sleep "$seconds"
-end_ticks=$(cpu_ticks)
-end_time=$(date +%s.%N)
-awk -v t0="$start_ticks" -v t1="$end_ticks" -v w0="$start_time" -v w1="$end_time" -v hz="$ticks_per_second" \
-  'BEGIN { printf "idle: %.2f%% of one core over %.1f s\n", 100 * (t1 - t0) / hz / (w1 - w0), w1 - w0 }'
+# measure LABEL NOTE: the share of one core over the next SECONDS seconds.
+measure() {
+  sleep 1
+  local start_ticks start_time end_ticks end_time
+  start_ticks=$(cpu_ticks)
+  start_time=$(date +%s.%N)
+  sleep "$seconds"
+  end_ticks=$(cpu_ticks)
+  end_time=$(date +%s.%N)
+  awk -v t0="$start_ticks" -v t1="$end_ticks" -v w0="$start_time" -v w1="$end_time" -v hz="$ticks_per_second" \
+    -v label="$1" -v note="$2" \
+    'BEGIN { printf "%s: %.2f%% of one core over %.1f s (%s)\n", label, 100 * (t1 - t0) / hz / (w1 - w0), w1 - w0, note }'
+}
+
+xdotool mousemove 1023 767 >/dev/null 2>&1 || true
+measure idle "pointer off the window"
+window=$(xdotool search --name brindlemoor 2>/dev/null | tail -1 || true)
+if [ -n "$window" ] && xdotool mousemove --window "$window" 68 300 >/dev/null 2>&1; then
+  measure hover "pointer resting on the main page below a link"
+fi
