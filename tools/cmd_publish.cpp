@@ -46,18 +46,7 @@ class SiteFiles {
 
 // A page name for a message line: bytes that are not printable ASCII as \xNN.
 std::string printable(const std::string& name) {
-  std::string out;
-  for (const char ch : name) {
-    const uint8_t c = uint8_t(ch);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += char(c);
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", unsigned(c));
-      out += escape;
-    }
-  }
-  return out;
+  return escaped_bytes(name, [](uint8_t c) { return c >= 0x20 && c < 0x7F && c != '\\'; }, "\\x");
 }
 
 void write_text_file(const std::filesystem::path& path, const std::string& text) {

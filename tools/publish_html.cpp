@@ -46,20 +46,30 @@ std::string html_text(const std::string& bytes) {
   return out;
 }
 
-std::string url_path(const std::string& file_name) {
+std::string escaped_bytes(const std::string& bytes, bool (*keep)(uint8_t), const char* prefix) {
   std::string out;
-  for (const char ch : file_name) {
+  for (const char ch : bytes) {
     const uint8_t c = uint8_t(ch);
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
+    if (keep(c)) {
       out += char(c);
     } else {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", unsigned(c));
-      out += escape;
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02X", unsigned(c));
+      out += prefix;
+      out += hex;
     }
   }
   return out;
+}
+
+std::string url_path(const std::string& file_name) {
+  return escaped_bytes(
+      file_name,
+      [](uint8_t c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+               c == '_' || c == '~';
+      },
+      "%");
 }
 
 namespace {

@@ -29,6 +29,9 @@ std::optional<LinkAnchor> link_anchor(const LinkRecord& link, int32_t rows);
 // as the Latin-1 letters they are, other control bytes as U+FFFD.
 std::string html_text(const std::string& bytes);
 
+// Bytes that `keep` refuses written as `prefix` and two upper-case hex digits.
+std::string escaped_bytes(const std::string& bytes, bool (*keep)(uint8_t), const char* prefix);
+
 // A file name as a relative URL: every byte but letters, digits and "-._~" as %XX.
 std::string url_path(const std::string& file_name);
 
