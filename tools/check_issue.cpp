@@ -290,7 +290,7 @@ CheckReport check_issue(const std::string& library_bytes, const std::string& art
   library.open_archive("library.dat");
   articles.open_archive(kArticlesFile);
   static LibraryFontStrips strips;  // the fonts point into it
-  check_library(library, strips, report);
+  check_library(library, library_bytes, strips, report);
   auto document = std::make_unique<Document>();
   document->init_document(kCanvasWidth, kWhite, articles);
   register_library_fonts(*document, strips);

@@ -136,9 +136,9 @@ TEST(Check, ReportsEveryProblemOfABadIssueInPlace) {
             "articles.dat:0:0: error: archive is damaged at byte " + std::to_string(long_name_at) +
                 ": entry name longer than 19 bytes\n"
                 "library.dat:0:0: error: loading picture \"loading.pcx\" is 10 x 10, not 320 x 200\n"
-                "library.dat:0:0: error: font strip \"fontl.pcx\" has 240 glyph markers; the reader stops at the 236th\n"
                 "library.dat:0:0: error: font strip \"arial.pcx\": the reader stops with \"this isn't a pcx file\"\n"
                 "library.dat:0:0: error: no font strip \"arials.pcx\"\n"
+                "library.dat:0:0: error: font strip \"fontl.pcx\" has 240 glyph markers; the reader stops at the 236th\n"
                 "main.tvr:2:22: error: link target \"gone.tvr\" is not in articles.dat\n"
                 "main.tvr:3:34: warning: name longer than 19 bytes; the reader cuts it to \"nineteen_chars1.tvr\"\n"
                 "main.tvr:4:36: error: picture \"nopic.pcx\" is not in articles.dat\n"
