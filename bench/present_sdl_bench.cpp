@@ -2,8 +2,9 @@
 // each figure beside a ScreenBuffer memcpy of its own iteration:
 //   - the reader's start-up to its first presented frame on the sample issue,
 //     in a fresh child process each time, SDL's start included;
-//   - presenting one ScreenBuffer through the Display, pacing off, so that
-//     what is timed is the upload and the present, not the wait for a refresh.
+//   - presenting one ScreenBuffer through the Display after that start-up,
+//     pacing off, so that what is timed is the upload and the present, not
+//     the wait for a refresh.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -48,28 +49,25 @@ void BM_StartUpToFirstFrameSdl(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToFirstFrameSdl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The windows as the reader's start-up makes them.
-void bring_up_display() {
-  if (display_up) return;
-  display_up = true;
-  initialize_platform();
-  display.register_window_class(&bench_instance, kWindowClassName);
-  display.set_window_style(kFullscreenWindowStyle);
-  display.create_fullscreen_window(640, 480, 32);
-  display.hide_fullscreen_window();
-  display.set_window_style(kFramedWindowStyle);
-  display.create_framed_window(640, 480);
-  display.begin_windowed();
-  set_present_pacing(false);
-}
-
 void BM_PresentWindowed(benchmark::State& state) {
-  bring_up_display();
+#ifdef TAVRO_ISSUE_DIR
+  if (!display_up) {
+    display_up = true;
+    if (chdir(TAVRO_ISSUE_DIR) != 0) {
+      state.SkipWithError("no sample issue");
+      return;
+    }
+    start_reader(&bench_instance);  // the windows as the reader makes them
+    set_present_pacing(false);
+  }
   std::vector<Pixel> picture(size_t(640) * 480);
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = Pixel(i * 2654435761u) & 0x00FFFFFF;
   bench::ScreenCopyReference reference;
   bench::run_paired(
       state, [&] { display.present(picture.data()); }, [] {}, reference);
+#else
+  state.SkipWithError("built without the sample issue");
+#endif
 }
 BENCHMARK(BM_PresentWindowed)->Unit(benchmark::kMicrosecond);
 
