@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libjpeg62-turbo-dev libfreetype-dev libsdl2-dev
+  libpng-dev libjpeg62-turbo-dev libfreetype-dev libsdl2-dev libx11-dev
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool openbox x11-utils
   clang-14 libclang-rt-14-dev valgrind

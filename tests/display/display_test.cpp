@@ -1,0 +1,242 @@
+// The display on the headless window layer: the order of start-up, the window
+// geometry, presentation in both modes, the switch and the failure texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "platform/headless.h"
+#include "reader/reader_state.h"
+#include "tests/support/support.h"
+
+namespace {
+
+void bring_up() {
+  display.register_window_class(nullptr, "brindlemoor");
+  display.set_window_style(kFullscreenWindowStyle);
+  display.create_fullscreen_window(640, 480, 32);
+  display.hide_fullscreen_window();
+  display.set_window_style(kFramedWindowStyle);
+  display.create_framed_window(640, 480);
+  display.begin_windowed();
+}
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::reset();
+    reset_reader_state();
+    display = Display{};
+    bitmap_description = BitmapDescription{};
+    picture.resize(640 * 480);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = Pixel(i * 2654435761u) & 0x00FFFFFF;
+  }
+  std::vector<Pixel> picture;
+};
+
+TEST_F(DisplayTest, PresentBeforeTheWindowsExistDrawsNothing) {
+  display.present(picture.data());
+  EXPECT_EQ(headless::present_count(), 0);
+  EXPECT_EQ(display.mode, 0);
+  EXPECT_EQ(bitmap_description.width, 0);
+}
+
+TEST_F(DisplayTest, StartUpLeavesTheFramedWindowShownWithAnExactClientAreaCentredByThePictureSize) {
+  headless::set_screen_size(1280, 1024);
+  bring_up();
+  headless::WindowInfo framed = headless::window_info(display.framed_window);
+  EXPECT_TRUE(framed.visible);
+  EXPECT_EQ(framed.title, "brindlemoor");
+  EXPECT_EQ(framed.style, kFramedWindowStyle);
+  EXPECT_EQ(framed.client_width, 640);
+  EXPECT_EQ(framed.client_height, 480);
+  EXPECT_EQ(framed.x, (1280 - 640) / 2);
+  EXPECT_EQ(framed.y, (1024 - 480) / 2);
+  EXPECT_EQ(framed.icon.size(), size_t(kIconSize * kIconSize));
+
+  headless::WindowInfo full = headless::window_info(display.fullscreen_window);
+  EXPECT_FALSE(full.visible);
+  EXPECT_EQ(full.style, kStylePopup);
+  EXPECT_EQ(full.client_width, 640);
+  EXPECT_EQ(full.client_height, 480);
+
+  EXPECT_EQ(bitmap_description.header_size, 40u);
+  EXPECT_EQ(bitmap_description.width, 640);
+  EXPECT_EQ(bitmap_description.height, -480);
+  EXPECT_EQ(bitmap_description.bit_count, 32);
+  EXPECT_EQ(bitmap_description.compression, 3u);
+  EXPECT_EQ(bitmap_description.red_mask, 0x00FF0000u);
+  EXPECT_EQ(bitmap_description.green_mask, 0x0000FF00u);
+  EXPECT_EQ(bitmap_description.blue_mask, 0x000000FFu);
+}
+
+TEST_F(DisplayTest, OnAScreenSmallerThanThePictureTheWindowStartsAtNegativeCoordinates) {
+  headless::set_screen_size(600, 401);
+  bring_up();
+  headless::WindowInfo framed = headless::window_info(display.framed_window);
+  EXPECT_EQ(framed.x, -20);
+  EXPECT_EQ(framed.y, -39);  // -79 / 2 truncates toward zero
+  EXPECT_EQ(framed.client_width, 640);
+}
+
+TEST_F(DisplayTest, WindowedPresentShowsThePictureUnscaledAndUnconverted) {
+  bring_up();
+  display.present(picture.data());
+  ASSERT_EQ(headless::present_count(), 1);
+  const headless::PresentRecord& record = headless::present_record(0);
+  EXPECT_EQ(record.window, display.framed_window);
+  EXPECT_EQ(record.layout, PictureLayout::top_left);
+  EXPECT_EQ(headless::presented_pixels(0), picture);
+}
+
+TEST_F(DisplayTest, AFailedBlitIsRetriedStretchedAndOnlyThenReportedWithoutEndingTheProgram) {
+  bring_up();
+  headless::fail_step(headless::Step::present);
+  display.present(picture.data());
+  ASSERT_EQ(headless::present_count(), 1);
+  EXPECT_EQ(headless::present_record(0).layout, PictureLayout::stretched);
+
+  test::ProcessResult both = test::run_in_child([&] {
+    headless::fail_step(headless::Step::update_texture);
+    headless::fail_step(headless::Step::present);
+    display.present(picture.data());
+    display.present(picture.data());
+    return headless::present_count() == 2 ? 7 : 1;  // the second frame reaches the screen
+  });
+  EXPECT_EQ(both.status, 7);
+  EXPECT_EQ(both.err, "GDI ERROR: Cannot flip screen\n");
+}
+
+TEST_F(DisplayTest, TogglingTwiceComesBackToTheSameFramedWindowAndLeavesTwoFramesToDraw) {
+  bring_up();
+  headless::WindowInfo before = headless::window_info(display.framed_window);
+  BitmapDescription description = bitmap_description;
+  // A window system that reports activation while windows are shown and hidden.
+  headless::set_activation_on_show(true);
+
+  display.toggle_display_mode();
+  EXPECT_EQ(display.mode, 1);
+  EXPECT_EQ(reader_state.redraw_frames, 2);
+  EXPECT_FALSE(headless::window_info(display.framed_window).visible);
+  headless::WindowInfo full = headless::window_info(display.fullscreen_window);
+  EXPECT_TRUE(full.visible);
+  EXPECT_TRUE(full.fullscreen);
+  RendererHandle first_renderer = display.direct_draw;
+  display.present(picture.data());
+  ASSERT_EQ(headless::present_count(), 1);
+  EXPECT_EQ(headless::present_record(0).window, display.fullscreen_window);
+  EXPECT_EQ(headless::present_record(0).layout, PictureLayout::fitted);
+  EXPECT_EQ(headless::presented_pixels(0), picture);
+
+  display.toggle_display_mode();
+  EXPECT_EQ(display.mode, 0);
+  EXPECT_EQ(reader_state.redraw_frames, 2);
+  headless::WindowInfo after = headless::window_info(display.framed_window);
+  EXPECT_TRUE(after.visible);
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_EQ(after.width, before.width);
+  EXPECT_FALSE(headless::window_info(display.fullscreen_window).visible);
+  EXPECT_FALSE(headless::window_info(display.fullscreen_window).has_renderer);
+  EXPECT_EQ(std::memcmp(&description, &bitmap_description, sizeof description), 0);
+
+  display.toggle_display_mode();
+  EXPECT_NE(display.direct_draw, first_renderer);  // made anew on every entry
+}
+
+TEST_F(DisplayTest, FullScreenCopiesExactly480RowsOf640AndLeavesTheRestOfEachSurfaceRow) {
+  headless::set_texture_padding(16);
+  bring_up();
+  display.toggle_display_mode();
+  Pixel* surface = nullptr;
+  int pitch = 0;
+  ASSERT_TRUE(lock_texture(display.primary_surface, surface, pitch));
+  ASSERT_EQ(pitch, (640 + 16) * 4);
+  for (int row = 0; row < 480; ++row) {
+    for (int i = 640; i < 656; ++i) surface[row * 656 + i] = 0xDEADBEEF;
+  }
+  unlock_texture(display.primary_surface);
+  display.present(picture.data());
+  ASSERT_TRUE(lock_texture(display.primary_surface, surface, pitch));
+  for (int row : {0, 1, 239, 479}) {
+    EXPECT_EQ(std::memcmp(&surface[row * 656], &picture[size_t(row) * 640], 640 * 4), 0) << "row " << row;
+    EXPECT_EQ(surface[row * 656 + 640], 0xDEADBEEFu) << "row " << row;
+    EXPECT_EQ(surface[row * 656 + 655], 0xDEADBEEFu) << "row " << row;
+  }
+  unlock_texture(display.primary_surface);
+}
+
+TEST_F(DisplayTest, AFullScreenSurfaceThatCannotBeLockedDropsTheFrame) {
+  bring_up();
+  display.toggle_display_mode();
+  headless::fail_step(headless::Step::lock_texture);
+  display.present(picture.data());
+  EXPECT_EQ(headless::present_count(), 0);
+  display.present(picture.data());
+  EXPECT_EQ(headless::present_count(), 1);
+}
+
+TEST_F(DisplayTest, PresentToAClosedFramedWindowDrawsNothing) {
+  bring_up();
+  reader_state.exit_request = 0;
+  default_window_procedure(display.framed_window, kMessageClose, 0, 0);
+  EXPECT_FALSE(window_exists(display.framed_window));
+  display.present(picture.data());
+  EXPECT_EQ(headless::present_count(), 0);
+}
+
+TEST_F(DisplayTest, OtherModesPresentNothing) {
+  bring_up();
+  display.mode = 2;
+  display.present(picture.data());
+  EXPECT_EQ(headless::present_count(), 0);
+}
+
+// Each failing step ends the program with its text, caption "ERROR" and status 0.
+TEST_F(DisplayTest, EachFailingWindowOrFullScreenStepEndsTheProgramWithItsText) {
+  struct Case {
+    headless::Step step;
+    int skip;
+    bool toggle;
+    const char* text;
+  };
+  const Case cases[] = {
+      {headless::Step::create_window, 0, false, "cannot open a window"},  // the full-screen window
+      {headless::Step::create_window, 2, false, "cannot open a window"},  // the real framed window
+      {headless::Step::create_renderer, 0, false, "cannot open a window"},
+      {headless::Step::create_renderer, 1, true, "Unable to create Direct Draw Window"},
+      {headless::Step::set_fullscreen, 0, true, "Unable to set Cooperative level"},
+      {headless::Step::set_picture_size, 0, true, "Unable to set Videomode ; 640x480x32bpp"},
+      {headless::Step::create_texture, 1, true, "Unable to create surface"},
+  };
+  for (const Case& c : cases) {
+    test::ProcessResult result = test::run_in_child([&] {
+      headless::fail_step(c.step, c.skip);
+      bring_up();
+      if (c.toggle) display.toggle_display_mode();
+      return 99;
+    });
+    EXPECT_EQ(result.status, 0) << c.text;
+    EXPECT_EQ(result.err, std::string("ERROR: ") + c.text + "\n");
+  }
+}
+
+TEST_F(DisplayTest, AFailedMeasuringWindowStillGivesAWindowOfThePictureSize) {
+  headless::fail_step(headless::Step::create_window, 1);
+  bring_up();
+  EXPECT_TRUE(window_exists(display.framed_window));
+  EXPECT_EQ(headless::window_info(display.framed_window).width, 640);
+}
+
+TEST_F(DisplayTest, TheIconIsAnOpaqueTileOnAClearBackground) {
+  std::vector<Pixel> icon(kIconSize * kIconSize, 0x12345678);
+  draw_window_icon(icon.data());
+  EXPECT_EQ(icon[0] >> 24, 0u);                          // corner: clear
+  EXPECT_EQ(icon[16 * kIconSize + 4] >> 24, 0xFFu);      // tile
+  EXPECT_NE(icon[16 * kIconSize + 4], icon[8 * kIconSize + 8]);  // page on the tile
+  for (Pixel p : icon) EXPECT_TRUE((p >> 24) == 0 || (p >> 24) == 0xFF);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "tests/display/x_server.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace test {
+namespace {
+
+pid_t spawn(const std::vector<std::string>& argv, int keep_fd) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int null_fd = open("/dev/null", O_RDWR);
+  dup2(null_fd, 0);
+  dup2(null_fd, 1);
+  dup2(null_fd, 2);
+  for (int fd = 3; fd < 256; ++fd) {
+    if (fd != keep_fd) close(fd);
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Reads the display number Xvfb writes once it is ready (10 s at most).
+std::string read_display_number(int fd) {
+  std::string number;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  fcntl(fd, F_SETFL, O_NONBLOCK);
+  while (std::chrono::steady_clock::now() < deadline) {
+    char c;
+    ssize_t n = read(fd, &c, 1);
+    if (n == 1) {
+      if (c == '\n') return number;
+      number += c;
+    } else if (n == 0) {
+      break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  return "";
+}
+
+bool has_window_manager(::Display* display) {
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                                  &format, &count, &after, &data) == Success &&
+               count == 1;
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+void collect(::Display* display, Window window, const std::string& title, std::vector<XWindowState>& out) {
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) && name != nullptr) {
+    XWindowAttributes attributes;
+    if (title == name && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+      XWindowState state;
+      state.id = window;
+      state.width = attributes.width;
+      state.height = attributes.height;
+      state.viewable = true;
+      Window child;
+      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &state.x, &state.y, &child);
+      out.push_back(state);
+    }
+    XFree(name);
+  }
+  Window root, parent;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) collect(display, children[i], title, out);
+    if (children != nullptr) XFree(children);
+  }
+}
+
+}  // namespace
+
+XServer::XServer(int width, int height) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return;
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  server_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+                  pipe_fds[1]);
+  close(pipe_fds[1]);
+  std::string number = read_display_number(pipe_fds[0]);
+  close(pipe_fds[0]);
+  if (number.empty()) return;
+  name_ = ":" + number;
+  setenv("DISPLAY", name_.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  window_manager_ = spawn({"openbox"}, -1);
+  ::Display* display = XOpenDisplay(name_.c_str());
+  if (display == nullptr) return;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!has_window_manager(display) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  started_ = has_window_manager(display);
+  XCloseDisplay(display);
+}
+
+XServer::~XServer() {
+  stop(window_manager_);
+  stop(server_);
+}
+
+std::vector<XWindowState> viewable_windows_titled(const std::string& title) {
+  std::vector<XWindowState> out;
+  ::Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return out;
+  collect(display, DefaultRootWindow(display), title, out);
+  XCloseDisplay(display);
+  return out;
+}
+
+uint32_t screen_pixel(int x, int y) {
+  ::Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 0xFFFFFFFF;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+  uint32_t pixel = 0xFFFFFFFF;
+  if (image != nullptr) {
+    pixel = uint32_t(XGetPixel(image, 0, 0)) & 0x00FFFFFF;
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return pixel;
+}
+
+}  // namespace test
