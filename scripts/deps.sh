@@ -8,7 +8,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libfreetype-dev libsdl2-dev libx11-dev
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool openbox x11-utils
-  clang-14 libclang-rt-14-dev valgrind
+  clang-14 libclang-rt-14-dev valgrind python3
 )
 if [ "${TAVRO_EXTRA_PACKAGES:-}" != "" ]; then
   read -r -a extra <<<"$TAVRO_EXTRA_PACKAGES"
