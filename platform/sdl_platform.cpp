@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/handle_pool.h"
@@ -36,6 +37,7 @@ struct SdlWindow {
   PictureLayout layout = PictureLayout::top_left;
   int picture_width = 0;
   int picture_height = 0;
+  bool drawn = false;  // presented since it was last shown
 };
 
 struct SdlRenderer {
@@ -55,6 +57,11 @@ struct SdlTexture {
   int width = 0;
   int height = 0;
   bool locked = false;
+  // The picture last uploaded, and whether the latest upload repeated it: a
+  // frame drawn again unchanged (the pointer resting on a page keeps every
+  // frame drawing) then costs a compare, not a render and a present.
+  std::vector<Pixel> uploaded;
+  bool repeated = false;
 };
 
 struct State {
@@ -412,6 +419,7 @@ bool show_window(WindowHandle window, bool visible) {
   if (w == nullptr) return false;
   bool was = is_shown(*w);
   if (visible) {
+    w->drawn = false;
     SDL_ShowWindow(w->window);
     apply_fullscreen(*w);
   } else {
@@ -560,7 +568,7 @@ TextureHandle create_picture_texture(RendererHandle renderer, int width, int hei
   if (texture == nullptr) return 0;
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-  TextureHandle handle = state.textures.add(SdlTexture{texture, renderer, width, height, false});
+  TextureHandle handle = state.textures.add(SdlTexture{texture, renderer, width, height, false, {}, false});
   if (handle == 0) SDL_DestroyTexture(texture);
   return handle;
 }
@@ -579,6 +587,7 @@ bool lock_texture(TextureHandle texture, Pixel*& pixels, int& pitch) {
   if (SDL_LockTexture(t->texture, nullptr, &memory, &pitch) != 0) return false;
   pixels = static_cast<Pixel*>(memory);
   t->locked = true;
+  t->repeated = false;
   return true;
 }
 
@@ -592,15 +601,35 @@ void unlock_texture(TextureHandle texture) {
 bool update_texture(TextureHandle texture, const Pixel* picture, int pitch) {
   SdlTexture* t = state.textures.get(texture);
   if (t == nullptr || t->locked || picture == nullptr) return false;
-  return SDL_UpdateTexture(t->texture, nullptr, picture, pitch) == 0;
+  const size_t row_bytes = size_t(t->width) * sizeof(Pixel);
+  auto row = [&](int y) { return reinterpret_cast<const uint8_t*>(picture) + int64_t(y) * pitch; };
+  bool same = !t->uploaded.empty();
+  for (int y = 0; same && y < t->height; ++y) {
+    same = std::memcmp(&t->uploaded[size_t(y) * size_t(t->width)], row(y), row_bytes) == 0;
+  }
+  t->repeated = same;
+  if (same) return true;
+  if (SDL_UpdateTexture(t->texture, nullptr, picture, pitch) != 0) return false;
+  t->uploaded.resize(size_t(t->width) * size_t(t->height));  // allocated by the first upload only
+  for (int y = 0; y < t->height; ++y) std::memcpy(&t->uploaded[size_t(y) * size_t(t->width)], row(y), row_bytes);
+  return true;
 }
 
 bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayout layout) {
   SdlRenderer* r = state.renderers.get(renderer);
   SdlTexture* t = texture_of(renderer, texture);
   if (r == nullptr || t == nullptr || t->locked) return false;
-  if (!render(*r, *t, layout)) return false;
-  if (SdlWindow* w = state.windows.get(r->window)) {
+  SdlWindow* w = state.windows.get(r->window);
+  int output_width = 0;
+  int output_height = 0;
+  // The window shows this very picture already (uncovering repaints it): only the pacing remains.
+  bool shown_already = t->repeated && w != nullptr && w->drawn && r->last_texture == texture &&
+                       r->last_layout == layout &&
+                       SDL_GetRendererOutputSize(r->renderer, &output_width, &output_height) == 0 &&
+                       output_width == r->output_width && output_height == r->output_height;
+  if (!shown_already && !render(*r, *t, layout)) return false;
+  if (w != nullptr) {
+    w->drawn = true;
     w->layout = layout;
     w->picture_width = t->width;
     w->picture_height = t->height;
