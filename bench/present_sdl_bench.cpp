@@ -3,8 +3,8 @@
 //   - the reader's start-up to its first presented frame on the sample issue,
 //     in a fresh child process each time, SDL's start included;
 //   - presenting one ScreenBuffer through the Display after that start-up,
-//     pacing off, so that what is timed is the upload and the present, not
-//     the wait for a refresh.
+//     changed since the last present and unchanged, pacing off, so that what
+//     is timed is the upload and the present, not the wait for a refresh.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -49,26 +49,43 @@ void BM_StartUpToFirstFrameSdl(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToFirstFrameSdl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_PresentWindowed(benchmark::State& state) {
+// The windows as the reader makes them, once per process, pacing off.
+bool bring_up_reader() {
 #ifdef TAVRO_ISSUE_DIR
   if (!display_up) {
     display_up = true;
-    if (chdir(TAVRO_ISSUE_DIR) != 0) {
-      state.SkipWithError("no sample issue");
-      return;
-    }
-    start_reader(&bench_instance);  // the windows as the reader makes them
+    if (chdir(TAVRO_ISSUE_DIR) != 0) return false;
+    start_reader(&bench_instance);
     set_present_pacing(false);
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
+// `changing`: one pixel differs from the previous present, so every present
+// uploads and renders; else the same picture again, which the window already shows.
+void present_windowed(benchmark::State& state, bool changing) {
+  if (!bring_up_reader()) {
+    state.SkipWithError("no sample issue");
+    return;
   }
   std::vector<Pixel> picture(size_t(640) * 480);
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = Pixel(i * 2654435761u) & 0x00FFFFFF;
   bench::ScreenCopyReference reference;
   bench::run_paired(
-      state, [&] { display.present(picture.data()); }, [] {}, reference);
-#else
-  state.SkipWithError("built without the sample issue");
-#endif
+      state,
+      [&] {
+        if (changing) picture[picture.size() / 2] ^= 1;
+        display.present(picture.data());
+      },
+      [] {}, reference);
 }
+
+void BM_PresentWindowed(benchmark::State& state) { present_windowed(state, true); }
+void BM_PresentWindowedUnchanged(benchmark::State& state) { present_windowed(state, false); }
 BENCHMARK(BM_PresentWindowed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentWindowedUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
