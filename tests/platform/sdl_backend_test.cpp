@@ -1,0 +1,90 @@
+// The SDL window layer without a screen (the dummy driver) and its message
+// boxes: never a box where none can be shown, and never a test waiting on one.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <vector>
+
+#include "base/fatal.h"
+#include "display/display.h"
+#include "reader/reader_state.h"
+#include "tests/support/support.h"
+
+namespace {
+
+TEST(MessageBox, IsNotShownUnderTheDummyOrOffscreenDriverOrWithoutADisplay) {
+  struct Case {
+    const char* driver;  // null: unset
+    const char* x_display;
+    const char* wayland_display;
+  };
+  const Case cases[] = {
+      {"dummy", ":0", nullptr}, {"DUMMY", ":0", "wayland-0"}, {"offscreen", ":0", nullptr},
+      {nullptr, nullptr, nullptr}, {nullptr, "", ""}, {"x11", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    test::ProcessResult result = test::run_in_child([&] {
+      auto set = [](const char* name, const char* value) {
+        if (value == nullptr) {
+          unsetenv(name);
+        } else {
+          setenv(name, value, 1);
+        }
+      };
+      set("SDL_VIDEODRIVER", c.driver);
+      set("DISPLAY", c.x_display);
+      set("WAYLAND_DISPLAY", c.wayland_display);
+      return show_message_box("ERROR", "cannot open a window") ? 1 : 0;
+    });
+    EXPECT_EQ(result.status, 0) << (c.driver ? c.driver : "(unset)");
+  }
+}
+
+TEST(MessageBox, AFatalErrorWithoutABoxWritesTheCaptionAndTextAndExits) {
+  test::ProcessResult result = test::run_in_child([] {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    initialize_platform();
+    fatal_error(kLibraryErrorCaption, "cannot open library", kLibraryErrorStatus);
+    return 99;
+  });
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.err, "TAVRO LIBRARY ERROR: cannot open library\n");
+}
+
+TEST(DummyDriver, BringsUpTheWindowsPresentsSwitchesAndNeverWaitsLongForMessages) {
+  test::ProcessResult result = test::run_in_child([] {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    reset_reader_state();
+    display.register_window_class(nullptr, "brindlemoor");
+    display.set_window_style(kFullscreenWindowStyle);
+    display.create_fullscreen_window(640, 480, 32);
+    display.hide_fullscreen_window();
+    display.set_window_style(kFramedWindowStyle);
+    display.create_framed_window(640, 480);
+    display.begin_windowed();
+    int client_width = 0;
+    int client_height = 0;
+    if (!get_client_size(display.framed_window, client_width, client_height)) return 10;
+    if (client_width != 640 || client_height != 480) return 11;
+    std::vector<Pixel> picture(640 * 480, 0x00336699);
+    display.present(picture.data());
+    display.toggle_display_mode();
+    if (reader_state.redraw_frames != 2 || display.mode != 1) return 12;
+    display.present(picture.data());
+    display.toggle_display_mode();
+    if (reader_state.redraw_frames != 2 || display.mode != 0) return 13;
+    display.present(picture.data());
+    // With nothing waiting, a peek sleeps one refresh at most.
+    auto start = std::chrono::steady_clock::now();
+    Message message;
+    for (int i = 0; i < 5; ++i) {
+      if (peek_message(message)) dispatch_message(message);
+    }
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) return 14;
+    return 0;
+  });
+  EXPECT_EQ(result.status, 0) << result.err;
+}
+
+}  // namespace
