@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "display/display.h"
+#include "tests/display/bring_up.h"
 #include "platform/headless.h"
 #include "reader/reader_state.h"
 #include "tests/support/support.h"
 
 namespace {
 
-void bring_up() {
-  display.register_window_class(nullptr, "brindlemoor");
-  display.set_window_style(kFullscreenWindowStyle);
-  display.create_fullscreen_window(640, 480, 32);
-  display.hide_fullscreen_window();
-  display.set_window_style(kFramedWindowStyle);
-  display.create_framed_window(640, 480);
-  display.begin_windowed();
-}
 
 class DisplayTest : public ::testing::Test {
  protected:
@@ -45,7 +37,7 @@ TEST_F(DisplayTest, PresentBeforeTheWindowsExistDrawsNothing) {
 
 TEST_F(DisplayTest, StartUpLeavesTheFramedWindowShownWithAnExactClientAreaCentredByThePictureSize) {
   headless::set_screen_size(1280, 1024);
-  bring_up();
+  test::bring_up_display();
   headless::WindowInfo framed = headless::window_info(display.framed_window);
   EXPECT_TRUE(framed.visible);
   EXPECT_EQ(framed.title, "brindlemoor");
@@ -74,7 +66,7 @@ TEST_F(DisplayTest, StartUpLeavesTheFramedWindowShownWithAnExactClientAreaCentre
 
 TEST_F(DisplayTest, OnAScreenSmallerThanThePictureTheWindowStartsAtNegativeCoordinates) {
   headless::set_screen_size(600, 401);
-  bring_up();
+  test::bring_up_display();
   headless::WindowInfo framed = headless::window_info(display.framed_window);
   EXPECT_EQ(framed.x, -20);
   EXPECT_EQ(framed.y, -39);  // -79 / 2 truncates toward zero
@@ -82,7 +74,7 @@ TEST_F(DisplayTest, OnAScreenSmallerThanThePictureTheWindowStartsAtNegativeCoord
 }
 
 TEST_F(DisplayTest, WindowedPresentShowsThePictureUnscaledAndUnconverted) {
-  bring_up();
+  test::bring_up_display();
   display.present(picture.data());
   ASSERT_EQ(headless::present_count(), 1);
   const headless::PresentRecord& record = headless::present_record(0);
@@ -92,7 +84,7 @@ TEST_F(DisplayTest, WindowedPresentShowsThePictureUnscaledAndUnconverted) {
 }
 
 TEST_F(DisplayTest, AFailedBlitIsRetriedStretchedAndOnlyThenReportedWithoutEndingTheProgram) {
-  bring_up();
+  test::bring_up_display();
   headless::fail_step(headless::Step::present);
   display.present(picture.data());
   ASSERT_EQ(headless::present_count(), 1);
@@ -110,7 +102,7 @@ TEST_F(DisplayTest, AFailedBlitIsRetriedStretchedAndOnlyThenReportedWithoutEndin
 }
 
 TEST_F(DisplayTest, TogglingTwiceComesBackToTheSameFramedWindowAndLeavesTwoFramesToDraw) {
-  bring_up();
+  test::bring_up_display();
   headless::WindowInfo before = headless::window_info(display.framed_window);
   BitmapDescription description = bitmap_description;
   // A window system that reports activation while windows are shown and hidden.
@@ -148,7 +140,7 @@ TEST_F(DisplayTest, TogglingTwiceComesBackToTheSameFramedWindowAndLeavesTwoFrame
 
 TEST_F(DisplayTest, FullScreenCopiesExactly480RowsOf640AndLeavesTheRestOfEachSurfaceRow) {
   headless::set_texture_padding(16);
-  bring_up();
+  test::bring_up_display();
   display.toggle_display_mode();
   Pixel* surface = nullptr;
   int pitch = 0;
@@ -169,7 +161,7 @@ TEST_F(DisplayTest, FullScreenCopiesExactly480RowsOf640AndLeavesTheRestOfEachSur
 }
 
 TEST_F(DisplayTest, AFullScreenSurfaceThatCannotBeLockedDropsTheFrame) {
-  bring_up();
+  test::bring_up_display();
   display.toggle_display_mode();
   headless::fail_step(headless::Step::lock_texture);
   display.present(picture.data());
@@ -179,7 +171,7 @@ TEST_F(DisplayTest, AFullScreenSurfaceThatCannotBeLockedDropsTheFrame) {
 }
 
 TEST_F(DisplayTest, PresentToAClosedFramedWindowDrawsNothing) {
-  bring_up();
+  test::bring_up_display();
   reader_state.exit_request = 0;
   default_window_procedure(display.framed_window, kMessageClose, 0, 0);
   EXPECT_FALSE(window_exists(display.framed_window));
@@ -188,7 +180,7 @@ TEST_F(DisplayTest, PresentToAClosedFramedWindowDrawsNothing) {
 }
 
 TEST_F(DisplayTest, OtherModesPresentNothing) {
-  bring_up();
+  test::bring_up_display();
   display.mode = 2;
   display.present(picture.data());
   EXPECT_EQ(headless::present_count(), 0);
@@ -214,7 +206,7 @@ TEST_F(DisplayTest, EachFailingWindowOrFullScreenStepEndsTheProgramWithItsText) 
   for (const Case& c : cases) {
     test::ProcessResult result = test::run_in_child([&] {
       headless::fail_step(c.step, c.skip);
-      bring_up();
+      test::bring_up_display();
       if (c.toggle) display.toggle_display_mode();
       return 99;
     });
@@ -225,7 +217,7 @@ TEST_F(DisplayTest, EachFailingWindowOrFullScreenStepEndsTheProgramWithItsText) 
 
 TEST_F(DisplayTest, AFailedMeasuringWindowStillGivesAWindowOfThePictureSize) {
   headless::fail_step(headless::Step::create_window, 1);
-  bring_up();
+  test::bring_up_display();
   EXPECT_TRUE(window_exists(display.framed_window));
   EXPECT_EQ(headless::window_info(display.framed_window).width, 640);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "tests/display/bring_up.h"
 #include "reader/reader_state.h"
 #include "tests/display/x_server.h"
 
@@ -14,15 +15,6 @@ namespace {
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
-void bring_up() {
-  display.register_window_class(nullptr, "brindlemoor");
-  display.set_window_style(kFullscreenWindowStyle);
-  display.create_fullscreen_window(640, 480, 32);
-  display.hide_fullscreen_window();
-  display.set_window_style(kFramedWindowStyle);
-  display.create_framed_window(640, 480);
-  display.begin_windowed();
-}
 
 // Lets the window system and the window procedure catch up for a while.
 void pump_for(int milliseconds) {
@@ -57,7 +49,7 @@ TEST(DisplayUnderX, ShowsTheFramedWindowAndItsPicturesAndSwitchesBackToIt) {
   test::XServer server(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(server.started()) << "Xvfb or openbox did not start";
   reset_reader_state();
-  bring_up();
+  test::bring_up_display();
   pump_for(500);
 
   std::vector<test::XWindowState> shown = test::viewable_windows_titled("brindlemoor");

@@ -8,6 +8,7 @@
 
 #include "base/fatal.h"
 #include "display/display.h"
+#include "tests/display/bring_up.h"
 #include "reader/reader_state.h"
 #include "tests/support/support.h"
 
@@ -56,13 +57,7 @@ TEST(DummyDriver, BringsUpTheWindowsPresentsSwitchesAndNeverWaitsLongForMessages
   test::ProcessResult result = test::run_in_child([] {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     reset_reader_state();
-    display.register_window_class(nullptr, "brindlemoor");
-    display.set_window_style(kFullscreenWindowStyle);
-    display.create_fullscreen_window(640, 480, 32);
-    display.hide_fullscreen_window();
-    display.set_window_style(kFramedWindowStyle);
-    display.create_framed_window(640, 480);
-    display.begin_windowed();
+    test::bring_up_display();
     int client_width = 0;
     int client_height = 0;
     if (!get_client_size(display.framed_window, client_width, client_height)) return 10;
