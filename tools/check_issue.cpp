@@ -15,6 +15,7 @@
 #include "tools/check_library.h"
 #include "tools/check_pictures.h"
 #include "tools/check_tag.h"
+#include "tools/reading_order.h"
 
 namespace {
 
@@ -92,16 +93,17 @@ class IssueCheck final : public PageObserver {
   }
   void style_defined(const uint8_t* at, const char* name, const char* font_name) override;
   void style_named(const uint8_t* at, const char* name) override;
-  void link_opened(const uint8_t* at, const char* target) override {
+  void link_opened(const uint8_t* at, const char*) override {
     page_.link_open = true;
-    page_.open_link = Link{place_of(at), target};
+    page_.open_link = place_of(at);
   }
   void link_closed(const uint8_t* at) override {
-    if (!page_.link_open) {
-      add(place_of(at), Severity::warning, "\"</link>\" with no \"<link=\" open");
-      return;
+    // Below the 100th record every "</link>" completes one, a stray one too
+    // (holding what that record held before): the walk follows the records.
+    if (document_.link_count < kMaxLinks) {
+      page_.records.push_back(LinkPlace{page_.link_open ? page_.open_link : place_of(at), page_.link_open});
     }
-    if (page_.open_link.place.line != 0) page_.links.push_back(page_.open_link);
+    if (!page_.link_open) add(place_of(at), Severity::warning, "\"</link>\" with no \"<link=\" open");
     page_.link_open = false;
   }
   void record_dropped(PageRecord record, const uint8_t* at) override;
@@ -109,19 +111,25 @@ class IssueCheck final : public PageObserver {
                       bool background) override;
 
  private:
-  struct Link {
+  // Where a link record of the page was made: its "<link=", or a stray "</link>".
+  struct LinkPlace {
     Place place;
-    std::string target;
+    bool opened = false;
   };
   // What is known of the page being laid out and drawn.
   struct PageState {
     std::string name;
     int group = 0;
-    bool link_open = false;
-    Link open_link;  // place.line 0: a link left out past the 100th
-    std::vector<Link> links;
+    bool link_open = false;  // also for a link left out past the 100th, so its "</link>" is no stray one
+    Place open_link;
+    std::vector<LinkPlace> records;  // one a completed link record, in their order
     std::set<int32_t> wrapped_lines;
     bool images_dropped = false, links_dropped = false, styles_dropped = false;
+  };
+  struct CheckedPage {
+    int group = 0;
+    std::string name;
+    std::vector<LinkPlace> records;
   };
   // A "<style=" that found no style: whether a later page defines it is known at the end.
   struct UnknownStyle {
@@ -129,7 +137,8 @@ class IssueCheck final : public PageObserver {
     std::string name;
   };
 
-  void visit(const std::string& name, int32_t depth, bool from_main);
+  void begin_page(const PageVisit& visit);
+  void end_page(const PageVisit& visit);
   void add(Place place, Severity severity, const std::string& message) {
     report_.add(Finding{page_.group, page_.name, place.line, place.column, severity, message});
   }
@@ -142,7 +151,7 @@ class IssueCheck final : public PageObserver {
   CheckReport& report_;
   PageState page_;
   int next_group_ = 1;
-  std::set<std::string> visited_;
+  std::vector<CheckedPage> checked_;  // in the reading order
   std::map<std::string, bool> entries_;
   std::map<std::string, PictureFacts> pictures_;
   std::vector<UnknownStyle> unknown_styles_;
@@ -188,8 +197,7 @@ void IssueCheck::style_named(const uint8_t* at, const char* name) {
 
 void IssueCheck::record_dropped(PageRecord record, const uint8_t* at) {
   if (record == PageRecord::link) {
-    page_.link_open = true;  // its "</link>" is no stray one
-    page_.open_link = Link{};
+    page_.link_open = true;
     if (page_.links_dropped) return;
     page_.links_dropped = true;
     add(place_of(at), Severity::warning, "more than 100 links on the page; this one and those after it cannot be followed");
@@ -228,40 +236,39 @@ bool IssueCheck::picture_wanted(const uint8_t* name_at, const char* name, int32_
   return true;
 }
 
-void IssueCheck::visit(const std::string& name, int32_t depth, bool from_main) {
-  visited_.insert(name);
-  ++report_.pages_checked;
+void IssueCheck::begin_page(const PageVisit& visit) {
   page_ = PageState{};
-  page_.name = name;
+  page_.name = visit.name;
   page_.group = next_group_++;
-  document_.release_page();
-  document_.load_page(name.c_str(), articles_);
-  document_.render_page(2.0f);
-  // The page is left once its links are known; their findings still belong to it.
-  const std::vector<Link> links = std::move(page_.links);
-  const int group = page_.group;
-  for (const Link& link : links) {
-    if (!page_exists(link.target)) {
-      report_.add(Finding{group, name, link.place.line, link.place.column, Severity::error,
-                          "link target " + quoted(link.target) + " is not in articles.dat"});
-      continue;
+  if (visit.start != 0 || visit.depth != kMostLinksInARow + 1) return;  // start 0 is "main.tvr"
+  const CheckedPage& from = checked_[visit.from_page];
+  const Place place = from.records[visit.from_link].place;
+  report_.add(Finding{from.group, from.name, place.line, place.column, Severity::warning,
+                      "this link is the 11th in a row from \"main.tvr\"; the reader follows no more than 10"});
+}
+
+// The page is left once its links are known; their findings still belong to it.
+void IssueCheck::end_page(const PageVisit& visit) {
+  page_.records.resize(visit.links.size());  // one a record already: a guard for the indexes
+  for (size_t k = 0; k < visit.links.size(); ++k) {
+    const std::string target = link_page_name(visit.links[k]);
+    if (page_.records[k].opened && !page_exists(target)) {
+      add(page_.records[k].place, Severity::error, "link target " + quoted(target) + " is not in articles.dat");
     }
-    if (visited_.count(link.target) != 0) continue;
-    if (from_main && depth == kMostLinksInARow) {
-      report_.add(Finding{group, name, link.place.line, link.place.column, Severity::warning,
-                          "this link is the 11th in a row from \"main.tvr\"; the reader follows no more than 10"});
-    }
-    visit(link.target, depth + 1, from_main);
   }
+  checked_.push_back(CheckedPage{page_.group, page_.name, std::move(page_.records)});
 }
 
 void IssueCheck::walk(const ArchiveFile& listing) {
-  if (page_exists(kMainPage)) {
-    visit(kMainPage, 0, true);
-  } else {
+  if (!page_exists(kMainPage)) {
     report_.add(Finding{0, kArticlesFile, 0, 0, Severity::error, "no page \"main.tvr\"; the reader cannot start"});
   }
-  if (visited_.count(kHelpPage) == 0 && page_exists(kHelpPage)) visit(kHelpPage, 0, false);
+  PageReading reading;
+  reading.observer = this;
+  reading.before_load = [this](const PageVisit& visit) { begin_page(visit); };
+  reading.after_render = [this](const PageVisit& visit, const Document&) { end_page(visit); };
+  read_in_order(document_, articles_, {kMainPage, kHelpPage}, reading);
+  report_.pages_checked = int32_t(checked_.size());
 
   for (UnknownStyle& unknown : unknown_styles_) {
     unknown.finding.message =
@@ -271,8 +278,9 @@ void IssueCheck::walk(const ArchiveFile& listing) {
     report_.add(std::move(unknown.finding));
   }
   std::set<std::string> listed;
+  for (const CheckedPage& page : checked_) listed.insert(page.name);
   for (const ArchiveFileEntry& entry : listing.entries) {
-    if (!is_page_name(entry.name) || visited_.count(entry.name) != 0 || !listed.insert(entry.name).second) continue;
+    if (!is_page_name(entry.name) || !listed.insert(entry.name).second) continue;
     report_.add(Finding{next_group_++, entry.name, 1, 1, Severity::warning,
                         "no chain of links from \"main.tvr\" or \"help.tvr\" reaches this page"});
   }
@@ -296,8 +304,6 @@ CheckReport check_issue(const std::string& library_bytes, const std::string& art
   register_library_fonts(*document, strips);
 
   IssueCheck check(articles, *document, report);
-  document->observer = &check;
   check.walk(listing);
-  document->observer = nullptr;
   return report;
 }

@@ -3,7 +3,8 @@
 // The pages are checked by the page engine itself: every page reachable from
 // "main.tvr" (then from "help.tvr") is laid out and rendered as the reader
 // shows it, following links depth-first in page order, as a reader who opens
-// each link in turn would (styles persist from page to page), with the engine
+// each link in turn would (styles persist from page to page; the walk is
+// tools/reading_order.h, which publish takes too), with the engine
 // telling what it meets through its observer (page/observer.h). Beside the
 // engine the check looks at what the engine cannot see: archive damage, the
 // library, reachability, and declared against real picture sizes. Names are

@@ -77,7 +77,8 @@ int run_publish(const std::vector<std::string>& given) {
 
   SiteFiles files;
   std::vector<PublishedPage> pages;
-  read_in_order(issue->document, issue->articles, {kMainPage}, [&](const PageVisit& visit, const Document& document) {
+  PageReading reading;
+  reading.after_render = [&](const PageVisit& visit, const Document& document) {
     const std::string stem = files.add(visit.name);
     write_canvas_png(document, (out / (stem + ".png")).string());
     PublishedPage page{visit.name, stem + ".png", document.canvas_rows, document.link_colour, {}};
@@ -87,7 +88,8 @@ int run_publish(const std::vector<std::string>& given) {
       }
     }
     pages.push_back(std::move(page));
-  });
+  };
+  read_in_order(issue->document, issue->articles, {kMainPage}, reading);
 
   // Every page the site holds is known only once the walk has ended.
   for (PublishedPage& page : pages) {

@@ -15,7 +15,7 @@ std::string link_page_name(const LinkRecord& link) {
 }
 
 std::vector<PageVisit> read_in_order(Document& document, ResourceArchive& pages,
-                                     const std::vector<std::string>& starts, const PageVisitor& on_page) {
+                                     const std::vector<std::string>& starts, const PageReading& reading) {
   std::vector<PageVisit> order;
   std::set<std::string> met;
   std::map<std::string, bool> held;  // every lookup scans the archive from its start
@@ -24,16 +24,18 @@ std::vector<PageVisit> read_in_order(Document& document, ResourceArchive& pages,
     if (found == held.end()) found = held.emplace(name, pages.has_entry(name.c_str())).first;
     return found->second;
   };
-  auto meet = [&](const std::string& name, int32_t depth) {
-    met.insert(name);
-    PageVisit visit{name, depth, {}};
-    document.load_page(name.c_str(), pages);
+  auto meet = [&](PageVisit visit) {
+    met.insert(visit.name);
+    if (reading.before_load) reading.before_load(visit);
+    document.load_page(visit.name.c_str(), pages);
     document.render_page(kPageRenderOffset);
     visit.links.assign(document.links, document.links + document.link_count);
-    if (on_page) on_page(visit, document);
+    if (reading.after_render) reading.after_render(visit, document);
     document.release_page();
     order.push_back(std::move(visit));
   };
+  PageObserver* const earlier_observer = document.observer;
+  document.observer = reading.observer;
 
   // An explicit stack of (page met, next link to follow): chains of links can be
   // as long as the archive has pages.
@@ -41,9 +43,9 @@ std::vector<PageVisit> read_in_order(Document& document, ResourceArchive& pages,
     size_t page;
     size_t next_link;
   };
-  for (const std::string& start : starts) {
-    if (met.count(start) != 0 || !holds(start)) continue;
-    meet(start, 0);
+  for (size_t start = 0; start < starts.size(); ++start) {
+    if (met.count(starts[start]) != 0 || !holds(starts[start])) continue;
+    meet(PageVisit{starts[start], start, 0, kNoPage, 0, {}});
     std::vector<Step> stack{{order.size() - 1, 0}};
     while (!stack.empty()) {
       Step& step = stack.back();
@@ -51,11 +53,14 @@ std::vector<PageVisit> read_in_order(Document& document, ResourceArchive& pages,
         stack.pop_back();
         continue;
       }
-      const std::string target = link_page_name(order[step.page].links[step.next_link++]);
+      const size_t link = step.next_link++;
+      const PageVisit& from = order[step.page];
+      std::string target = link_page_name(from.links[link]);
       if (met.count(target) != 0 || !holds(target)) continue;
-      meet(target, order[step.page].depth + 1);
+      meet(PageVisit{std::move(target), from.start, from.depth + 1, step.page, link, {}});
       stack.push_back({order.size() - 1, 0});
     }
   }
+  document.observer = earlier_observer;
   return order;
 }

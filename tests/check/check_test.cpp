@@ -189,6 +189,25 @@ TEST(Check, AnIssueWithoutAMainPageIsCheckedFromItsHelpPage) {
             "1 error, 1 warning in 2 pages\n");
 }
 
+// A stray "</link>" completes the record slot it meets with what the slot held
+// before: here main.tvr's unfinished link to z.tvr, which a reader of a.tvr can click.
+TEST(Check, FollowsTheLinksAReaderCanClickAsPublishDoes) {
+  test::TempDir dir;
+  test::write_file(dir.file("library.dat"), good_library());
+  test::write_file(dir.file("articles.dat"),
+                   test::make_archive({{"main.tvr", "<link=a.tvr>a</link> <link=z.tvr>never closed"},
+                                       {"a.tvr", "<link=main.tvr>back</link> and</link>"},
+                                       {"z.tvr", "reached"}}));
+  const test::ProcessResult checked = test::run_tool({"check", "--dir", dir.path()});
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(checked.out,
+            "a.tvr:1:31: warning: \"</link>\" with no \"<link=\" open\n"
+            "0 errors, 1 warning in 3 pages\n");
+  const test::ProcessResult published = test::run_tool({"publish", "--dir", dir.path(), "--out", dir.file("site")});
+  EXPECT_EQ(published.status, 0) << published.err;
+  EXPECT_EQ(published.out, "published 3 pages to " + dir.file("site") + "\n");
+}
+
 TEST(Check, ArchivesThatCannotBeReadEndTheCheckWithStatusTwo) {
   test::TempDir dir;
   test::write_file(dir.file("library.dat"), good_library());
