@@ -15,7 +15,6 @@
 #include "base/fatal.h"
 #include "page/document.h"
 #include "page/library_fonts.h"
-#include "page/pixel_block.h"
 #include "page/scan.h"
 #include "tests/hardening/fixtures.h"
 
@@ -35,23 +34,13 @@ void check_page(const Document& doc) {
   }
 }
 
-// After a fatal error the slot being filled holds a block that release_page does
-// not know of yet (the process would have ended here).
-void drop_half_filled_slot(Document& doc) {
-  if (doc.image_count >= 0 && doc.image_count < kMaxImages && doc.images[doc.image_count].loaded) {
-    free_pixel_block(doc.images[doc.image_count].pixels);
-    doc.images[doc.image_count].pixels = nullptr;
-    doc.images[doc.image_count].loaded = 0;
-  }
-}
-
 bool show_page(Document& doc) {
   try {
     doc.load_page("main.tvr", page_archive);
     doc.render_page(2.0f);
   } catch (const fuzz::FatalExit& fatal) {
     if (fatal.caption != kLibraryErrorCaption) std::abort();
-    drop_half_filled_slot(doc);
+    // release_page frees every loaded slot, the one being filled included.
     doc.release_page();
     return false;
   }

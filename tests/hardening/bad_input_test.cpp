@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "image/jpeg.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
@@ -25,6 +29,7 @@ namespace {
 using fixture::Entries;
 
 constexpr int kLibraryErrorExit = 255;  // status -1
+[[maybe_unused]] constexpr int kLeakStatus = 23;  // as LeakSanitizer's own exit
 constexpr const char* kSanitizerMarks[] = {"Sanitizer", "runtime error", "LeakSanitizer"};
 
 std::string size_bytes(uint32_t size) {
@@ -458,7 +463,12 @@ TEST_P(ReaderBadInput, EndsInItsChosenBehaviour) {
     // Far more than any script needs: a script that runs dry ends the child.
     headless::set_dry_peek_limit(20000);
     c.script();
-    return run_reader(&test_instance);
+    const int status = run_reader(&test_instance);
+#ifdef __SANITIZE_ADDRESS__
+    // The child ends with _Exit, past the leak check a normal exit would run.
+    if (__lsan_do_recoverable_leak_check() != 0) return kLeakStatus;
+#endif
+    return status;
   });
   expect_no_sanitizer_report(result);
   EXPECT_EQ(result.status, c.status) << result.out << result.err;
