@@ -12,6 +12,37 @@
 
 inline constexpr int kLibraryFontCount = 6;
 
+struct LibraryStrip {
+  const char* name;
+  int32_t stride;  // bytes a row
+};
+
+// The strips in the order they are read, which is the order of LibraryFontStrips::strips.
+inline constexpr LibraryStrip kLibraryStrips[kLibraryFontCount] = {
+    {"fonts.pcx", 2048},  {"fontl.pcx", 2048},  {"arial.pcx", 2048},
+    {"ariala.pcx", 2048}, {"arials.pcx", 2048}, {"ariall.pcx", 2100},
+};
+enum LibraryStripIndex : int32_t { kFontsStrip, kFontlStrip, kArialStrip, kArialaStrip, kArialsStrip, kAriallStrip };
+
+struct LibraryFont {
+  const char* name;
+  LibraryStripIndex strip;
+  int32_t height;
+  int32_t spacing;
+  int32_t space_width;
+  uint8_t alpha;
+};
+
+// In the order the fonts are registered: "Arial" is font 0, where every pass starts.
+inline constexpr LibraryFont kLibraryFonts[kLibraryFontCount] = {
+    {"Arial", kArialaStrip, 14, 1, 8, 1},
+    {"Large", kFontlStrip, 25, 1, 8, 0},
+    {"Arial Straight", kArialStrip, 14, 1, 8, 0},
+    {"Arial Large", kAriallStrip, 22, 1, 8, 1},
+    {"Arial Small", kArialsStrip, 12, 1, 8, 1},
+    {"Dos", kFontsStrip, 12, 0, 7, 0},
+};
+
 // The strip buffers, in the order they are read; they must outlive the Document's use of the fonts.
 struct LibraryFontStrips {
   std::vector<uint8_t> strips[kLibraryFontCount];

@@ -22,10 +22,6 @@ constexpr int32_t kLoadingWidth = 320;
 constexpr int32_t kLoadingHeight = 200;
 constexpr int32_t kMostMarkers = 255 - kFirstMarkedCode;  // codes 21 to 255
 
-// In the order read_font_strips reads them, which is the order of strips.strips.
-constexpr const char* kStripNames[kLibraryFontCount] = {"fonts.pcx",  "fontl.pcx",  "arial.pcx",
-                                                         "ariala.pcx", "arials.pcx", "ariall.pcx"};
-
 void library_error(CheckReport& report, const std::string& message) {
   report.add(Finding{0, kLibraryFile, 0, 0, Severity::error, message});
 }
@@ -100,8 +96,8 @@ void check_library(ResourceArchive& library, const std::string& library_bytes, L
                    CheckReport& report) {
   check_loading_picture(library, report);
   std::vector<std::string> unreadable;
-  for (const char* name : kStripNames) {
-    if (!strip_readable(library, name, report)) unreadable.push_back(name);
+  for (const LibraryStrip& strip : kLibraryStrips) {
+    if (!strip_readable(library, strip.name, report)) unreadable.push_back(strip.name);
   }
   if (unreadable.empty()) {
     read_font_strips(library, strips);
@@ -113,8 +109,9 @@ void check_library(ResourceArchive& library, const std::string& library_bytes, L
     const auto marked = strip.begin() + std::min<ptrdiff_t>(kMarkerColumns, ptrdiff_t(strip.size()));
     const auto markers = int32_t(std::count(strip.begin(), marked, uint8_t(1)));
     if (markers <= kMostMarkers) continue;
-    library_error(report, std::string("font strip ") + quoted(kStripNames[i]) + " has " + std::to_string(markers) +
-                              " glyph markers; the reader stops at the " + std::to_string(kMostMarkers + 1) + "th");
+    library_error(report, std::string("font strip ") + quoted(kLibraryStrips[i].name) + " has " +
+                              std::to_string(markers) + " glyph markers; the reader stops at the " +
+                              std::to_string(kMostMarkers + 1) + "th");
     std::fill(strip.begin(), strip.end(), 0);  // registering it would end the check
   }
 }
