@@ -10,9 +10,6 @@
 
 #include "platform/keys.h"
 
-inline constexpr VirtualKey kKeyR = kKeyA + ('R' - 'A');
-inline constexpr VirtualKey kKeyS = kKeyA + ('S' - 'A');
-
 inline constexpr int32_t kMaxMusicVolume = 99;
 inline constexpr int32_t kMutedVolume = 0;
 inline constexpr int32_t kUnmutedVolume = 50;
