@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/file_io.h"  // read_whole_file, write_file_atomically
+
 struct ToolCommand {
   const char* name;
   const char* summary;  // one line for `tavro-tool --help`
@@ -25,10 +27,3 @@ bool wants_help(const std::vector<std::string>& args);
 // Takes "NAME VALUE" (or "NAME=VALUE") out of args; false when the option is absent.
 // A missing value is a usage error (status 2).
 bool take_option(std::vector<std::string>& args, const std::string& name, std::string* value);
-
-// Reads a whole file; false when it cannot be read.
-bool read_whole_file(const std::string& path, std::string* bytes);
-
-// Writes a file through a temporary file beside it and a rename, so that a
-// failure never leaves a partial file. False on failure (errno set).
-bool write_file_atomically(const std::string& path, const std::string& bytes);

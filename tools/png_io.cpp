@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "base/sizes.h"
-#include "tools/command.h"
+#include "tools/file_io.h"
 
 namespace {
 

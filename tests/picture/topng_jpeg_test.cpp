@@ -1,27 +1,13 @@
 // tavro-tool topng on JPEG pictures, run as a program.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/picture/jpeg_fixtures.h"
+#include "tools/png_io.h"
 
 namespace {
-
-// The PNG's pixels as 8-bit red, green, blue, through libpng's simplified interface.
-std::vector<uint8_t> png_rgb(const std::string& path, int* width, int* height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  std::vector<uint8_t> rgb;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return rgb;
-  image.format = PNG_FORMAT_RGB;
-  *width = int(image.width);
-  *height = int(image.height);
-  rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) rgb.clear();
-  return rgb;
-}
 
 TEST(TopngJpeg, ColourAndGreyPicturesDecodeAtTheirOwnSize) {
   test::TempDir dir;
@@ -37,10 +23,12 @@ TEST(TopngJpeg, ColourAndGreyPicturesDecodeAtTheirOwnSize) {
     auto result = test::run_tool({"topng", dir.file(c.name), dir.file("out.png")});
     ASSERT_EQ(result.status, 0) << c.name << ": " << result.err;
     EXPECT_EQ(result.err, "");
-    int width = 0, height = 0;
-    const std::vector<uint8_t> rgb = png_rgb(dir.file("out.png"), &width, &height);
-    EXPECT_EQ(width, c.width);
-    EXPECT_EQ(height, c.height);
+    PngImage png;
+    std::string error;
+    ASSERT_TRUE(read_png(dir.file("out.png"), &png, &error)) << error;
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, c.height);
+    const std::vector<uint8_t>& rgb = png.rgb;
     ASSERT_EQ(rgb.size(), size_t(c.width * c.height * 3));
     for (size_t i = 0; i < rgb.size(); i += 3) {
       ASSERT_TRUE(test::near_colour(make_pixel(rgb[i], rgb[i + 1], rgb[i + 2]), c.expected, 3)) << c.name;

@@ -1,10 +1,11 @@
 #include "tests/publish/site_fixture.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <regex>
+
+#include "tools/png_io.h"
 
 namespace sitetest {
 
@@ -58,17 +59,10 @@ Rendered render(const std::string& dir, const std::vector<std::string>& pages, c
 }
 
 Picture decode_png(const std::string& bytes) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture picture;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return picture;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return picture;
-  picture.width = int(image.width);
-  picture.height = int(image.height);
-  picture.rgb = std::move(rgb);
-  return picture;
+  PngImage image;
+  std::string error;
+  if (!::decode_png(bytes, &image, &error) || image.paletted) return Picture{};
+  return Picture{image.width, image.height, std::move(image.rgb)};
 }
 
 std::string first_difference(const Picture& got, const Picture& want) {
