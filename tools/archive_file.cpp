@@ -51,3 +51,12 @@ const ArchiveFileEntry* find_archive_entry(const ArchiveFile& archive, const std
   }
   return nullptr;
 }
+
+void append_archive_entry(std::string& archive, const std::string& name, const std::string& data) {
+  uint8_t size[kArchiveSizeBytes];
+  encode_archive_size(uint32_t(data.size()), size);
+  archive += name;
+  archive += '\0';
+  archive.append(reinterpret_cast<const char*>(size), sizeof size);
+  archive += data;
+}

@@ -22,5 +22,9 @@ struct ArchiveFile {
 
 ArchiveFile walk_archive(const std::string& bytes);
 
+// Appends an entry: the name, a 0 byte, the data's size in 4 bytes, the data.
+// The caller has checked the name's length and the size.
+void append_archive_entry(std::string& archive, const std::string& name, const std::string& data);
+
 // The first entry of that name, or nullptr.
 const ArchiveFileEntry* find_archive_entry(const ArchiveFile& archive, const std::string& name);

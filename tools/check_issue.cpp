@@ -20,8 +20,6 @@
 namespace {
 
 constexpr const char* kArticlesFile = "articles.dat";
-constexpr const char* kMainPage = "main.tvr";
-constexpr const char* kHelpPage = "help.tvr";
 constexpr int32_t kMostLinksInARow = 10;  // the reader's history holds 10 pages
 
 struct Place {
@@ -52,7 +50,7 @@ void report_damage(const char* file, const ArchiveFile& archive, CheckReport& re
 class IssueCheck final : public PageObserver {
  public:
   IssueCheck(ResourceArchive& articles, Document& document, CheckReport& report)
-      : articles_(articles), document_(document), report_(report) {}
+      : articles_(articles), pages_(articles), document_(document), report_(report) {}
 
   void walk(const ArchiveFile& listing);
 
@@ -142,26 +140,19 @@ class IssueCheck final : public PageObserver {
   void add(Place place, Severity severity, const std::string& message) {
     report_.add(Finding{page_.group, page_.name, place.line, place.column, severity, message});
   }
-  bool page_exists(const std::string& name);
   bool font_exists(const char* name) const;
   bool style_exists(const std::string& name) const;
 
   ResourceArchive& articles_;
+  PageLookup pages_;
   Document& document_;
   CheckReport& report_;
   PageState page_;
   int next_group_ = 1;
   std::vector<CheckedPage> checked_;  // in the reading order
-  std::map<std::string, bool> entries_;
   std::map<std::string, PictureFacts> pictures_;
   std::vector<UnknownStyle> unknown_styles_;
 };
-
-bool IssueCheck::page_exists(const std::string& name) {
-  auto found = entries_.find(name);
-  if (found == entries_.end()) found = entries_.emplace(name, articles_.has_entry(name.c_str())).first;
-  return found->second;
-}
 
 bool IssueCheck::font_exists(const char* name) const {
   for (int32_t i = 0; i < document_.font_count; ++i) {
@@ -252,7 +243,7 @@ void IssueCheck::end_page(const PageVisit& visit) {
   page_.records.resize(visit.links.size());  // one a record already: a guard for the indexes
   for (size_t k = 0; k < visit.links.size(); ++k) {
     const std::string target = link_page_name(visit.links[k]);
-    if (page_.records[k].opened && !page_exists(target)) {
+    if (page_.records[k].opened && !pages_.holds(target)) {
       add(page_.records[k].place, Severity::error, "link target " + quoted(target) + " is not in articles.dat");
     }
   }
@@ -260,7 +251,7 @@ void IssueCheck::end_page(const PageVisit& visit) {
 }
 
 void IssueCheck::walk(const ArchiveFile& listing) {
-  if (!page_exists(kMainPage)) {
+  if (!pages_.holds(kMainPage)) {
     report_.add(Finding{0, kArticlesFile, 0, 0, Severity::error, "no page \"main.tvr\"; the reader cannot start"});
   }
   PageReading reading;

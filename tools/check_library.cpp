@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/format.h"
 #include "font/font.h"
 #include "image/pcx.h"
+#include "tools/archive_file.h"
 #include "tools/check_pictures.h"
 #include "tools/command.h"
 #include "tools/pcx_encode.h"
@@ -51,15 +51,6 @@ bool strip_readable(ResourceArchive& library, const char* name, CheckReport& rep
   return facts.found && facts.problem.empty();
 }
 
-void add_entry(std::string& archive, const std::string& name, const std::string& data) {
-  uint8_t size[kArchiveSizeBytes];
-  encode_archive_size(uint32_t(data.size()), size);
-  archive += name;
-  archive += '\0';
-  archive.append(reinterpret_cast<const char*>(size), sizeof size);
-  archive += data;
-}
-
 // read_font_strips on a copy of the library in which an empty strip comes
 // before each of the named ones: a lookup finds the first entry of a name.
 void read_strips_with_stand_ins(const std::string& library_bytes, const std::vector<std::string>& names,
@@ -68,7 +59,7 @@ void read_strips_with_stand_ins(const std::string& library_bytes, const std::vec
   const uint8_t palette[kPcxPaletteBytes] = {};
   const std::string empty_strip = encode_pcx_indexed(1, 1, &index, palette);
   std::string bytes;
-  for (const std::string& name : names) add_entry(bytes, name, empty_strip);
+  for (const std::string& name : names) append_archive_entry(bytes, name, empty_strip);
   bytes += library_bytes;
 
   std::FILE* copy = std::tmpfile();

@@ -2,9 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -51,24 +49,16 @@ int run_pack(const std::vector<std::string>& args) {
     if (!seen.insert(input.name).second) {
       tool_fail(2, "entry name '" + input.name + "' is given twice (" + input.path + ")");
     }
-    std::string bytes;
-    if (!read_whole_file(input.path, &bytes)) {
-      tool_fail(2, "cannot read " + input.path + ": " + std::strerror(errno));
-    }
+    const std::string bytes = read_file_or_fail(input.path);
     if (bytes.size() > size_t(INT32_MAX)) tool_fail(2, input.path + " is too large for an archive entry");
-    uint8_t size[kArchiveSizeBytes];
-    encode_archive_size(uint32_t(bytes.size()), size);
-    archive += input.name;
-    archive += '\0';
-    archive.append(reinterpret_cast<const char*>(size), kArchiveSizeBytes);
-    archive += bytes;
+    append_archive_entry(archive, input.name, bytes);
   }
-  if (!write_file_atomically(out, archive)) tool_fail(2, "cannot write " + out + ": " + std::strerror(errno));
+  write_file_or_fail(out, archive);
   return 0;
 }
 
 ArchiveFile read_archive_or_fail(const std::string& path, std::string* bytes) {
-  if (!read_whole_file(path, bytes)) tool_fail(2, "cannot read " + path + ": " + std::strerror(errno));
+  *bytes = read_file_or_fail(path);
   return walk_archive(*bytes);
 }
 
@@ -99,7 +89,7 @@ int run_extract(std::vector<std::string> args) {
   }
   std::string data = bytes.substr(size_t(entry->data_offset), entry->size);
   if (to_file) {
-    if (!write_file_atomically(out, data)) tool_fail(2, "cannot write " + out + ": " + std::strerror(errno));
+    write_file_or_fail(out, data);
   } else if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0) {
     tool_fail(2, "cannot write to standard output");
   }

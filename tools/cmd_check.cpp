@@ -1,23 +1,13 @@
 // check: finds what would break an issue before readers meet it.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tools/check_issue.h"
 #include "tools/command.h"
+#include "tools/issue_render.h"
 
 namespace {
-
-std::string read_archive(const std::string& dir, const char* file) {
-  const std::string path = dir + "/" + file;
-  std::string bytes;
-  if (!read_whole_file(path, &bytes)) tool_fail(2, "cannot read " + path + ": " + std::strerror(errno));
-  return bytes;
-}
 
 int run_check(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
@@ -27,10 +17,9 @@ int run_check(const std::vector<std::string>& given) {
     tool_fail(2, (arg.size() > 1 && arg[0] == '-' ? "unknown option " : "unexpected argument ") + arg +
                      " (see 'tavro-tool check --help')");
   }
-  const std::string library = read_archive(dir, "library.dat");
-  const std::string articles = read_archive(dir, "articles.dat");
-  // The archives are opened by their bare names, as the reader does.
-  if (chdir(dir.c_str()) != 0) tool_fail(2, "cannot enter " + dir + ": " + std::strerror(errno));
+  const std::string library = read_file_or_fail(dir + "/library.dat");
+  const std::string articles = read_file_or_fail(dir + "/articles.dat");
+  enter_issue_folder(dir);
   const CheckReport report = check_issue(library, articles);
   std::fputs(report.text().c_str(), stdout);
   return report.count(Severity::error) == 0 ? 0 : 1;

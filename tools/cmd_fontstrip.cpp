@@ -7,10 +7,8 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -111,7 +109,7 @@ uint8_t ink_value(const FT_Bitmap& bitmap, unsigned row, unsigned column, bool s
 class FreeTypeFace {
  public:
   explicit FreeTypeFace(const std::string& path) {
-    if (!read_whole_file(path, &bytes_)) tool_fail(2, "cannot read " + path + ": " + std::strerror(errno));
+    bytes_ = read_file_or_fail(path);
     if (FT_Init_FreeType(&library_) != 0) tool_fail(1, "cannot start FreeType");
     FT_Error error = FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(bytes_.data()),
                                         FT_Long(bytes_.size()), 0, &face_);
@@ -191,7 +189,7 @@ int run_fontstrip(const std::vector<std::string>& args) {
   uint8_t palette[768];
   for (int i = 0; i < 256; ++i) palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = uint8_t(i);
   const std::string pcx = encode_pcx_indexed(o.stride, kStripRows, strip.data(), palette);
-  if (!write_file_atomically(o.out, pcx)) tool_fail(2, "cannot write " + o.out + ": " + std::strerror(errno));
+  write_file_or_fail(o.out, pcx);
 
   if (last_fit < kFirstMarkedCode) {
     std::printf("no code fits; %d..255 left out\n", kFirstMarkedCode);

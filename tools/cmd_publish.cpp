@@ -1,8 +1,6 @@
 // publish: an issue as a static web site that any browser reads as the reader
 // shows it, without the program.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -17,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kMainPage = "main.tvr";
 constexpr const char* kIndexStem = "index";  // index.html opens the main page
 
 // The file stems of the pages, "NAME" for NAME.html and NAME.png: the safe page
@@ -47,12 +44,6 @@ class SiteFiles {
 // A page name for a message line: bytes that are not printable ASCII as \xNN.
 std::string printable(const std::string& name) {
   return escaped_bytes(name, [](uint8_t c) { return c >= 0x20 && c < 0x7F && c != '\\'; }, "\\x");
-}
-
-void write_text_file(const std::filesystem::path& path, const std::string& text) {
-  if (!write_file_atomically(path.string(), text)) {
-    tool_fail(2, "cannot write " + path.string() + ": " + std::strerror(errno));
-  }
 }
 
 int run_publish(const std::vector<std::string>& given) {
@@ -101,9 +92,9 @@ int run_publish(const std::vector<std::string>& given) {
                      printable(page.name).c_str(), printable(link.target).c_str());
       }
     }
-    write_text_file(out / files.html_file(page.name), page_html(page));
+    write_file_or_fail((out / files.html_file(page.name)).string(), page_html(page));
   }
-  write_text_file(out / (std::string(kIndexStem) + ".html"), page_html(pages.front()));
+  write_file_or_fail((out / (std::string(kIndexStem) + ".html")).string(), page_html(pages.front()));
   std::printf("published %zu page%s to %s\n", pages.size(), pages.size() == 1 ? "" : "s", out.string().c_str());
   return 0;
 }

@@ -1,7 +1,5 @@
 // render: the editors' preview of pages, drawn exactly as the reader draws them.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,9 +109,7 @@ int run_render(const std::vector<std::string>& given) {
     document.render_page(kPageRenderOffset);
   }
 
-  if (want_json && !write_file_atomically(json_path, describe_page(document, args.back()))) {
-    tool_fail(2, "cannot write " + json_path + ": " + std::strerror(errno));
-  }
+  if (want_json) write_file_or_fail(json_path, describe_page(document, args.back()));
   if (want_png) write_canvas_png(document, png_path);
   return 0;
 }

@@ -27,3 +27,9 @@ bool wants_help(const std::vector<std::string>& args);
 // Takes "NAME VALUE" (or "NAME=VALUE") out of args; false when the option is absent.
 // A missing value is a usage error (status 2).
 bool take_option(std::vector<std::string>& args, const std::string& name, std::string* value);
+
+// The whole file, or the run ends with "cannot read PATH: REASON" (status 2).
+std::string read_file_or_fail(const std::string& path);
+
+// write_file_atomically, or the run ends with "cannot write PATH: REASON" (status 2).
+void write_file_or_fail(const std::string& path, const std::string& bytes);

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "tools/command.h"
@@ -51,6 +53,16 @@ bool take_option(std::vector<std::string>& args, const std::string& name, std::s
     }
   }
   return false;
+}
+
+std::string read_file_or_fail(const std::string& path) {
+  std::string bytes;
+  if (!read_whole_file(path, &bytes)) tool_fail(2, "cannot read " + path + ": " + std::strerror(errno));
+  return bytes;
+}
+
+void write_file_or_fail(const std::string& path, const std::string& bytes) {
+  if (!write_file_atomically(path, bytes)) tool_fail(2, "cannot write " + path + ": " + std::strerror(errno));
 }
 
 int main(int argc, char** argv) {

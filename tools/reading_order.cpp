@@ -1,7 +1,6 @@
 #include "tools/reading_order.h"
 
 #include <cstring>
-#include <map>
 #include <set>
 
 #include "tools/issue_render.h"
@@ -14,16 +13,17 @@ std::string link_page_name(const LinkRecord& link) {
   return std::string(link.target, strnlen(link.target, kPageNameLength));
 }
 
+bool PageLookup::holds(const std::string& name) {
+  auto found = held_.find(name);
+  if (found == held_.end()) found = held_.emplace(name, pages_.has_entry(name.c_str())).first;
+  return found->second;
+}
+
 std::vector<PageVisit> read_in_order(Document& document, ResourceArchive& pages,
                                      const std::vector<std::string>& starts, const PageReading& reading) {
   std::vector<PageVisit> order;
   std::set<std::string> met;
-  std::map<std::string, bool> held;  // every lookup scans the archive from its start
-  auto holds = [&](const std::string& name) {
-    auto found = held.find(name);
-    if (found == held.end()) found = held.emplace(name, pages.has_entry(name.c_str())).first;
-    return found->second;
-  };
+  PageLookup lookup(pages);
   auto meet = [&](PageVisit visit) {
     met.insert(visit.name);
     if (reading.before_load) reading.before_load(visit);
@@ -44,7 +44,7 @@ std::vector<PageVisit> read_in_order(Document& document, ResourceArchive& pages,
     size_t next_link;
   };
   for (size_t start = 0; start < starts.size(); ++start) {
-    if (met.count(starts[start]) != 0 || !holds(starts[start])) continue;
+    if (met.count(starts[start]) != 0 || !lookup.holds(starts[start])) continue;
     meet(PageVisit{starts[start], start, 0, kNoPage, 0, {}});
     std::vector<Step> stack{{order.size() - 1, 0}};
     while (!stack.empty()) {
@@ -56,7 +56,7 @@ std::vector<PageVisit> read_in_order(Document& document, ResourceArchive& pages,
       const size_t link = step.next_link++;
       const PageVisit& from = order[step.page];
       std::string target = link_page_name(from.links[link]);
-      if (met.count(target) != 0 || !holds(target)) continue;
+      if (met.count(target) != 0 || !lookup.holds(target)) continue;
       meet(PageVisit{std::move(target), from.start, from.depth + 1, step.page, link, {}});
       stack.push_back({order.size() - 1, 0});
     }

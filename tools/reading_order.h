@@ -11,13 +11,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "archive/archive.h"
 #include "page/document.h"
 
+inline constexpr const char* kMainPage = "main.tvr";
+inline constexpr const char* kHelpPage = "help.tvr";  // opened by F1
 inline constexpr size_t kNoPage = SIZE_MAX;
+
+// Whether the page archive holds a name, each name looked up once: every
+// lookup scans the archive from its start.
+class PageLookup {
+ public:
+  explicit PageLookup(ResourceArchive& pages) : pages_(pages) {}
+  bool holds(const std::string& name);
+
+ private:
+  ResourceArchive& pages_;
+  std::map<std::string, bool> held_;
+};
 
 struct PageVisit {
   std::string name;
