@@ -46,12 +46,6 @@ std::string page(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string repeated(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
 // Pieces spread over lines of at most `per_line` pieces each.
 std::vector<std::string> spread(const std::vector<std::string>& pieces, size_t per_line) {
   std::vector<std::string> lines;
@@ -94,8 +88,8 @@ std::string bad_articles() {
       "<background>10,10,nobg.pcx<>",
       "Mistyped: <Col>255,0,0> <link =a.tvr>x <img 10,10,pic.pcx,LEFT> <colour>",
       "<font>Arial Fancy<> <newstyle=odd,Arial Bold,1,2,3> <style=later> <style=nothing> </link>",
-      repeated("<pos=0>", 42) + "abcde" + "fghij",
-      repeated("W", 100),
+      test::repeat("<pos=0>", 42) + "abcde" + "fghij",
+      test::repeat("W", 100),
       "<-- a comment that goes on",
       "and ends here -->",
   })});

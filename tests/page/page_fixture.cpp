@@ -48,11 +48,6 @@ std::string pcx_picture(int width, int height, Pixel (*colour)(int x, int y)) {
   return encode_pcx_rgb(width, height, rgb.data());
 }
 
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 uint64_t canvas_hash(const Document& document) {
   uint64_t hash = 14695981039346656037ull;

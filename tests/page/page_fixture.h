@@ -41,8 +41,7 @@ struct TestFonts {
 // A PCX of three planes whose pixel (x, y) is colour(x, y).
 std::string pcx_picture(int width, int height, Pixel (*colour)(int x, int y));
 
-// s written n times.
-std::string repeat(const std::string& s, int n);
+using test::repeat;
 
 // FNV-1a over the canvas bytes.
 uint64_t canvas_hash(const Document& document);

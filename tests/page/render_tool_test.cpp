@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/page/page_fixture.h"
+#include "tests/support/png_file.h"
 #include "tests/support/support.h"
 #include "tools/pcx_encode.h"
 
@@ -35,18 +36,10 @@ struct Png {
 };
 
 Png read_png_file(const std::string& path) {
-  std::string bytes = test::read_file(path);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Png png;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return png;
-  EXPECT_EQ(image.format, PNG_FORMAT_RGB);  // 8-bit RGB, no alpha
-  image.format = PNG_FORMAT_RGB;
-  png.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) return png;
-  png.width = int(image.width);
-  png.height = int(image.height);
-  return png;
+  test::PngPixels file = test::read_png_pixels(path);
+  EXPECT_TRUE(file.read) << path << ": " << file.message;
+  EXPECT_EQ(file.format, PNG_FORMAT_RGB);  // 8-bit RGB, no alpha
+  return Png{file.width, file.height, std::move(file.rgb)};
 }
 
 Pixel tile(int x, int y) { return make_pixel(uint8_t(40 + x), uint8_t(80 + y), 9); }

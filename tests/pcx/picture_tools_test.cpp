@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_file.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -33,20 +34,10 @@ struct Rgb {
 };
 
 Rgb read_png_rgb(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Rgb out;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return out;
-  }
-  EXPECT_EQ(image.format & PNG_FORMAT_FLAG_COLORMAP, 0u);
-  image.format = PNG_FORMAT_RGB;
-  out.width = int(image.width);
-  out.height = int(image.height);
-  out.pixels.resize(PNG_IMAGE_SIZE(image));
-  EXPECT_NE(png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr), 0) << image.message;
-  return out;
+  test::PngPixels png = test::read_png_pixels(path);
+  EXPECT_TRUE(png.read) << path << ": " << png.message;
+  EXPECT_EQ(png.format & PNG_FORMAT_FLAG_COLORMAP, 0u);
+  return Rgb{png.width, png.height, std::move(png.rgb)};
 }
 
 std::vector<uint8_t> pattern(size_t count, int seed) {

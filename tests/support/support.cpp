@@ -37,6 +37,12 @@ std::string read_file(const std::string& path) {
   return buffer.str();
 }
 
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::string make_archive(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string out;
   for (const auto& [name, data] : entries) {

@@ -26,6 +26,9 @@ class TempDir {
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 
+// `piece` `times` times over.
+std::string repeat(const std::string& piece, int times);
+
 // The bytes of an archive holding these (name, data) entries in order.
 std::string make_archive(const std::vector<std::pair<std::string, std::string>>& entries);
 

@@ -1,0 +1,22 @@
+// A PNG file's pixels through libpng's simplified interface, independent of
+// the tool's own PNG code: for the tests of that code, and where a test checks
+// the form of a file the tool wrote.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct PngPixels {
+  bool read = false;
+  std::string message;  // libpng's, when the file was not read
+  uint32_t format = 0;  // the file's own PNG_FORMAT_ flags
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // 8-bit red, green, blue, rows top-down
+};
+
+PngPixels read_png_pixels(const std::string& path);
+
+}  // namespace test
