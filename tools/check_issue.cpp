@@ -240,7 +240,7 @@ void IssueCheck::begin_page(const PageVisit& visit) {
 
 // The page is left once its links are known; their findings still belong to it.
 void IssueCheck::end_page(const PageVisit& visit) {
-  page_.records.resize(visit.links.size());  // one a record already: a guard for the indexes
+  page_.records.resize(visit.links.size());  // link_closed met each record already; this guards the indexes
   for (size_t k = 0; k < visit.links.size(); ++k) {
     const std::string target = link_page_name(visit.links[k]);
     if (page_.records[k].opened && !pages_.holds(target)) {
