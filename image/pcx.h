@@ -20,7 +20,8 @@
 // - A header cut short by the end of the stream reads as zeros from there on,
 //   so the header checks reject it (a cut before the planes byte) or it decodes
 //   as a picture whose stream has ended.
-// - At least one run is read even when the header's total is 0.
+// - At least one run is read even when the header's total is 0; what it
+//   produces lies beyond the total and is dropped.
 #pragma once
 
 #include <cstddef>

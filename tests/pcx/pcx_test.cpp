@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -293,6 +295,12 @@ TEST(PcxBounds, EmptyPictureWritesNothingButReadsOneRunAndThePalette) {
   EXPECT_EQ(out.palette, test_palette());
   EXPECT_EQ(decode_rgb(file, 2, 1), (std::vector<Pixel>{kUntouched, kUntouched}));
 
+  // A literal read for an empty picture lies beyond its total too.
+  std::string literal = with_palette(header({.width = 2, .height = 0, .ymin = 1}) + bytes({0x33}));
+  out = decode_indexed(literal, 4);
+  EXPECT_EQ(out.indices, std::string(4, '\x5A'));
+  EXPECT_EQ(out.palette, test_palette());
+
   // xmax < xmin: nothing is placed, the stream is still consumed as the header says.
   std::string narrow = with_palette(header({.width = 0, .height = 1, .bytes_per_line = 2, .xmin = 1}) + bytes({1, 2}));
   EXPECT_EQ(decode_rgb(narrow, 2, 1), (std::vector<Pixel>{kUntouched, kUntouched}));
@@ -427,6 +435,139 @@ TEST(PcxWriter, OutputDecodesBackExactly) {
     ASSERT_EQ(pixels[i], make_pixel(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], kFourth)) << i;
   }
   EXPECT_EQ(encode_pcx_rgb(kPcxMaxWidth + 1, 1, rgb.data()), "");
+}
+
+// The decoding rules a byte at a time, for comparing the decoders against on
+// random streams.
+struct Reference {
+  std::vector<Pixel> pixels;
+  std::string indices;
+  std::string palette;
+  long position = 0;
+};
+
+Reference decode_reference(const std::string& file, PcxDecoder decoder, int dest_width, int dest_height,
+                           size_t dest_bytes, Pixel fill) {
+  MemoryStream stream(file);
+  std::FILE* in = stream.get();
+  uint8_t raw[kPcxHeaderBytes] = {};
+  size_t got = std::fread(raw, 1, sizeof raw, in);
+  (void)got;
+  PcxHeader h = parse_pcx_header(raw);
+  Reference ref;
+  ref.pixels.assign(size_t(dest_width) * size_t(dest_height), fill);
+  ref.indices.assign(dest_bytes, '\x5A');
+  const uint64_t total = pcx_total_bytes(h);
+  const uint64_t line = uint64_t(h.bytes_per_line) * h.planes;
+  const int64_t cols = std::min({int64_t(pcx_width(h)), int64_t(h.bytes_per_line), int64_t(dest_width)});
+  uint64_t produced = 0;
+  bool ended = false;
+  auto place = [&](uint64_t k, uint8_t value) {
+    if (decoder == PcxDecoder::indexed) {
+      if (k < dest_bytes) ref.indices[size_t(k)] = char(value);
+      return;
+    }
+    int64_t y = int64_t(k / line), plane = int64_t(k % line / h.bytes_per_line), x = int64_t(k % h.bytes_per_line);
+    if (y >= std::min<int64_t>(pcx_height(h), dest_height) || x >= cols) return;
+    auto* bytes = reinterpret_cast<uint8_t*>(&ref.pixels[size_t(y * dest_width + x)]);
+    bytes[2 - plane] = value;
+  };
+  do {
+    int b = std::fgetc(in);
+    if (b == EOF) {
+      ended = true;
+      break;
+    }
+    uint64_t count = 1;
+    int value = b;
+    if (b >= 0xC0) {
+      count = uint64_t(b & 0x3F);
+      value = std::fgetc(in);
+      if (value == EOF) {
+        ended = true;
+        break;
+      }
+    }
+    for (uint64_t i = 0; i < count && produced < total; ++i) place(produced++, uint8_t(value));
+  } while (produced < total);
+  if (h.planes == 1) {
+    ref.palette.assign(kPcxPaletteBytes, '\0');
+    if (!ended && std::fgetc(in) != EOF) {
+      size_t read = std::fread(ref.palette.data(), 1, kPcxPaletteBytes, in);
+      (void)read;
+    }
+    if (decoder == PcxDecoder::rgb) {
+      for (uint64_t k = 0; k < produced; ++k) {
+        int64_t y = int64_t(k / h.bytes_per_line), x = int64_t(k % h.bytes_per_line);
+        if (y >= std::min<int64_t>(pcx_height(h), dest_height) || x >= cols) continue;
+        Pixel& p = ref.pixels[size_t(y * dest_width + x)];
+        int i = pixel_red(p);
+        p = make_pixel(uint8_t(ref.palette[size_t(3 * i)]), uint8_t(ref.palette[size_t(3 * i + 1)]),
+                       uint8_t(ref.palette[size_t(3 * i + 2)]), pixel_fourth(p));
+      }
+    }
+  }
+  ref.position = std::ftell(in);
+  return ref;
+}
+
+// Run-length data of the kind `style` picks: any bytes, literals with runs of
+// one (as bright pictures have), long runs, or all of these mixed.
+std::string random_runs(std::mt19937& random, size_t size, int style) {
+  std::string data;
+  auto pick = [&](int below) { return int(random() % unsigned(below)); };
+  while (data.size() < size) {
+    int kind = style == 3 ? pick(3) : style;
+    if (kind == 0) {
+      data += char(pick(256));
+    } else if (kind == 1) {
+      int value = pick(256);
+      if (value >= 0xC0 || pick(20) == 0) data += char(0xC1);
+      data += char(value);
+    } else {
+      data += char(0xC0 + (pick(4) == 0 ? 63 : pick(64)));
+      data += char(pick(256));
+    }
+  }
+  return data;
+}
+
+TEST(PcxDecoders, AgreeWithByteAtATimeDecodingOnRandomStreams) {
+  std::mt19937 random(20240611);
+  auto pick = [&](int below) { return int(random() % unsigned(below)); };
+  for (int round = 0; round < 400; ++round) {
+    bool big = pick(4) == 0;
+    int width = big ? 200 + pick(600) : pick(40);
+    int height = big ? 1 + pick(30) : pick(6);
+    bool three = pick(2) == 0;
+    HeaderFields fields{.width = width, .height = height, .planes = three ? 3 : 1,
+                        .bytes_per_line = width + pick(3), .xmin = width == 0 ? 1 : 0, .ymin = height == 0 ? 1 : 0};
+    if (pick(10) == 0) fields.bytes_per_line = 0;
+    size_t total = size_t(std::max(height, 0)) * size_t(fields.bytes_per_line) * (three ? 3 : 1);
+    std::string data = random_runs(random, total + size_t(pick(40)), pick(4));
+    std::string file = header(fields) + data;
+    if (!three) file += char(12) + test_palette();
+    file += "next";
+    if (pick(5) == 0) file.resize(kPcxHeaderBytes + size_t(pick(int(file.size() - kPcxHeaderBytes) + 1)));
+    int dest_width = std::max(1, width + pick(5) - 2), dest_height = std::max(1, height + pick(3) - 1);
+    std::string name = "round " + std::to_string(round);
+
+    Reference expected = decode_reference(file, PcxDecoder::rgb, dest_width, dest_height, 0, kUntouched);
+    {
+      MemoryStream stream(file);
+      ResourceArchive archive;
+      std::vector<Pixel> pixels(expected.pixels.size(), kUntouched);
+      decode_pcx_rgb(archive, stream.get(), pixels.data(), dest_width, dest_height);
+      ASSERT_EQ(pixels, expected.pixels) << name;
+      ASSERT_EQ(stream.position(), expected.position) << name;
+    }
+    if (three) continue;
+    size_t dest_bytes = size_t(pick(int(total) + 10));
+    expected = decode_reference(file, PcxDecoder::indexed, 0, 0, dest_bytes, kUntouched);
+    Indexed out = decode_indexed(file, dest_bytes);
+    ASSERT_EQ(out.indices, expected.indices) << name;
+    ASSERT_EQ(out.palette, expected.palette) << name;
+  }
 }
 
 }  // namespace
