@@ -39,7 +39,7 @@ constexpr size_t kProduceSlack = 64;
 
 // The decoded bytes handed out at a time, so that a block of run-length data
 // rarely needs the checks at a piece's end.
-constexpr size_t kPieceBytes = 16384;
+constexpr size_t kPieceBytes = 32768;
 
 // The run-length data is scanned 64 bytes at a time; a count byte at the last
 // position needs its value, one byte more.
@@ -154,18 +154,13 @@ const auto kDropCountsOfOne = [] {
 constexpr size_t kScanMostOut = kScan / 2 * 63;
 
 // Decodes the tokens that start in the 64 bytes at block (whose last count
-// byte may take its value from the 65th) into out, stopping early once out
-// reaches stop unless `checked` is false, when the caller has made sure that
-// stop lies kScanMostOut bytes or more ahead. Returns the bytes consumed; out
-// may pass stop only by a run, whose value is left in value.
+// byte may take its value from the 65th) into out; counts marks the count
+// bytes. Stops early once out reaches stop unless `checked` is false, when the
+// caller has made sure that stop lies kScanMostOut bytes or more ahead.
+// Returns the bytes consumed; out may pass stop only by a run, whose value is
+// left in value.
 template <bool checked>
-inline size_t decode_block(const uint8_t* block, uint8_t*& out, uint8_t* stop, uint8_t& value) {
-  uint64_t counts = count_bytes(high_bytes(block));
-#if defined(TAVRO_PCX_SHUFFLE)
-  if (!checked && counts != 0 && kDropCountsOfOne != nullptr) {
-    if (size_t consumed = kDropCountsOfOne(block, counts, out)) return consumed;
-  }
-#endif
+inline size_t decode_tokens(const uint8_t* block, uint64_t counts, uint8_t*& out, uint8_t* stop, uint8_t& value) {
   size_t at = 0;  // the next token in the block
   while (counts != 0) {
     size_t count_at = size_t(std::countr_zero(counts));
@@ -278,8 +273,17 @@ size_t RunDecoder::produce(uint8_t* out, size_t want) {
   uint8_t value = 0;
   while (out < stop) {
     if (size_t(end - pos) >= kScanNeeds) {
-      pos += size_t(stop - out) >= kScanMostOut ? decode_block<false>(pos, out, stop, value)
-                                                : decode_block<true>(pos, out, stop, value);
+      size_t room = size_t(stop - out);
+      uint64_t counts = count_bytes(high_bytes(pos));
+      size_t consumed = 0;
+#if defined(TAVRO_PCX_SHUFFLE)
+      if (counts != 0 && room >= kScan && kDropCountsOfOne != nullptr) consumed = kDropCountsOfOne(pos, counts, out);
+#endif
+      if (consumed == 0) {
+        consumed = room >= kScanMostOut ? decode_tokens<false>(pos, counts, out, stop, value)
+                                        : decode_tokens<true>(pos, counts, out, stop, value);
+      }
+      pos += consumed;
       continue;
     }
     uint64_t committed = produced_ + uint64_t(out - start);
