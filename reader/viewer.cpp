@@ -44,6 +44,8 @@ void run_nested_level(const char* name) {
   copy_page_name(history.entries[history.depth], state.current_page);
   history.depth += 1;
   document.release_page();
+  // The click is used up: left set, it would follow the link under the resting pointer on the new page.
+  state.left_click = 0;
   view_page(name);
   show_loading_image();
   history.depth -= 1;

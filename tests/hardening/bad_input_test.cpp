@@ -340,9 +340,8 @@ void wait_then(std::function<void()> step) {
   step();
   headless::queue_wait(3);
 }
-// The move right after the click reaches the new page's first frame: the click
-// flag stays set until the mouse moves, so without it the click would go on to
-// follow the link at the same place on the page it opens.
+// The click opens one page; the small move after it is the hand drifting on the
+// page it opens, over that page's own link, which stays unfollowed.
 void click_link() {
   wait_then([] {
     headless::queue_left_click(300, 10);

@@ -248,12 +248,40 @@ TEST(Links, AClickReleasedOverEmptySpaceFollowsTheFirstLinkThatScrollsUnderThePo
   });
 }
 
-TEST(Links, OneClickOnALinkToItselfNestsTenLevelsAndNoMore) {
+TEST(Links, OneClickOpensOnePageThoughThePointerRestsOnALinkThere) {
+  session::run([] {
+    ViewerLevel level;
+    session::enter_settled(level, "main.tvr");
+    // page1.tvr's own link, to page2.tvr, lies where main.tvr's link is clicked.
+    headless::queue_left_click(300, 12);
+    headless::queue_wait(5);
+    headless::queue_close();  // unwinds however many levels opened
+    while (headless::script_steps_left() > 0) run_frame(level);
+    const int underline_at = (kLineHeight - 2) * kScreenWidth + 300;
+    int page1_frames = 0;
+    for (int i = 0; i < headless::present_count(); ++i) {
+      const std::vector<Pixel>& frame = headless::presented_pixels(i);
+      EXPECT_NE(frame.at(0), test_issue::chain_fill(2)) << "present " << i;
+      if (frame.at(0) != test_issue::chain_fill(1)) continue;
+      ++page1_frames;
+      EXPECT_EQ(frame.at(underline_at), document.link_colour) << "the pointer rests on page1's link";
+    }
+    EXPECT_GE(page1_frames, 5);
+    EXPECT_STREQ(reader_state.history.entries[0], "main.tvr");
+    EXPECT_STREQ(reader_state.history.entries[1], "") << "page1.tvr opened no level";
+    EXPECT_EQ(reader_state.history.depth, 0);
+    EXPECT_STREQ(reader_state.current_page, "main.tvr");
+  });
+}
+
+TEST(Links, TenClicksOnALinkToItselfNestTenLevelsAndAnEleventhIsRefused) {
   session::run([] {
     ViewerLevel level;
     session::enter_settled(level, "self.tvr");
-    headless::queue_left_click(300, 12);
-    headless::queue_wait(kHistoryCapacity + 2);  // each new level's first frame takes one step
+    for (int i = 0; i <= kHistoryCapacity; ++i) {
+      headless::queue_left_click(300, 12);
+      headless::queue_wait(1);
+    }
     for (int i = 0; i < kHistoryCapacity; ++i) headless::queue_key_down(kKeyEscape);
     while (headless::script_steps_left() > 0) EXPECT_FALSE(run_frame(level));
     EXPECT_EQ(reader_state.history.depth, 0);
@@ -283,10 +311,11 @@ TEST(Links, ClosingTheWindowThreeLevelsDeepUnwindsEveryLevelAndReloadsTheTopPage
   session::run([] {
     ViewerLevel level;
     session::enter_settled(level, "main.tvr");
-    // The click stays set into each new level, whose first frame finds the
-    // pointer over its own line-0 link: main, page1, page2, then page3.
-    headless::queue_left_click(300, 12);
-    headless::queue_wait(3);
+    // One click a level on each page's line-0 link: main, page1, page2, then page3.
+    for (int i = 0; i < 3; ++i) {
+      headless::queue_left_click(300, 12);
+      headless::queue_wait(1);
+    }
     headless::queue_close();
     bool ended = false;
     for (int i = 0; i < 10 && !ended; ++i) ended = run_frame(level);
