@@ -46,14 +46,14 @@ void add_field(std::string& out, const char* name, const std::string& value) {
 }
 void add_field(std::string& out, const char* name, int32_t value) { add_field(out, name, std::to_string(value)); }
 
-std::string describe_page(const Document& document, const std::string& page) {
+std::string describe_page(const Document& document, const std::string& page, Pixel fill_colour) {
   std::string out = "{";
   add_field(out, "page", json_string(page.c_str()));
   add_field(out, "height", document.page_height());
   add_field(out, "max_scroll", document.max_scroll);
   add_field(out, "canvas_rows", document.canvas_rows);
   add_field(out, "link_colour", json_rgb(document.link_colour));
-  add_field(out, "fill_colour", json_rgb(page_fill_colour));
+  add_field(out, "fill_colour", json_rgb(fill_colour));
   std::string links = "[";
   for (int32_t k = 0; k < document.link_count; ++k) {
     const LinkRecord& link = document.links[k];
@@ -103,13 +103,16 @@ int run_render(const std::vector<std::string>& given) {
   enter_issue_folder(dir);
   std::unique_ptr<IssueRenderer> issue = open_issue();
   Document& document = issue->document;
+  Pixel fill_colour = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) document.release_page();
     document.load_page(args[i].c_str(), issue->articles);
+    // The render pass can meet "<bcol>" tags the measure pass read past.
+    fill_colour = page_fill_colour;
     document.render_page(kPageRenderOffset);
   }
 
-  if (want_json) write_file_or_fail(json_path, describe_page(document, args.back()));
+  if (want_json) write_file_or_fail(json_path, describe_page(document, args.back(), fill_colour));
   if (want_png) write_canvas_png(document, png_path);
   return 0;
 }

@@ -104,6 +104,15 @@ TEST_F(RenderToolTest, WritesTheLastPageWithStylesFromTheEarlierOnes) {
   EXPECT_EQ(png.at(3, 20), make_pixel(1, 2, 3));  // the style's font and colour
 }
 
+TEST_F(RenderToolTest, TheFillColourIsTheOneTheCanvasWasFilledWith) {
+  // Measured, the picture's arguments run up to the '>' of "<bcol>"; rendered,
+  // the skip stops at the '>' after W, so only the render pass meets "<bcol>".
+  pages({{"main.tvr", "<img>1>,1,p.bin,LEFT<bcol>2,2,2>>"}});
+  ASSERT_EQ(render({"main.tvr", "-o", "page.png", "--json", "page.json"}).status, 0);
+  EXPECT_NE(test::read_file(out_.file("page.json")).find("\"fill_colour\": [0,0,0]"), std::string::npos);
+  EXPECT_EQ(read_png_file(out_.file("page.png")).at(300, 300), make_pixel(0, 0, 0));
+}
+
 TEST_F(RenderToolTest, WritesTheWholeCanvasOfALongPage) {
   pages({{"long.tvr", "<bcol>1,2,3><font>Large<>" + repeat("\r", 1099) + "end"}});
   ASSERT_EQ(render({"long.tvr", "-o", "long.png"}).status, 0);
