@@ -571,3 +571,191 @@ TEST(PcxDecoders, AgreeWithByteAtATimeDecodingOnRandomStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+// How often each kind of token comes in mixed_runs: literals (any byte below
+// 0xC0), count-0 pairs, runs of one (any value), runs of 2 to 16, runs of 17 to
+// 62, and runs of 63 (a block of them, after a literal, yields the most a block can).
+struct TokenMix {
+  const char* name;
+  int literal, empty, one, short_run, long_run, longest = 0;
+};
+
+const TokenMix kMixes[] = {
+    {"literals", 1, 0, 0, 0, 0},
+    {"count-0 pairs among literals", 3, 2, 0, 0, 0},
+    {"count-0 pairs only", 0, 1, 0, 0, 0},
+    {"runs of one with rare count-0 and short runs", 8, 1, 30, 1, 0},
+    {"runs of one", 1, 0, 6, 0, 0},
+    {"literals with rare runs of one", 12, 0, 1, 0, 0},
+    {"long runs", 0, 0, 0, 1, 4},
+    {"runs of 63 with rare literals", 1, 0, 0, 0, 0, 40},
+    {"everything", 4, 2, 3, 2, 2, 1},
+};
+
+std::string mixed_runs(std::mt19937& random, size_t size, const TokenMix& mix) {
+  auto pick = [&](int below) { return int(random() % unsigned(below)); };
+  const int weights[] = {mix.literal, mix.empty, mix.one, mix.short_run, mix.long_run, mix.longest};
+  const int sum = mix.literal + mix.empty + mix.one + mix.short_run + mix.long_run + mix.longest;
+  std::string data;
+  while (data.size() < size) {
+    int roll = pick(sum), kind = 0;
+    while (roll >= weights[kind]) roll -= weights[kind++];
+    const int counts[][2] = {{0, 0}, {0, 0}, {1, 1}, {2, 16}, {17, 62}, {63, 63}};
+    if (kind == 0) {
+      data += char(pick(0xC0));
+      continue;
+    }
+    int count = counts[kind][0] + pick(counts[kind][1] - counts[kind][0] + 1);
+    data += char(0xC0 + count);
+    data += char(pick(256));
+  }
+  return data;
+}
+
+struct Shape {
+  int width, height, planes, bytes_per_line, dest_width, dest_height;
+};
+
+// Both decoders against the byte-at-a-time rules: pixels, indices, palette and
+// where the stream is left.
+void expect_as_reference(const std::string& file, const Shape& s, const std::string& name) {
+  Reference expected = decode_reference(file, PcxDecoder::rgb, s.dest_width, s.dest_height, 0, kUntouched);
+  {
+    MemoryStream stream(file);
+    ResourceArchive archive;
+    std::vector<Pixel> pixels(expected.pixels.size(), kUntouched);
+    decode_pcx_rgb(archive, stream.get(), pixels.data(), s.dest_width, s.dest_height);
+    ASSERT_EQ(pixels, expected.pixels) << name;
+    ASSERT_EQ(stream.position(), expected.position) << name;
+  }
+  if (s.planes != 1) return;
+  const size_t dest_bytes = size_t(s.dest_width) * size_t(s.dest_height);
+  expected = decode_reference(file, PcxDecoder::indexed, 0, 0, dest_bytes, kUntouched);
+  MemoryStream stream(file);
+  ResourceArchive archive;
+  std::string indices(dest_bytes, '\x5A');
+  std::string palette(kPcxPaletteBytes, '\x77');
+  decode_pcx_indexed(archive, stream.get(), reinterpret_cast<uint8_t*>(indices.data()), dest_bytes,
+                     reinterpret_cast<uint8_t*>(palette.data()));
+  ASSERT_EQ(indices, expected.indices) << name;
+  ASSERT_EQ(palette, expected.palette) << name;
+  ASSERT_EQ(stream.position(), expected.position) << name;
+}
+
+std::string picture_file(const Shape& s, const std::string& data, int marker = 12) {
+  HeaderFields fields{.width = s.width, .height = s.height, .planes = s.planes, .bytes_per_line = s.bytes_per_line,
+                      .xmin = s.width == 0 ? 1 : 0, .ymin = s.height == 0 ? 1 : 0};
+  std::string file = header(fields) + data;
+  if (s.planes == 1) file += char(marker) + test_palette();
+  return file + "next entry";
+}
+
+size_t total_of(const Shape& s) { return size_t(s.height) * size_t(s.bytes_per_line) * size_t(s.planes); }
+
+// Shapes that make the decoders deal with scan lines longer than a piece, many
+// lines a piece, padding, lines shorter than the width and destinations of other sizes.
+TEST(PcxDecoders, AgreeWithByteAtATimeDecodingForEveryTokenMixAndShape) {
+  std::mt19937 random(77031);
+  auto pick = [&](int below) { return int(random() % unsigned(below)); };
+  const Shape fixed[] = {
+      {640, 480, 1, 640, 640, 480},   {640, 480, 3, 640, 640, 480}, {321, 200, 1, 322, 320, 200},
+      {12000, 2, 3, 12000, 100, 2},   {1, 35000, 1, 1, 1, 40000},   {7, 5, 1, 3, 9, 6},
+      {7, 5, 3, 4, 7, 5},             {30, 4, 1, 0, 30, 4},         {2040, 60, 1, 2048, 2048, 60},
+  };
+  for (const TokenMix& mix : kMixes) {
+    for (const Shape& s : fixed) {
+      std::string data = mixed_runs(random, total_of(s) + 64, mix);
+      expect_as_reference(picture_file(s, data), s,
+                          std::string(mix.name) + ", " + std::to_string(s.width) + "x" + std::to_string(s.height));
+      if (HasFatalFailure()) return;
+    }
+    for (int round = 0; round < 60; ++round) {
+      int width = 1 + pick(round % 3 == 0 ? 3000 : 90), height = 1 + pick(round % 3 == 0 ? 12 : 40);
+      int planes = pick(2) == 0 ? 1 : 3;
+      int bytes_per_line = std::max(0, width + pick(7) - 4);
+      Shape s{width, height, planes, bytes_per_line, std::max(1, width + pick(9) - 4), std::max(1, height + pick(5) - 2)};
+      // Data that is short of the total for some rounds: the stream then ends in the data.
+      size_t size = pick(6) == 0 ? size_t(pick(int(total_of(s)) + 1)) : total_of(s) + size_t(pick(80));
+      std::string file = picture_file(s, mixed_runs(random, size, mix));
+      if (size < total_of(s)) file.resize(kPcxHeaderBytes + size);
+      expect_as_reference(file, s, std::string(mix.name) + ", round " + std::to_string(round));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Blocks are scanned 64 bytes at a time from wherever the last one stopped: a
+// count-0 pair after every number of leading bytes lands at every position of
+// a block, also as its last byte with the value beyond it.
+TEST(PcxDecoders, CountZeroPairsAnywhereInABlockProduceNothing) {
+  std::mt19937 random(5150);
+  for (const TokenMix& mix : kMixes) {
+    for (int lead = 0; lead < 200; ++lead) {
+      for (int planes : {1, 3}) {
+        Shape s{90, 3, planes, 90, 90, 3};
+        std::string data = mixed_runs(random, size_t(lead), mix);
+        data += bytes({0xC0, int(random() % 256)});
+        data += mixed_runs(random, total_of(s), mix);
+        expect_as_reference(picture_file(s, data), s, std::string(mix.name) + ", lead " + std::to_string(lead));
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// A small file cut at every offset from the planes byte on decodes what its
+// bytes reach; cut before the planes byte (here at the edges of that stretch)
+// it is refused.
+TEST(PcxDecoders, FileCutAtEveryOffsetDecodesWhatItHolds) {
+  std::mt19937 random(909);
+  for (int planes : {1, 3}) {
+    Shape s{5, 3, planes, 6, 5, 3};
+    std::string whole = picture_file(s, mixed_runs(random, total_of(s), kMixes[std::size(kMixes) - 1]));
+    whole.resize(whole.size() - std::string("next entry").size());
+    for (size_t cut = 66; cut <= whole.size(); ++cut) {
+      expect_as_reference(whole.substr(0, cut), s, "planes " + std::to_string(planes) + ", cut at " + std::to_string(cut));
+      if (HasFatalFailure()) return;
+    }
+  }
+  std::string file = picture_file({5, 3, 1, 6, 5, 3}, std::string(18, '\x01'));
+  for (size_t cut : {0, 3, 4, 65}) {
+    for (PcxDecoder decoder : {PcxDecoder::rgb, PcxDecoder::indexed}) {
+      test::ProcessResult result = test::run_in_child([&] {
+        MemoryStream stream(file.substr(0, cut));
+        ResourceArchive archive;
+        Pixel pixels[15];
+        uint8_t indices[18], palette[kPcxPaletteBytes];
+        if (decoder == PcxDecoder::rgb) {
+          decode_pcx_rgb(archive, stream.get(), pixels, 5, 3);
+        } else {
+          decode_pcx_indexed(archive, stream.get(), indices, sizeof indices, palette);
+        }
+        return 0;
+      });
+      bool rgb = decoder == PcxDecoder::rgb;
+      std::string text = cut < 4 ? (rgb ? "This isn't a pcx file" : "this isn't a pcx file")
+                                 : (rgb ? "unknown pcx type" : "unknown pcx file");
+      EXPECT_EQ(result.status, 255) << cut;
+      EXPECT_EQ(result.err, "TAVRO LIBRARY ERROR: " + text + "\n") << cut;
+    }
+  }
+}
+
+// The marker is one byte read as it is, whatever value it has, also one that
+// would read as a count, wherever in a block the data ends.
+TEST(PcxDecoders, EveryMarkerValueIsSkippedWhereverTheDataEnds) {
+  std::mt19937 random(4411);
+  for (int marker = 0; marker < 256; ++marker) {
+    for (int length : {1, 63, 64, 65, 66, 127, 128, 129, 200}) {
+      Shape s{length, 1, 1, length, length, 1};
+      std::string data = mixed_runs(random, size_t(length), kMixes[marker % std::size(kMixes)]);
+      expect_as_reference(picture_file(s, data, marker), s,
+                          "marker " + std::to_string(marker) + ", length " + std::to_string(length));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
