@@ -655,7 +655,8 @@ std::string picture_file(const Shape& s, const std::string& data, int marker = 1
 size_t total_of(const Shape& s) { return size_t(s.height) * size_t(s.bytes_per_line) * size_t(s.planes); }
 
 // Shapes that make the decoders deal with scan lines longer than a piece, many
-// lines a piece, padding, lines shorter than the width and destinations of other sizes.
+// lines a piece, a last piece shorter than a run, padding, lines shorter than
+// the width and destinations of other sizes.
 TEST(PcxDecoders, AgreeWithByteAtATimeDecodingForEveryTokenMixAndShape) {
   std::mt19937 random(77031);
   auto pick = [&](int below) { return int(random() % unsigned(below)); };
@@ -663,6 +664,8 @@ TEST(PcxDecoders, AgreeWithByteAtATimeDecodingForEveryTokenMixAndShape) {
       {640, 480, 1, 640, 640, 480},   {640, 480, 3, 640, 640, 480}, {321, 200, 1, 322, 320, 200},
       {12000, 2, 3, 12000, 100, 2},   {1, 35000, 1, 1, 1, 40000},   {7, 5, 1, 3, 9, 6},
       {7, 5, 3, 4, 7, 5},             {30, 4, 1, 0, 30, 4},         {2040, 60, 1, 2048, 2048, 60},
+      // A last piece of one byte or one short line, shorter than a run still pending.
+      {1, 32769, 1, 1, 1, 32769},     {1, 10923, 3, 1, 1, 10923},
   };
   for (const TokenMix& mix : kMixes) {
     for (const Shape& s : fixed) {
