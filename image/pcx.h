@@ -13,7 +13,10 @@
 //   dropped otherwise. The stream is still consumed as the header says
 //   (height x bytes_per_line x planes bytes of run-length data), so a palette
 //   after the data is found whatever the destination's size.
-// - xmax < xmin or ymax < ymin is an empty picture: nothing is placed.
+// - xmax < xmin or ymax < ymin is an empty picture: nothing is placed. The
+//   indexed decoder never uses the width, so there only ymax < ymin empties it.
+// - A bytes_per_line below the width leaves the columns from bytes_per_line on
+//   unreached: they are not written and not expanded through the palette.
 // - A stream that ends early stops the decoding at once: pixels and bytes the
 //   data never reached keep what they held (and are not expanded through the
 //   palette); palette bytes missing at the end read as 0.
