@@ -11,7 +11,8 @@ std::string safe_page_file_stem(const char* page) {
   for (char& c : name) {
     if (c == '/' || c == '\\') c = '_';
   }
-  if (!name.empty() && name[0] == '.') name[0] = '_';
+  if (name.empty()) name.push_back('_');  // "" would save as the hidden ".jpg"
+  if (name[0] == '.') name[0] = '_';
   return name;
 }
 

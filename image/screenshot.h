@@ -9,8 +9,9 @@
 inline constexpr int kScreenshotQuality = 80;
 
 // A page name made safe as a file name: page names come from archive content,
-// so every '/' and '\\' and a leading '.' become '_': a file named after a page
-// never lands outside its folder or hides there ("../x" gives "_._x").
+// so every '/' and '\\' and a leading '.' become '_', and an empty name is "_":
+// a file named after a page never lands outside its folder or hides there
+// ("../x" gives "_._x").
 std::string safe_page_file_stem(const char* page);
 
 // The file a page's picture is saved to, in the current folder: the safe page

@@ -24,7 +24,6 @@ class SiteFiles {
  public:
   const std::string& add(const std::string& page) {
     std::string stem = safe_page_file_stem(page.c_str());
-    if (stem.empty()) stem.push_back('_');
     std::string unique = stem;
     for (int n = 2; taken_.count(unique) != 0; ++n) unique = stem + "~" + std::to_string(n);
     taken_.insert(unique);

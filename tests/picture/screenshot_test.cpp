@@ -17,6 +17,7 @@ TEST(ScreenshotFileName, PageNameStaysInTheCurrentFolder) {
       {"main.tvr", "main.tvr.jpg"}, {"../x", "_._x.jpg"},    {"a/b\\c", "a_b_c.jpg"},
       {".hidden", "_hidden.jpg"},   {"..", "_..jpg"},        {"/etc/x", "_etc_x.jpg"},
       {"a.b.", "a.b..jpg"},         {"C:\\x", "C:_x.jpg"},
+      {"", "_.jpg"},
   };
   for (const auto& [page, file] : cases) EXPECT_EQ(screenshot_file_name(page), file) << page;
 }
