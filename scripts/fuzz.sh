@@ -20,9 +20,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 all=(fuzz_archive fuzz_pcx_rgb fuzz_pcx_indexed fuzz_jpeg fuzz_page)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  # Only the targets whose libraries exist are configured.
+  # Only the targets whose libraries exist are configured. The list is read
+  # whole first: grep -q leaving a pipe early would fail it under pipefail.
+  configured=$(ninja -C "$build" -t targets all 2>/dev/null)
   for t in "${all[@]}"; do
-    if ninja -C "$build" -t targets all 2>/dev/null | grep -q "^$t:"; then targets+=("$t"); fi
+    if grep -q "^$t:" <<<"$configured"; then targets+=("$t"); fi
   done
 fi
 cmake --build "$build" --target fuzz_seeds "${targets[@]}" -j "$(nproc)"
