@@ -18,19 +18,12 @@
 #include "archive/archive.h"
 #include "archive/format.h"
 #include "bench/paired.h"
+#include "bench/sample_issue.h"
 #include "page/document.h"
 #include "page/library_fonts.h"
 #include "reader/viewer.h"
 
 namespace {
-
-#ifdef TAVRO_ISSUE_DIR
-constexpr const char* kIssueDir = TAVRO_ISSUE_DIR;
-constexpr const char* kIssuePages = TAVRO_ISSUE_PAGES;
-#else
-constexpr const char* kIssueDir = nullptr;
-constexpr const char* kIssuePages = "";
-#endif
 
 // The sample's fonts registered into a Document over the page archive of a
 // folder; the folder stays the working directory, as archive paths are relative.

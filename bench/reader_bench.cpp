@@ -16,6 +16,7 @@
 
 #include "bench/child_timing.h"
 #include "bench/paired.h"
+#include "bench/sample_issue.h"
 #include "display/display.h"
 #include "image/loading.h"
 #include "platform/headless.h"
@@ -24,14 +25,6 @@
 #include "reader/viewer.h"
 
 namespace {
-
-#ifdef TAVRO_ISSUE_DIR
-constexpr const char* kIssueDir = TAVRO_ISSUE_DIR;
-constexpr const char* kIssuePages = TAVRO_ISSUE_PAGES;
-#else
-constexpr const char* kIssueDir = nullptr;
-constexpr const char* kIssuePages = "";
-#endif
 
 using Clock = std::chrono::steady_clock;
 
