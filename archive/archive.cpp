@@ -2,17 +2,13 @@
 
 #include <cstring>
 
-#include "base/fatal.h"
-
-char entry_name[kArchiveNameField];
-
 namespace {
 
 enum class ScanResult { found, not_found };
 
 // Reads the next entry's name into entry_name. False at the end of the archive,
 // on a read error, or for a name that does not fit its 20-byte field.
-bool read_entry_name(std::FILE* stream) {
+bool read_entry_name(std::FILE* stream, char (&entry_name)[kArchiveNameField]) {
   int length = 0;
   int c = std::fgetc(stream);
   entry_name[length++] = char(c);
@@ -39,43 +35,49 @@ bool read_entry_size(std::FILE* stream, int32_t* size) {
 ScanResult scan_for(ResourceArchive& archive, const char* name) {
   for (;;) {
     int32_t size = 0;
-    if (!read_entry_name(archive.stream) || !read_entry_size(archive.stream, &size)) {
+    if (!read_entry_name(archive.stream, archive.entry_name) || !read_entry_size(archive.stream, &size)) {
       return ScanResult::not_found;
     }
     archive.entry_size = size;
-    if (std::strcmp(entry_name, name) == 0) return ScanResult::found;
+    if (std::strcmp(archive.entry_name, name) == 0) return ScanResult::found;
     if (std::fseek(archive.stream, size, SEEK_CUR) != 0) return ScanResult::not_found;
   }
 }
 
 }  // namespace
 
-void archive_error(const char* message) {
-  fatal_error(kLibraryErrorCaption, message, kLibraryErrorStatus);
-}
+Failure archive_failure(const char* message) { return library_failure(message); }
 
-void ResourceArchive::open_archive(const char* file_path) {
-  if (std::strlen(file_path) > size_t(kArchiveMaxNameLength)) archive_error("cannot open library");
+Status ResourceArchive::open_archive(const char* file_path) {
+  close_archive();
+  if (std::strlen(file_path) > size_t(kArchiveMaxNameLength)) return archive_failure("cannot open library");
   std::strcpy(path, file_path);
   stream = std::fopen(path, "rb");
-  if (stream == nullptr) archive_error("cannot open library");
+  if (stream == nullptr) return archive_failure("cannot open library");
+  return {};
 }
 
-void ResourceArchive::rewind_archive() {
-  if (stream != nullptr) std::fclose(stream);
+Status ResourceArchive::rewind_archive() {
+  close_archive();
   stream = std::fopen(path, "rb");
-  if (stream == nullptr) archive_error("cannot rewind library");
+  if (stream == nullptr) return archive_failure("cannot rewind library");
+  return {};
 }
 
-void ResourceArchive::find_entry(const char* name) {
-  rewind_archive();
-  if (scan_for(*this, name) == ScanResult::found) return;
+Status ResourceArchive::find_entry(const char* name) {
+  TAVRO_TRY(rewind_archive());
+  if (scan_for(*this, name) == ScanResult::found) return {};
   char message[180];
   std::snprintf(message, sizeof message, "File not found : %s", name);
-  archive_error(message);
+  return archive_failure(message);
 }
 
-bool ResourceArchive::has_entry(const char* name) {
-  rewind_archive();
+Result<bool> ResourceArchive::has_entry(const char* name) {
+  TAVRO_TRY(rewind_archive());
   return scan_for(*this, name) == ScanResult::found;
+}
+
+void ResourceArchive::close_archive() {
+  if (stream != nullptr) std::fclose(stream);
+  stream = nullptr;
 }

@@ -2,8 +2,8 @@
 //
 // A lookup reopens the file and scans the names from the start, skipping the
 // data of other entries with relative seeks; afterwards `stream` stands at the
-// entry's first data byte and `entry_size` holds its size. Failures are fatal
-// through `archive_error` ("TAVRO LIBRARY ERROR", exit status -1).
+// entry's first data byte and `entry_size` holds its size. Failures are
+// returned, in the library family ("TAVRO LIBRARY ERROR", exit status -1).
 //
 // Bounds: a name in the file longer than 19 bytes, a size field cut off by the
 // end of the file, a negative size and a read error all end the scan with
@@ -16,22 +16,33 @@
 #include <cstdio>
 
 #include "archive/format.h"
+#include "base/failure.h"
 
-struct ResourceArchive {
+class ResourceArchive {
+ public:
   std::FILE* stream = nullptr;
   char path[kArchiveNameField] = {};
   int32_t entry_size = 0;
+  // The name of the entry being read during a lookup.
+  char entry_name[kArchiveNameField] = {};
 
-  void open_archive(const char* file_path);
-  void rewind_archive();
-  // Positions `stream` at the first entry named `name`; never returns when there is none.
-  void find_entry(const char* name);
-  // Whether an entry of that name exists; never ends the program. Invalidates the stream position.
-  bool has_entry(const char* name);
+  ResourceArchive() = default;
+  ResourceArchive(const ResourceArchive&) = delete;
+  ResourceArchive& operator=(const ResourceArchive&) = delete;
+  ~ResourceArchive() { close_archive(); }
+
+  // "cannot open library" when the file cannot be opened or the path is too long.
+  Status open_archive(const char* file_path);
+  // "cannot rewind library" when the file cannot be opened again.
+  Status rewind_archive();
+  // Positions `stream` at the first entry named `name`; "File not found : NAME" when there is none.
+  Status find_entry(const char* name);
+  // Whether an entry of that name exists (a failure only when the file cannot be
+  // opened again). Invalidates the stream position.
+  Result<bool> has_entry(const char* name);
+  // Closes the file; the archive can be opened again.
+  void close_archive();
 };
 
-// Shows the message under "TAVRO LIBRARY ERROR" and ends the process with status -1.
-[[noreturn]] void archive_error(const char* message);
-
-// The name of the entry being read during a lookup; shared by both archives.
-extern char entry_name[kArchiveNameField];
+// A failure of the library family with this text.
+Failure archive_failure(const char* message);

@@ -11,6 +11,7 @@
 #include "archive/archive.h"
 #include "archive/format.h"
 #include "bench/paired.h"
+#include "bench/must.h"
 
 namespace {
 
@@ -47,12 +48,12 @@ void BM_FindLastOf1000Entries(benchmark::State& state) {
   }
   write_archive("articles.dat");
   ResourceArchive archive;
-  archive.open_archive("articles.dat");
+  bench::must(archive.open_archive("articles.dat"));
   const std::string last = entry_name_of(kEntries - 1);
   bench::ScreenCopyReference reference;
   bench::run_paired(
-      state, [&] { archive.find_entry(last.c_str()); }, [] {}, reference);
-  std::fclose(archive.stream);
+      state, [&] { bench::must(archive.find_entry(last.c_str())); }, [] {}, reference);
+  archive.close_archive();
   std::remove("articles.dat");
   if (chdir("/") == 0) rmdir(folder);
 }

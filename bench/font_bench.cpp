@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "font/font.h"
+#include "bench/must.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::vector<uint8_t> make_strip() {
 void draw_page(benchmark::State& state, uint8_t alpha) {
   const std::vector<uint8_t> strip = make_strip();
   FontTable table;
-  table.add_font("Arial", strip.data(), 14, 1, 8, alpha, 2048);
+  bench::must(table.add_font("Arial", strip.data(), 14, 1, 8, alpha, 2048));
   std::vector<Pixel> pixels(size_t(kCanvasWidth) * kPageRows, 0x00FFFFFF);
   const Canvas canvas{pixels.data(), int64_t(pixels.size())};
   const int64_t text_rows = kPageRows / 14;

@@ -12,6 +12,7 @@
 
 #include "image/jpeg.h"
 #include "image/picture.h"
+#include "bench/must.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct Fixture {
         p[2] = uint8_t((x + y) / 5 + grain);
       }
     }
-    write_jpeg("p.jpg", 85, rows.data(), kWidth, kHeight);
+    bench::must(write_jpeg("p.jpg", 85, rows.data(), kWidth, kHeight));
     std::FILE* in = std::fopen("p.jpg", "rb");
     std::vector<char> jpeg(1 << 22);
     const size_t size = std::fread(jpeg.data(), 1, jpeg.size(), in);
@@ -58,13 +59,14 @@ struct Fixture {
 void BM_JpegEntryIntoSlot(benchmark::State& state) {
   Fixture fixture;
   ResourceArchive archive;
-  archive.open_archive("b.dat");
+  bench::must(archive.open_archive("b.dat"));
   std::vector<Pixel> slot(size_t(kWidth) * kHeight);
+  std::string messages;
   for (auto _ : state) {
-    load_jpeg_entry("p.jpg", slot.data(), kWidth, kHeight, archive);
+    bench::must(load_jpeg_entry("p.jpg", slot.data(), kWidth, kHeight, archive, messages));
     benchmark::DoNotOptimize(slot.data());
   }
-  std::fclose(archive.stream);
+  archive.close_archive();
 }
 BENCHMARK(BM_JpegEntryIntoSlot)->Unit(benchmark::kMillisecond);
 

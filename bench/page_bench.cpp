@@ -15,6 +15,7 @@
 #include "archive/archive.h"
 #include "archive/format.h"
 #include "page/document.h"
+#include "bench/must.h"
 
 namespace {
 
@@ -64,11 +65,11 @@ void BM_PageLoadAndRender(benchmark::State& state) {
     std::fclose(file);
   }
   ResourceArchive archive;
-  archive.open_archive("articles.dat");
+  bench::must(archive.open_archive("articles.dat"));
   const std::vector<uint8_t> strip = make_strip();
   auto document = std::make_unique<Document>();
   document->init_document(640, kWhite, archive);
-  document->add_font("Arial", strip.data(), 14, 1, 8, 1, 2048);
+  bench::must(document->add_font("Arial", strip.data(), 14, 1, 8, 1, 2048));
 
   const size_t canvas_bytes = size_t(kCanvasWidth) * size_t(kLines * 14) * sizeof(Pixel);
   std::vector<uint8_t> target(canvas_bytes, 1);
@@ -76,7 +77,7 @@ void BM_PageLoadAndRender(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    document->load_page("page", archive);
+    bench::must(document->load_page("page", archive));
     document->render_page(2.0f);
     benchmark::DoNotOptimize(document->canvas);
     const auto t1 = Clock::now();

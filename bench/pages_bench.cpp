@@ -19,9 +19,11 @@
 #include "archive/format.h"
 #include "bench/paired.h"
 #include "bench/sample_issue.h"
+#include "page/conventions.h"
 #include "page/document.h"
 #include "page/library_fonts.h"
 #include "reader/viewer.h"
+#include "bench/must.h"
 
 namespace {
 
@@ -35,19 +37,17 @@ struct PageSetup {
   explicit PageSetup(const std::string& folder) {
     if (chdir(kIssueDir) != 0) std::abort();
     ResourceArchive library;
-    library.open_archive("library.dat");
-    read_font_strips(library, strips);
-    std::fclose(library.stream);
+    bench::must(library.open_archive("library.dat"));
+    bench::must(read_font_strips(library, strips));
     if (chdir(folder.c_str()) != 0) std::abort();
-    pages.open_archive("articles.dat");
+    bench::must(pages.open_archive("articles.dat"));
     document->init_document(kCanvasWidth, kWhite, pages);
-    register_library_fonts(*document, strips);
+    bench::must(register_library_fonts(*document, strips));
   }
-  ~PageSetup() { std::fclose(pages.stream); }
 
   void show(const char* name) {
-    document->load_page(name, pages);
-    document->render_page(kRenderOffset);
+    bench::must(document->load_page(name, pages));
+    document->render_page(kPageRenderOffset);
     benchmark::DoNotOptimize(document->canvas);
   }
 };

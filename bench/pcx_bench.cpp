@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/pcx.h"
+#include "bench/must.h"
 
 namespace {
 
@@ -57,10 +58,9 @@ void decode_rgb(benchmark::State& state) {
   std::string file = make_pcx(int(state.range(0)), int(state.range(1)));
   std::FILE* stream = fmemopen(file.data(), file.size(), "rb");
   std::vector<Pixel> pixels(size_t(kWidth) * kHeight);
-  ResourceArchive archive;
   for (auto _ : state) {
     std::rewind(stream);
-    decode_pcx_rgb(archive, stream, pixels.data(), kWidth, kHeight);
+    bench::must(decode_pcx_rgb(stream, pixels.data(), kWidth, kHeight));
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }
@@ -74,10 +74,9 @@ void decode_indexed(benchmark::State& state) {
   std::FILE* stream = fmemopen(file.data(), file.size(), "rb");
   std::vector<uint8_t> indices(size_t(kWidth) * kHeight);
   uint8_t palette[kPcxPaletteBytes];
-  ResourceArchive archive;
   for (auto _ : state) {
     std::rewind(stream);
-    decode_pcx_indexed(archive, stream, indices.data(), indices.size(), palette);
+    bench::must(decode_pcx_indexed(stream, indices.data(), indices.size(), palette));
     benchmark::DoNotOptimize(indices.data());
     benchmark::ClobberMemory();
   }

@@ -18,7 +18,7 @@
 #include "bench/paired.h"
 #include "bench/sample_issue.h"
 #include "display/display.h"
-#include "image/loading.h"
+#include "reader/loading.h"
 #include "platform/headless.h"
 #include "reader/reader_state.h"
 #include "reader/startup.h"

@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/fatal.h"
-#include "reader/reader_state.h"
-#include "reader/window_procedure.h"
+#include "platform/fatal.h"
 
 Display display;
 BitmapDescription bitmap_description;
@@ -23,7 +21,7 @@ constexpr int kPictureRows = 480;
 
 void present_on_display(const Pixel* picture) { display.present(picture); }
 
-void Display::register_window_class(InstanceHandle module_instance, const char* name) {
+void Display::register_window_class(InstanceHandle module_instance, const char* name, WindowProcedure procedure) {
   std::strncpy(class_name, name, sizeof class_name - 1);
   class_name[sizeof class_name - 1] = '\0';
   instance = module_instance;
@@ -31,7 +29,7 @@ void Display::register_window_class(InstanceHandle module_instance, const char* 
   draw_window_icon(icon);
   WindowClass window_class;
   window_class.name = class_name;
-  window_class.procedure = window_procedure;
+  window_class.procedure = procedure;
   window_class.instance = module_instance;
   window_class.icon = icon;
   // A refused registration shows itself when the windows cannot be made.
@@ -178,6 +176,4 @@ void Display::toggle_display_mode() {
     show_framed_window();
     end_display_switch(framed_window);
   }
-  // Last, so that it stands over whatever the window messages of the switch set.
-  reader_state.redraw_frames = 2;
 }

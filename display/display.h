@@ -56,7 +56,8 @@ struct Display {
   RendererHandle framed_renderer = 0;
   TextureHandle framed_texture = 0;
 
-  void register_window_class(InstanceHandle module_instance, const char* name);
+  // Both windows get `procedure`, the reader's window procedure.
+  void register_window_class(InstanceHandle module_instance, const char* name, WindowProcedure procedure);
   void set_window_style(uint32_t style);
   void create_fullscreen_window(int32_t picture_width, int32_t picture_height, int32_t picture_bits);
   void create_framed_window(int32_t picture_width, int32_t picture_height);
@@ -71,14 +72,14 @@ struct Display {
   void hide_framed_window();
   void show_fullscreen_window();
   void hide_fullscreen_window();
-  // Switches modes and then sets reader_state.redraw_frames to 2.
+  // Switches modes; the window messages of the switch have been handled on return.
   void toggle_display_mode();
 };
 
 // The program-wide Display.
 extern Display display;
 
-// For the loading picture's present seam (image/loading.h): display.present.
+// For the loading picture's present seam (reader/loading.h): display.present.
 void present_on_display(const Pixel* picture);
 
 // The window icon: kIconSize x kIconSize pixels 0xAARRGGBB, drawn in code.

@@ -1,8 +1,6 @@
 #include "font/font.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -12,12 +10,10 @@
 
 namespace {
 
-[[noreturn]] void too_many_markers() {
-  // Written as raw bytes: the line is in code page 437 and is not a message box.
-  static const unsigned char kLine[10] = {0x6A, 0x84, 0x74, 0x74, 0x65, 0x20, 0x66, 0x65, 0x6C, 0x0A};
-  std::fwrite(kLine, 1, sizeof kLine, stdout);
-  std::fflush(stdout);
-  std::exit(0);
+Failure too_many_markers() {
+  // Told as raw bytes: the line is in code page 437 and is not a message box.
+  static constexpr char kLine[10] = {0x6A, char(0x84), 0x74, 0x74, 0x65, 0x20, 0x66, 0x65, 0x6C, 0x0A};
+  return Failure{"", std::string(kLine, sizeof kLine), 0, FailureOutput::standard_output};
 }
 
 #if defined(__SSE2__)
@@ -103,7 +99,7 @@ int64_t strip_bytes(const FontRecord& font) {
   return int64_t(font.stride) * font.strip_rows;
 }
 
-void scan_glyphs(FontRecord& font) {
+Status scan_glyphs(FontRecord& font) {
   std::fill(std::begin(font.glyph_start), std::end(font.glyph_start), 0);
   std::fill(std::begin(font.glyph_end), std::end(font.glyph_end), 0);
   const int64_t limit = std::min<int64_t>(kMarkerColumns, strip_bytes(font));
@@ -111,10 +107,11 @@ void scan_glyphs(FontRecord& font) {
   for (int64_t p = 0; p < limit; ++p) {
     if (font.pixels[p] != 1) continue;
     ++code;
-    if (code > 255) too_many_markers();
+    if (code > 255) return too_many_markers();
     font.glyph_start[code] = int32_t(p + 1);
     font.glyph_end[code - 1] = int32_t(p);
   }
+  return {};
 }
 
 int32_t run_length(const uint8_t* text) {
@@ -124,9 +121,9 @@ int32_t run_length(const uint8_t* text) {
   return n;
 }
 
-void FontTable::add_font(const char* name, const uint8_t* pixels, int32_t height, int32_t spacing,
-                         int32_t space_width, uint8_t alpha, int32_t stride, int32_t strip_rows) {
-  if (font_count < 0 || font_count >= kMaxFonts) return;
+Status FontTable::add_font(const char* name, const uint8_t* pixels, int32_t height, int32_t spacing,
+                           int32_t space_width, uint8_t alpha, int32_t stride, int32_t strip_rows) {
+  if (font_count < 0 || font_count >= kMaxFonts) return {};
   FontRecord& f = fonts[font_count];
   f = FontRecord{};
   if (name != nullptr) std::strncpy(f.name, name, kFontNameField - 1);
@@ -134,12 +131,13 @@ void FontTable::add_font(const char* name, const uint8_t* pixels, int32_t height
   f.height = height;
   f.stride = stride;
   f.strip_rows = strip_rows;
-  scan_glyphs(f);
+  TAVRO_TRY(scan_glyphs(f));
   f.alpha = alpha;
   f.spacing = spacing;
   f.space_width = space_width;
   current_font = font_count;
   ++font_count;
+  return {};
 }
 
 void FontTable::select_font(const char* name) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/canvas.h"
+#include "base/failure.h"
 
 inline constexpr int kMaxFonts = 100;
 inline constexpr int kFontNameField = 20;
@@ -33,9 +34,9 @@ struct FontRecord {
 // Bytes of the strip that may be read: stride x strip_rows, 0 when either is not positive.
 int64_t strip_bytes(const FontRecord& font);
 
-// Fills glyph_start and glyph_end from the marker row. A 236th marker writes
-// the fixed ten-byte line to standard output and ends the process with status 0.
-void scan_glyphs(FontRecord& font);
+// Fills glyph_start and glyph_end from the marker row. A 236th marker fails
+// with the fixed ten-byte line, told on standard output with exit status 0.
+Status scan_glyphs(FontRecord& font);
 
 // The number of bytes before the first '\n', '\r', '<' or NUL.
 int32_t run_length(const uint8_t* text);
@@ -48,8 +49,9 @@ struct FontTable {
   int32_t current_font = 0;
   int8_t fixed_advance = 0;
 
-  // Past kMaxFonts fonts this does nothing; a name is cut to 19 bytes.
-  void add_font(const char* name, const uint8_t* pixels, int32_t height, int32_t spacing,
+  // Past kMaxFonts fonts this does nothing; a name is cut to 19 bytes. Fails as
+  // scan_glyphs does; the font is then not counted.
+  Status add_font(const char* name, const uint8_t* pixels, int32_t height, int32_t spacing,
                 int32_t space_width, uint8_t alpha, int32_t stride, int32_t strip_rows = kStripRows);
   void select_font(const char* name);
   int32_t measure_run(const uint8_t* text) const;

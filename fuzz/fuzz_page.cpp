@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/page_input.h"
-#include "base/fatal.h"
+#include "platform/fatal.h"
 #include "page/document.h"
 #include "page/library_fonts.h"
 #include "page/scan.h"

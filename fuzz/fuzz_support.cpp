@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "archive/format.h"
-#include "base/fatal.h"
+#include "platform/fatal.h"
 
 namespace fuzz {
 

@@ -6,15 +6,67 @@
 
 #include "base/sizes.h"
 
-int write_jpeg(const char* path, int quality, const uint8_t* rows, int width, int height) {
+namespace {
+
+void gather(JpegErrorTrap& trap, const char* text) {
+  // A message that does not fit whole is left out, so none is cut.
+  const size_t length = std::strlen(text);
+  if (length + 1 > kJpegMessagesBytes - trap.message_bytes) return;
+  std::memcpy(trap.messages + trap.message_bytes, text, length);
+  trap.message_bytes += length;
+  trap.messages[trap.message_bytes++] = '\n';
+}
+
+void gather_library_message(j_common_ptr info) {
+  char text[JMSG_LENGTH_MAX];
+  (*info->err->format_message)(info, text);
+  // The manager is the trap's first member, so its address is the trap's.
+  gather(*reinterpret_cast<JpegErrorTrap*>(info->err), text);
+}
+
+std::string gathered(const JpegErrorTrap& trap) { return std::string(trap.messages, trap.message_bytes); }
+
+// Our own refusal, told after what the library said before it.
+int refuse(jpeg_decompress_struct& info, JpegErrorTrap& trap, const char* why, JpegPicture* picture) {
+  gather(trap, why);
+  picture->refused = true;
+  jpeg_destroy_decompress(&info);
+  picture->messages += gathered(trap);
+  return 0;
+}
+
+}  // namespace
+
+void set_jpeg_error_trap(JpegErrorTrap& trap) {
+  jpeg_std_error(&trap.manager);
+  trap.manager.error_exit = on_jpeg_error;
+  trap.manager.output_message = gather_library_message;
+  trap.message_bytes = 0;
+}
+
+void on_jpeg_error(j_common_ptr info) {
+  (*info->err->output_message)(info);
+  std::longjmp(reinterpret_cast<JpegErrorTrap*>(info->err)->jump, 1);
+}
+
+// Kept free of objects with destructors: on_jpeg_error jumps back into it.
+Status write_jpeg(const char* path, int quality, const uint8_t* rows, int width, int height) {
   jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);  // library errors here end the process with status 1
+  std::memset(&info, 0, sizeof info);
+  JpegErrorTrap trap;
+  set_jpeg_error_trap(trap);
+  info.err = &trap.manager;
+  std::FILE* volatile file = nullptr;
+  if (setjmp(trap.jump) != 0) {
+    jpeg_destroy_compress(&info);
+    if (file != nullptr) std::fclose(file);
+    return Failure{"", gathered(trap), 1, FailureOutput::standard_error};
+  }
   jpeg_create_compress(&info);
-  std::FILE* file = std::fopen(path, "wb");
+  file = std::fopen(path, "wb");
   if (file == nullptr) {
-    std::fprintf(stderr, "can't open %s\n", path);
-    std::exit(1);
+    jpeg_destroy_compress(&info);
+    return Failure{"", std::string("can't open ") + path + "\n", 1, FailureOutput::standard_error};
   }
   jpeg_stdio_dest(&info, file);
   info.image_width = JDIMENSION(width);
@@ -33,14 +85,7 @@ int write_jpeg(const char* path, int quality, const uint8_t* rows, int width, in
   jpeg_finish_compress(&info);
   std::fclose(file);
   jpeg_destroy_compress(&info);
-  return 1;
-}
-
-void on_jpeg_error(j_common_ptr info) {
-  (*info->err->output_message)(info);
-  // The manager is the trap's first member, so its address is the trap's.
-  JpegErrorTrap* trap = reinterpret_cast<JpegErrorTrap*>(info->err);
-  std::longjmp(trap->jump, 1);
+  return {};
 }
 
 // Kept free of objects with destructors: on_jpeg_error jumps back into it.
@@ -48,36 +93,34 @@ int read_jpeg_stream(std::FILE* stream, JpegPicture* picture) {
   jpeg_decompress_struct info;
   std::memset(&info, 0, sizeof info);
   JpegErrorTrap trap;
-  info.err = jpeg_std_error(&trap.manager);
-  trap.manager.error_exit = on_jpeg_error;
+  set_jpeg_error_trap(trap);
+  info.err = &trap.manager;
   if (setjmp(trap.jump) != 0) {
     jpeg_destroy_decompress(&info);
+    picture->messages += gathered(trap);
     return 0;
   }
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, stream);
   jpeg_read_header(&info, TRUE);
+  char text[JMSG_LENGTH_MAX];
   // Checked before the library sizes its own buffers for the picture.
   if (picture_pixel_count(info.image_width, info.image_height) < 0) {
-    std::fprintf(stderr, "JPEG picture of %u x %u pixels is too large\n", info.image_width, info.image_height);
-    picture->refused = true;
-    jpeg_destroy_decompress(&info);
-    return 0;
+    std::snprintf(text, sizeof text, "JPEG picture of %u x %u pixels is too large", info.image_width,
+                  info.image_height);
+    return refuse(info, trap, text, picture);
   }
   jpeg_start_decompress(&info);
   if (info.output_components != 1 && info.output_components != 3) {
-    std::fprintf(stderr, "JPEG picture with %d components is not supported\n", info.output_components);
-    picture->refused = true;
-    jpeg_destroy_decompress(&info);
-    return 0;
+    std::snprintf(text, sizeof text, "JPEG picture with %d components is not supported", info.output_components);
+    return refuse(info, trap, text, picture);
   }
   const size_t row_length = size_t(info.output_width) * size_t(info.output_components);
   uint8_t* samples = static_cast<uint8_t*>(std::calloc(size_t(info.output_height), row_length));
   if (samples == nullptr) {
-    std::fprintf(stderr, "no memory for a JPEG picture of %u x %u pixels\n", info.output_width, info.output_height);
-    picture->refused = true;
-    jpeg_destroy_decompress(&info);
-    return 0;
+    std::snprintf(text, sizeof text, "no memory for a JPEG picture of %u x %u pixels", info.output_width,
+                  info.output_height);
+    return refuse(info, trap, text, picture);
   }
   picture->samples = samples;
   picture->width = int32_t(info.output_width);
@@ -92,6 +135,7 @@ int read_jpeg_stream(std::FILE* stream, JpegPicture* picture) {
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+  picture->messages += gathered(trap);
   return 1;
 }
 
@@ -123,17 +167,20 @@ void fill_slot(const JpegPicture& picture, Pixel* dest, int32_t width, int32_t h
 
 }  // namespace
 
-void load_jpeg_entry(const char* name, Pixel* dest, int32_t width, int32_t height, ResourceArchive& archive) {
-  archive.find_entry(name);
+Status load_jpeg_entry(const char* name, Pixel* dest, int32_t width, int32_t height, ResourceArchive& archive,
+                       std::string& messages) {
+  TAVRO_TRY(archive.find_entry(name));
   const int64_t count = picture_pixel_count(width, height);
-  if (count <= 0 || dest == nullptr) return;
+  if (count <= 0 || dest == nullptr) return {};
   JpegPicture picture;
   read_jpeg_stream(archive.stream, &picture);
-  if (picture.refused) return;
+  messages += picture.messages;
+  if (picture.refused) return {};
   if (picture.samples == nullptr) {
     fill_black(dest, count);  // failed before any row could be decoded
-    return;
+    return {};
   }
   fill_slot(picture, dest, width, height);
   std::free(picture.samples);
+  return {};
 }

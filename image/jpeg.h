@@ -14,9 +14,8 @@
 //   picture is cut at the slot's right edge; a narrower or shorter one leaves
 //   the rest of the slot as it was.
 // - One component (grey) fills red, green and blue alike. Any other count than
-//   1 or 3, and a refused size, leave the slot as it was, with a message on
-//   standard error.
-// - After a decoding error (its message on standard error) the picture rows not
+//   1 or 3, and a refused size, leave the slot as it was, with a message.
+// - After a decoding error (with the library's message) the picture rows not
 //   decoded are black; an error before any row could be decoded (not a JPEG, a
 //   damaged header) makes the whole slot black.
 // - The fourth byte of a slot pixel is never written.
@@ -26,28 +25,41 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
 #include "archive/archive.h"
 #include "base/canvas.h"
+#include "base/failure.h"
 
 // Writes rows (height rows of width x 3 bytes, red green blue, packed) as a
-// baseline JPEG of the given quality (0 to 100). Returns 1. A file that cannot
-// be created: "can't open %s\n" on standard error and exit status 1; a library
-// error while compressing: its message on standard error and exit status 1.
-int write_jpeg(const char* path, int quality, const uint8_t* rows, int width, int height);
+// baseline JPEG of the given quality (0 to 100). A file that cannot be created
+// fails with "can't open %s\n", a library error while compressing with its
+// message and a line end; both are told on standard error, exit status 1.
+// The file is closed on every path.
+Status write_jpeg(const char* path, int quality, const uint8_t* rows, int width, int height);
+
+// Room for the messages of one picture: what fits of them is kept, each
+// ending in '\n'.
+inline constexpr size_t kJpegMessagesBytes = 1024;
 
 // The library's standard error manager followed by the jump target that
-// on_jpeg_error returns to.
+// on_jpeg_error returns to and the messages gathered so far.
 struct JpegErrorTrap {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
+  char messages[kJpegMessagesBytes];
+  size_t message_bytes;
 };
 
-// Installed as the trap's error_exit: the library's message to standard error,
-// then back to the read_jpeg_stream call that set the jump target.
+// Points the library's error manager at the trap: its messages are gathered
+// there, never written, and a fatal error jumps back to the jump target.
+void set_jpeg_error_trap(JpegErrorTrap& trap);
+
+// Installed as the trap's error_exit: the library's message gathered, then back
+// to the call that set the jump target.
 [[noreturn]] void on_jpeg_error(j_common_ptr info);
 
 // What read_jpeg_stream produced. `samples` is allocated with malloc once the
@@ -58,7 +70,8 @@ struct JpegPicture {
   int32_t width = 0;
   int32_t height = 0;
   int32_t components = 0;
-  bool refused = false;  // size, component count or memory not there; message written
+  bool refused = false;  // size, component count or memory not there; a message says why
+  std::string messages;  // the library's messages and ours, each ending in '\n'
 };
 
 // Decodes the JPEG at the stream's position with the library's defaults.
@@ -67,7 +80,9 @@ struct JpegPicture {
 // caller; the library may have read past the end of the picture.
 int read_jpeg_stream(std::FILE* stream, JpegPicture* picture);
 
-// find_entry (a missing entry is fatal), decode, and fill the width x height
-// slot at dest by the rules above. An empty slot (width or height 0 or less)
-// is looked up and not decoded.
-void load_jpeg_entry(const char* name, Pixel* dest, int32_t width, int32_t height, ResourceArchive& archive);
+// find_entry (a missing entry is a failure), decode, and fill the width x height
+// slot at dest by the rules above; the decoder's messages are added to
+// `messages`. An empty slot (width or height 0 or less) is looked up and not
+// decoded.
+Status load_jpeg_entry(const char* name, Pixel* dest, int32_t width, int32_t height, ResourceArchive& archive,
+                       std::string& messages);

@@ -438,10 +438,9 @@ uint64_t pcx_total_bytes(const PcxHeader& header) {
   return uint64_t(pcx_height(header)) * header.bytes_per_line * header.planes;
 }
 
-void decode_pcx_rgb(ResourceArchive&, std::FILE* stream, Pixel* dest, int32_t dest_width,
-                    int32_t dest_height) {
+Status decode_pcx_rgb(std::FILE* stream, Pixel* dest, int32_t dest_width, int32_t dest_height) {
   PcxHeader header = read_header(stream);
-  if (const char* problem = pcx_header_problem(header, PcxDecoder::rgb)) archive_error(problem);
+  if (const char* problem = pcx_header_problem(header, PcxDecoder::rgb)) return archive_failure(problem);
 
   bool placing = dest != nullptr && dest_width > 0 && dest_height > 0;
   int64_t placed_rows = placing ? std::min<int64_t>(pcx_height(header), dest_height) : 0;
@@ -474,7 +473,7 @@ void decode_pcx_rgb(ResourceArchive&, std::FILE* stream, Pixel* dest, int32_t de
       if (got < want) break;
     }
   }
-  if (!one_plane) return;
+  if (!one_plane) return {};
 
   uint8_t palette[kPcxPaletteBytes];
   runs.read_palette(palette);
@@ -482,7 +481,7 @@ void decode_pcx_rgb(ResourceArchive&, std::FILE* stream, Pixel* dest, int32_t de
   for (int i = 0; i < 256; ++i) colours[i] = make_pixel(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
   // Only the pixels the data reached hold an index.
   uint64_t produced = runs.produced();
-  if (produced == 0) return;
+  if (produced == 0) return {};
   uint64_t full_rows = produced / header.bytes_per_line;
   for (int64_t y = 0; y < placed_rows; ++y) {
     uint32_t count = uint64_t(y) < full_rows ? placed_cols
@@ -492,12 +491,12 @@ void decode_pcx_rgb(ResourceArchive&, std::FILE* stream, Pixel* dest, int32_t de
     if (count == 0) break;
     expand_row(dest + y * dest_width, count, colours);
   }
+  return {};
 }
 
-void decode_pcx_indexed(ResourceArchive&, std::FILE* stream, uint8_t* dest, size_t dest_bytes,
-                        uint8_t palette[kPcxPaletteBytes]) {
+Status decode_pcx_indexed(std::FILE* stream, uint8_t* dest, size_t dest_bytes, uint8_t palette[kPcxPaletteBytes]) {
   PcxHeader header = read_header(stream);
-  if (const char* problem = pcx_header_problem(header, PcxDecoder::indexed)) archive_error(problem);
+  if (const char* problem = pcx_header_problem(header, PcxDecoder::indexed)) return archive_failure(problem);
 
   if (dest == nullptr) dest_bytes = 0;
   uint64_t total = pcx_total_bytes(header);
@@ -514,16 +513,17 @@ void decode_pcx_indexed(ResourceArchive&, std::FILE* stream, uint8_t* dest, size
     if (got < want) break;
   }
   runs.read_palette(palette);
+  return {};
 }
 
-void load_pcx_rgb(ResourceArchive& archive, const char* name, Pixel* dest, int32_t dest_width,
-                  int32_t dest_height) {
-  archive.find_entry(name);
-  decode_pcx_rgb(archive, archive.stream, dest, dest_width, dest_height);
+Status load_pcx_rgb(ResourceArchive& archive, const char* name, Pixel* dest, int32_t dest_width,
+                    int32_t dest_height) {
+  TAVRO_TRY(archive.find_entry(name));
+  return decode_pcx_rgb(archive.stream, dest, dest_width, dest_height);
 }
 
-void load_pcx_indexed(ResourceArchive& archive, const char* name, uint8_t* dest, size_t dest_bytes,
-                      uint8_t palette[kPcxPaletteBytes]) {
-  archive.find_entry(name);
-  decode_pcx_indexed(archive, archive.stream, dest, dest_bytes, palette);
+Status load_pcx_indexed(ResourceArchive& archive, const char* name, uint8_t* dest, size_t dest_bytes,
+                        uint8_t palette[kPcxPaletteBytes]) {
+  TAVRO_TRY(archive.find_entry(name));
+  return decode_pcx_indexed(archive.stream, dest, dest_bytes, palette);
 }

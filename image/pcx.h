@@ -3,8 +3,8 @@
 //
 // The decoders read the stream strictly forward from its current position,
 // never seeking: the archive's stream is shared, and the palette is found by
-// reading on after the data. A header error is fatal through archive_error
-// before the destination is touched.
+// reading on after the data. A header error is returned as a failure of the
+// library family before the destination is touched.
 //
 // Bounds: the callers pass the destination's size, and nothing outside it is
 // ever written.
@@ -67,16 +67,14 @@ uint64_t pcx_total_bytes(const PcxHeader& header);
 // Decode into dest, a dest_width x dest_height block of pixels, rows dest_width
 // pixels apart; the fourth byte of every pixel is never written. A one-plane
 // picture parks each index in its pixel's red byte until the palette is read.
-void decode_pcx_rgb(ResourceArchive& archive, std::FILE* stream, Pixel* dest, int32_t dest_width,
-                    int32_t dest_height);
+Status decode_pcx_rgb(std::FILE* stream, Pixel* dest, int32_t dest_width, int32_t dest_height);
 // Decode the byte stream as it comes (padding kept, rows bytes_per_line apart)
 // into the first dest_bytes bytes of dest, and the palette into palette. Bytes
 // beyond dest_bytes are dropped.
-void decode_pcx_indexed(ResourceArchive& archive, std::FILE* stream, uint8_t* dest, size_t dest_bytes,
-                        uint8_t palette[kPcxPaletteBytes]);
+Status decode_pcx_indexed(std::FILE* stream, uint8_t* dest, size_t dest_bytes, uint8_t palette[kPcxPaletteBytes]);
 
 // find_entry, then decode from the archive's stream.
-void load_pcx_rgb(ResourceArchive& archive, const char* name, Pixel* dest, int32_t dest_width,
-                  int32_t dest_height);
-void load_pcx_indexed(ResourceArchive& archive, const char* name, uint8_t* dest, size_t dest_bytes,
-                      uint8_t palette[kPcxPaletteBytes]);
+Status load_pcx_rgb(ResourceArchive& archive, const char* name, Pixel* dest, int32_t dest_width,
+                    int32_t dest_height);
+Status load_pcx_indexed(ResourceArchive& archive, const char* name, uint8_t* dest, size_t dest_bytes,
+                        uint8_t palette[kPcxPaletteBytes]);

@@ -3,37 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/jpeg.h"
-#include "image/pcx.h"
-
 namespace {
-
-// The standard conversion in the "C" locale, independent of the process's locale.
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool has_ending(const char* name, size_t length, const char (&ending)[4]) {
-  const char* last = name + length - 3;
-  for (int i = 0; i < 3; ++i) {
-    if (upper_ascii(last[i]) != ending[i]) return false;
-  }
-  return true;
-}
 
 using Wide = __int128;  // a row's first target, exact for any 64-bit x and y
 
 Wide floor_div(Wide a, Wide b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 }  // namespace
-
-void load_picture(ImageSlot& slot, const char* name, ResourceArchive& archive) {
-  const size_t length = std::strlen(name);
-  if (length < 3) return;
-  if (has_ending(name, length, "PCX")) {
-    load_pcx_rgb(archive, name, slot.pixels, slot.width, slot.height);
-  } else if (has_ending(name, length, "JPG")) {
-    load_jpeg_entry(name, slot.pixels, slot.width, slot.height, archive);
-  }
-}
 
 void blit_keyed(const ImageSlot& slot, Canvas canvas, int64_t x, int64_t y) {
   if (slot.width <= 0 || slot.height <= 0 || slot.pixels == nullptr) return;

@@ -1,4 +1,4 @@
-// Pictures in pages: loading by name, and colour-keyed compositing.
+// Pictures in pages: the slots they are decoded into, and colour-keyed compositing.
 //
 // Bounds: blit_keyed keeps the canvas's linear addressing (a picture reaching
 // past column 639 goes on at the start of the next row, a negative x reaches
@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-#include "archive/archive.h"
 #include "base/canvas.h"
 
 struct ImageSlot {
@@ -25,13 +24,6 @@ struct ImageSlot {
 constexpr bool is_key_colour(Pixel p) {
   return pixel_green(p) <= 4 && pixel_red(p) >= 251 && pixel_blue(p) >= 251;
 }
-
-// Decodes the picture `name` into the slot by the last three characters of the
-// name upper-cased (only a to z change): PCX or JPG. The dot is not examined
-// ("xpcx" counts as PCX, "photo.jpeg" loads nothing); any other ending, and a
-// name shorter than three characters, load nothing and report nothing. The name
-// reaches the archive lookup unchanged (the lookup is case-sensitive).
-void load_picture(ImageSlot& slot, const char* name, ResourceArchive& archive);
 
 // Copies the slot's non-key pixels whole (fourth byte included) to canvas
 // element (y + i) * 640 + x + j; key pixels leave the canvas as it was. A slot

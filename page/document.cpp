@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "page/line_store.h"
 #include "page/pixel_block.h"
 #include "page/scan.h"
 
@@ -48,21 +47,22 @@ void Document::add_style(const char* name, const char* font_name, Pixel style_co
   style.colour = style_colour;
 }
 
-void Document::load_page(const char* name, ResourceArchive& page_archive) {
-  page_archive.find_entry(name);
-  layout_page(page_archive.stream, page_archive.entry_size);
+Status Document::load_page(const char* name, ResourceArchive& page_archive) {
+  TAVRO_TRY(page_archive.find_entry(name));
+  return layout_page(page_archive.stream, page_archive.entry_size);
 }
 
-void Document::layout_page(std::FILE* stream, int32_t size) {
+Status Document::layout_page(std::FILE* stream, int32_t size) {
   release_page();  // a page that was never released leaves nothing behind
+  failure.reset();
   image_count = 0;
   colour = default_colour;
   link_count = 0;
   has_background = 0;
-  page_fill_colour = make_pixel(0, 0, 0);
+  fill_colour = make_pixel(0, 0, 0);
   literal_mode = 0;
   link_colour = kWhite;
-  line_count = store_page_text(stream, size, observer);
+  line_count = lines.store_page_text(stream, size, observer);
 
   fixed_advance = 0;
   colour = default_colour;
@@ -70,14 +70,25 @@ void Document::layout_page(std::FILE* stream, int32_t size) {
   current_font = 0;
   int32_t y = 0;
   for (int32_t k = 0; k < line_count; ++k) {
-    y = wrap32(int64_t(interpret_line(0, y, line_text(k), Pass::measure)) + font().height);
+    y = wrap32(int64_t(interpret_line(0, y, lines.line_text(k), Pass::measure)) + font().height);
+    if (failure) {
+      release_page();
+      return *failure;
+    }
   }
   max_scroll = wrap32(int64_t(y) - kMinCanvasRows);
 
   canvas_rows = std::max(y, kMinCanvasRows);
   int64_t count = int64_t(kCanvasWidth) * canvas_rows;
-  canvas = new_pixel_block(count);
-  if (page_fill_colour != 0) std::fill(canvas, canvas + count, page_fill_colour);
+  Result<Pixel*> block = new_pixel_block(count);
+  if (!block) {
+    release_page();
+    failure = block.failure();
+    return *failure;
+  }
+  canvas = *block;
+  if (fill_colour != 0) std::fill(canvas, canvas + count, fill_colour);
+  return {};
 }
 
 void Document::tile_background() {
@@ -118,7 +129,7 @@ void Document::render_page(float x_offset) {
   const int32_t start_x = truncate_offset(x_offset);
   int32_t y = 0;
   for (int32_t k = 0; k < line_count; ++k) {
-    y = wrap32(int64_t(interpret_line(start_x, y, line_text(k), Pass::render)) + font().height);
+    y = wrap32(int64_t(interpret_line(start_x, y, lines.line_text(k), Pass::render)) + font().height);
   }
 }
 

@@ -13,15 +13,24 @@
 // measured height. A picture or background declared with a negative size or
 // more than 16,777,216 pixels is empty (sizes 0, nothing allocated, still
 // looked up by name, nothing drawn). New picture blocks are zero-filled.
+//
+// Everything a page's layout touches belongs to its Document, so two Documents
+// lay out two pages at once. A failure while a page is laid out (a missing or
+// refused picture, memory running out) ends the layout at once: the page is
+// released and the failure returned.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "archive/archive.h"
 #include "base/canvas.h"
+#include "base/failure.h"
 #include "font/font.h"
 #include "image/picture.h"
+#include "page/line_store.h"
 #include "page/markup.h"
 
 struct PageObserver;
@@ -66,7 +75,11 @@ struct Document : FontTable {
   int32_t max_scroll = 0;
   int32_t page_width = 0;
   int32_t literal_mode = 0;
-  PageObserver* observer = nullptr;  // told what the engine meets (page/observer.h); none in the reader
+  Pixel fill_colour = 0;  // a new canvas's colour; black at every page load, set by "<bcol>"
+  LineStore lines;        // the text of the page on show
+  // Told what the engine meets (page/observer.h); none in the reader, where
+  // what the JPEG decoder says goes to standard error.
+  PageObserver* observer = nullptr;
 
   Document() = default;
   Document(const Document&) = delete;
@@ -75,22 +88,53 @@ struct Document : FontTable {
 
   void init_document(int32_t width, Pixel default_text_colour, ResourceArchive& page_archive);
   void add_style(const char* name, const char* font_name, Pixel style_colour);
-  // Looks the page up in the archive (fatal when it is missing) and lays it out.
-  void load_page(const char* name, ResourceArchive& page_archive);
-  void layout_page(std::FILE* stream, int32_t size);
+  // Looks the page up in the archive ("File not found : NAME" when it is
+  // missing) and lays it out.
+  Status load_page(const char* name, ResourceArchive& page_archive);
+  Status layout_page(std::FILE* stream, int32_t size);
   void render_page(float x_offset);
   // Frees the page's pictures, background and canvas; the link records keep
   // their contents. A second call frees nothing.
   void release_page();
 
-  // Interprets one line of the line store at (x, y) in the given pass; returns y.
+  // Interprets one line of the line store at (x, y) in the given pass; returns
+  // y. A failure met on the way ends the line and is kept in `failure`.
   int32_t interpret_line(int32_t x, int32_t y, const uint8_t* line, Pass pass);
 
   Canvas canvas_view() const { return Canvas{canvas, int64_t(kCanvasWidth) * canvas_rows}; }
   int32_t page_height() const { return max_scroll + kMinCanvasRows; }
 
+  // The failure that ended the last layout; empty once a layout starts.
+  std::optional<Failure> failure;
+
  private:
+  // Each tag's handler: `at` is its '<', `args` the byte after its spelling.
+  // Returns where reading goes on, or nullptr when a delimiter the tag needs is
+  // missing from the rest of the store (the tag then has no effect and the line
+  // ends) or a failure was met.
   const uint8_t* apply_tag(Tag tag, const uint8_t* at, int32_t& x, int32_t y, Pass pass);
+  const uint8_t* apply_comment(const uint8_t* at, Pass pass);
+  const uint8_t* apply_colour(Tag tag, const uint8_t* args);
+  const uint8_t* apply_literal(const uint8_t* args);
+  const uint8_t* apply_font(const uint8_t* at, const uint8_t* args, Pass pass);
+  const uint8_t* apply_fixed(const uint8_t* args);
+  const uint8_t* apply_link(const uint8_t* at, const uint8_t* args, int32_t x, int32_t y);
+  const uint8_t* apply_end_link(const uint8_t* at, const uint8_t* args, int32_t x);
+  const uint8_t* apply_new_style(const uint8_t* at, const uint8_t* args);
+  const uint8_t* apply_style(const uint8_t* at, const uint8_t* args);
+  const uint8_t* apply_alignment(Tag tag, const uint8_t* args, int32_t& x);
+  const uint8_t* apply_position(const uint8_t* args, int32_t& x);
+  const uint8_t* apply_background(const uint8_t* args, Pass pass);
+  const uint8_t* apply_image(const uint8_t* at, const uint8_t* args, int32_t x, int32_t y, Pass pass);
+
+  // Gives the slot a zero-filled block of width x height pixels, or makes it
+  // empty when the declared size is negative or too large; false on a failure.
+  bool prepare_block(ImageSlot& slot, int32_t width, int32_t height);
+  // Decodes the named picture into the slot; false on a failure.
+  bool load_slot(ImageSlot& slot, const uint8_t* name_at, const char* name);
+  // Keeps the first failure of the layout; returns nullptr for the handler to return.
+  const uint8_t* fail(Failure met);
+
   void put_character(uint8_t code, int32_t& x, int32_t y, Pass pass);
   void tile_background();
 };

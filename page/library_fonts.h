@@ -51,9 +51,10 @@ struct LibraryFontStrips {
 
 // Reads "fonts.pcx", "fontl.pcx", "arial.pcx", "ariala.pcx", "arials.pcx" and
 // "ariall.pcx" from the library into zero-filled buffers of 2048 x 60 bytes
-// (2100 x 60 for "ariall.pcx"). A missing or bad strip is fatal.
-void read_font_strips(ResourceArchive& library, LibraryFontStrips& strips);
+// (2100 x 60 for "ariall.pcx"). The first missing or bad strip is the failure.
+Status read_font_strips(ResourceArchive& library, LibraryFontStrips& strips);
 
 // Registers "Arial", "Large", "Arial Straight", "Arial Large", "Arial Small"
-// and "Dos" from the strips; afterwards "Dos" is current.
-void register_library_fonts(Document& document, const LibraryFontStrips& strips);
+// and "Dos" from the strips; afterwards "Dos" is current. The first strip with
+// too many glyph markers is the failure (scan_glyphs).
+Status register_library_fonts(Document& document, const LibraryFontStrips& strips);

@@ -7,44 +7,24 @@
 #include "page/observer.h"
 #include "page/scan.h"
 
-uint8_t line_buffer[kLineStoreBytes];
-Pixel page_fill_colour = 0;
+LineStore::LineStore() : bytes_(new uint8_t[kLineStoreBytes]()) {}
 
-namespace {
-
-// Lines the previous page wrote; everything after them is still zero, so a
-// new page zeroes only those.
-int32_t dirty_lines = 0;
-int32_t used_lines = 0;
-
-// The last answer of a forward scan: a scan that starts anywhere in
-// [from, found] has the same answer (found is the end when there was none).
-struct ScanMemo {
-  const uint8_t* from = nullptr;
-  const uint8_t* found = nullptr;
-};
-ScanMemo byte_memos[256];
-ScanMemo comment_memo;
-
-void forget_scans() {
-  std::fill(std::begin(byte_memos), std::end(byte_memos), ScanMemo{});
-  comment_memo = ScanMemo{};
+void LineStore::forget_scans() {
+  std::fill(std::begin(byte_memos_), std::end(byte_memos_), ScanMemo{});
+  comment_memo_ = ScanMemo{};
 }
 
 template <typename Scan>
-const uint8_t* memoised(ScanMemo& memo, const uint8_t* from, Scan scan) {
-  const uint8_t* end = line_store_end();
-  if (from >= end) return nullptr;
-  if (memo.from == nullptr || from < memo.from || from > memo.found) memo = {from, scan(from, end)};
-  return memo.found == end ? nullptr : memo.found;
+const uint8_t* LineStore::memoised(ScanMemo& memo, const uint8_t* from, Scan scan) {
+  const uint8_t* last = end();
+  if (from >= last) return nullptr;
+  if (memo.from == nullptr || from < memo.from || from > memo.found) memo = {from, scan(from, last)};
+  return memo.found == last ? nullptr : memo.found;
 }
 
-}  // namespace
-
-const uint8_t* line_store_end() { return line_text(used_lines); }
-
-int32_t store_page_text(std::FILE* stream, int32_t size, PageObserver* observer) {
-  std::memset(line_buffer, 0, size_t(kLineBytes) * size_t(dirty_lines));
+int32_t LineStore::store_page_text(std::FILE* stream, int32_t size, PageObserver* observer) {
+  uint8_t* const bytes = bytes_.get();
+  std::memset(bytes, 0, size_t(kLineBytes) * size_t(dirty_lines_));
   forget_scans();
   int32_t line = 0;
   int32_t column = 0;
@@ -58,7 +38,7 @@ int32_t store_page_text(std::FILE* stream, int32_t size, PageObserver* observer)
       ++line;
       column = 0;
     } else if (column < kLineBytes - 1) {  // the rest of an over-long line is dropped
-      line_buffer[int64_t(kLineBytes) * line + column++] = c;
+      bytes[int64_t(kLineBytes) * line + column++] = c;
     } else if (column == kLineBytes - 1) {
       ++column;  // told once a line
       if (observer != nullptr) observer->line_cut(line);
@@ -81,25 +61,25 @@ int32_t store_page_text(std::FILE* stream, int32_t size, PageObserver* observer)
       break;
     }
   }
-  used_lines = line + 1;
-  dirty_lines = used_lines;
-  return used_lines;
+  used_lines_ = line + 1;
+  dirty_lines_ = used_lines_;
+  return used_lines_;
 }
 
-const uint8_t* store_find_byte(const uint8_t* from, uint8_t delimiter) {
-  return memoised(byte_memos[delimiter], from, [delimiter](const uint8_t* text, const uint8_t* end) {
-    int32_t n = skip_past(text, end, delimiter);
-    return n == 0 ? end : text + n - 1;
+const uint8_t* LineStore::find_byte(const uint8_t* from, uint8_t delimiter) {
+  return memoised(byte_memos_[delimiter], from, [delimiter](const uint8_t* text, const uint8_t* last) {
+    int32_t n = skip_past(text, last, delimiter);
+    return n == 0 ? last : text + n - 1;
   });
 }
 
-const uint8_t* store_find_comment_end(const uint8_t* from) {
-  return memoised(comment_memo, from, [](const uint8_t* text, const uint8_t* end) {
-    for (const uint8_t* p = text; end - p >= 3; ++p) {
-      p = static_cast<const uint8_t*>(std::memchr(p, '-', size_t(end - p)));
-      if (p == nullptr || end - p < 3) break;
+const uint8_t* LineStore::find_comment_end(const uint8_t* from) {
+  return memoised(comment_memo_, from, [](const uint8_t* text, const uint8_t* last) {
+    for (const uint8_t* p = text; last - p >= 3; ++p) {
+      p = static_cast<const uint8_t*>(std::memchr(p, '-', size_t(last - p)));
+      if (p == nullptr || last - p < 3) break;
       if (match_prefix(p, "-->", 3)) return p;
     }
-    return end;
+    return last;
   });
 }

@@ -8,8 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
-
-#include "base/canvas.h"
+#include <memory>
 
 struct PageObserver;
 
@@ -17,28 +16,47 @@ inline constexpr int32_t kLineSlots = 8000;
 inline constexpr int32_t kLineBytes = 300;
 inline constexpr int32_t kLineStoreBytes = kLineSlots * kLineBytes;
 
-extern uint8_t line_buffer[kLineStoreBytes];
+class LineStore {
+ public:
+  LineStore();
 
-// The colour a new canvas is filled with; black at every page load, set by "<bcol>".
-extern Pixel page_fill_colour;
+  // Zeroes the store and reads exactly `size` bytes from stream into it: a '\r'
+  // ends a line, every other byte is kept. A byte the stream no longer delivers
+  // is stored as 255. Returns the number of lines ('\r' bytes + 1, at most 8000);
+  // reading stops once the 8000th line has ended. The observer, if any, hears of
+  // each cut line and of dropped lines.
+  int32_t store_page_text(std::FILE* stream, int32_t size, PageObserver* observer = nullptr);
 
-// Zeroes the store and reads exactly `size` bytes from stream into it: a '\r'
-// ends a line, every other byte is kept. A byte the stream no longer delivers
-// is stored as 255. Returns the number of lines ('\r' bytes + 1, at most 8000);
-// reading stops once the 8000th line has ended. The observer, if any, hears of
-// each cut line and of dropped lines.
-int32_t store_page_text(std::FILE* stream, int32_t size, PageObserver* observer = nullptr);
+  const uint8_t* line_text(int32_t k) const { return bytes_.get() + int64_t(kLineBytes) * k; }
+  // The first byte of the store: line positions are offsets from it.
+  const uint8_t* begin() const { return bytes_.get(); }
+  // The end of the lines the page uses; the store holds only zeros after it, so a
+  // forward scan that reaches it has reached the end of the store.
+  const uint8_t* end() const { return line_text(used_lines_); }
 
-inline const uint8_t* line_text(int32_t k) { return line_buffer + int64_t(kLineBytes) * k; }
+  // The first byte equal to delimiter from `from` on, through line ends, or
+  // nullptr when the store holds none. Repeated scans over the same stretch cost
+  // nothing: a page full of unclosed tags stays linear.
+  const uint8_t* find_byte(const uint8_t* from, uint8_t delimiter);
+  // The first "-->" from `from` on, or nullptr.
+  const uint8_t* find_comment_end(const uint8_t* from);
 
-// The end of the lines the page uses; the store holds only zeros after it, so a
-// forward scan that reaches it has reached the end of the store.
-const uint8_t* line_store_end();
+ private:
+  // The last answer of a forward scan: a scan that starts anywhere in
+  // [from, found] has the same answer (found is the end when there was none).
+  struct ScanMemo {
+    const uint8_t* from = nullptr;
+    const uint8_t* found = nullptr;
+  };
+  template <typename Scan>
+  const uint8_t* memoised(ScanMemo& memo, const uint8_t* from, Scan scan);
+  void forget_scans();
 
-// The first byte equal to delimiter from `from` on, through line ends, or
-// nullptr when the store holds none. Repeated scans over the same stretch cost
-// nothing: a page full of unclosed tags stays linear.
-const uint8_t* store_find_byte(const uint8_t* from, uint8_t delimiter);
-
-// The first "-->" from `from` on, or nullptr.
-const uint8_t* store_find_comment_end(const uint8_t* from);
+  std::unique_ptr<uint8_t[]> bytes_;
+  // Lines the previous page wrote; everything after them is still zero, so a
+  // new page zeroes only those.
+  int32_t dirty_lines_ = 0;
+  int32_t used_lines_ = 0;
+  ScanMemo byte_memos_[256];
+  ScanMemo comment_memo_;
+};

@@ -1,6 +1,7 @@
 // The markup interpreter: one line at a time, tags and plain characters.
 #include "page/markup.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 #include "page/document.h"
 #include "page/line_store.h"
 #include "page/observer.h"
+#include "page/page_picture.h"
 #include "page/pixel_block.h"
 #include "page/scan.h"
 
@@ -57,22 +59,24 @@ int64_t glyph_width(const FontRecord& font, uint8_t code) {
 
 // Just past the first delimiter from `from` on, or nullptr when the store holds
 // none; nullptr in gives nullptr out, so a chain of skips fails as a whole.
-const uint8_t* past(const uint8_t* from, uint8_t delimiter) {
+const uint8_t* past(LineStore& lines, const uint8_t* from, uint8_t delimiter) {
   if (from == nullptr) return nullptr;
-  const uint8_t* found = store_find_byte(from, delimiter);
+  const uint8_t* found = lines.find_byte(from, delimiter);
   return found == nullptr ? nullptr : found + 1;
 }
 
-int32_t number_at(const uint8_t* text) { return text == nullptr ? 0 : read_number(text, line_store_end()); }
+int32_t number_at(const LineStore& lines, const uint8_t* text) {
+  return text == nullptr ? 0 : read_number(text, lines.end());
+}
 
-WindowName name_at(const uint8_t* text, const char* terminators, PageObserver* observer = nullptr,
-                   Pass pass = Pass::render) {
+WindowName name_at(const LineStore& lines, const uint8_t* text, const char* terminators,
+                   PageObserver* observer = nullptr, Pass pass = Pass::render) {
   if (text == nullptr) return WindowName{};
-  WindowName name = read_name(text, line_store_end(), terminators);
+  WindowName name = read_name(text, lines.end(), terminators);
   if (observer != nullptr) {
     // Cut when the byte after 19 kept ones neither ends the line nor the name.
     const uint8_t* after = text + std::strlen(name.text);
-    if (after < line_store_end() && *after != 0 && std::strchr(terminators, *after) == nullptr) {
+    if (after < lines.end() && *after != 0 && std::strchr(terminators, *after) == nullptr) {
       observer->name_cut(text, pass);
     }
   }
@@ -84,32 +88,18 @@ struct Rgb {
 };
 
 // "R,G,B>" from text on: the numbers and the position just past the '>', or nullptr.
-const uint8_t* read_rgb(const uint8_t* text, Rgb& rgb) {
-  rgb.red = number_at(text);
-  const uint8_t* p = past(text, ',');
-  rgb.green = number_at(p);
-  p = past(p, ',');
-  rgb.blue = number_at(p);
-  return past(p, '>');
+const uint8_t* read_rgb(LineStore& lines, const uint8_t* text, Rgb& rgb) {
+  rgb.red = number_at(lines, text);
+  const uint8_t* p = past(lines, text, ',');
+  rgb.green = number_at(lines, p);
+  p = past(lines, p, ',');
+  rgb.blue = number_at(lines, p);
+  return past(lines, p, '>');
 }
 
 // Colour numbers keep their low 8 bits.
 Pixel rgb_pixel(const Rgb& rgb, uint8_t fourth) {
   return make_pixel(uint8_t(rgb.red), uint8_t(rgb.green), uint8_t(rgb.blue), fourth);
-}
-
-// Gives the slot a zero-filled block of width x height pixels, or makes it
-// empty when the declared size is negative or too large.
-void prepare_block(ImageSlot& slot, int32_t width, int32_t height) {
-  int64_t count = picture_pixel_count(width, height);
-  if (count < 0) {
-    slot.width = slot.height = 0;
-    slot.pixels = nullptr;
-    return;
-  }
-  slot.width = width;
-  slot.height = height;
-  slot.pixels = new_pixel_block(count);
 }
 
 }  // namespace
@@ -178,162 +168,233 @@ void Document::put_character(uint8_t code, int32_t& x, int32_t y, Pass pass) {
   x = wrap32(int64_t(x) + step);
 }
 
-// Applies the tag that starts at `at`; returns where reading goes on, or
-// nullptr when a delimiter the tag needs is missing from the rest of the store:
-// the tag then has no effect and the line ends.
+const uint8_t* Document::fail(Failure met) {
+  if (!failure) failure = std::move(met);
+  return nullptr;
+}
+
+bool Document::prepare_block(ImageSlot& slot, int32_t width, int32_t height) {
+  int64_t count = picture_pixel_count(width, height);
+  if (count < 0) {
+    slot.width = slot.height = 0;
+    slot.pixels = nullptr;
+    return true;
+  }
+  slot.width = width;
+  slot.height = height;
+  Result<Pixel*> block = new_pixel_block(count);
+  slot.pixels = block.ok() ? *block : nullptr;
+  if (!block) fail(block.failure());
+  return block.ok();
+}
+
+bool Document::load_slot(ImageSlot& slot, const uint8_t* name_at, const char* name) {
+  std::string messages;
+  Status loaded = load_picture(slot, name, *archive, messages);
+  if (!messages.empty()) {
+    if (observer != nullptr) {
+      observer->picture_messages(name_at, name, messages);
+    } else {
+      std::fwrite(messages.data(), 1, messages.size(), stderr);
+    }
+  }
+  if (!loaded) fail(loaded.failure());
+  return loaded.ok();
+}
+
 const uint8_t* Document::apply_tag(Tag tag, const uint8_t* at, int32_t& x, int32_t y, Pass pass) {
   const uint8_t* args = at + spelling_length(tag);
   switch (tag) {
     case Tag::none:
       return nullptr;
-    case Tag::comment: {
-      // The search starts at the '-' right after the '<', so "<-->" is a whole comment.
-      const uint8_t* close = store_find_comment_end(at + 1);
-      if (observer != nullptr) observer->comment(at, close, pass);
-      return close == nullptr ? nullptr : close + 3;
-    }
+    case Tag::comment:
+      return apply_comment(at, pass);
     case Tag::colour:
     case Tag::fill_colour:
-    case Tag::link_colour: {
-      Rgb rgb;
-      const uint8_t* next = read_rgb(args, rgb);
-      if (next == nullptr) return nullptr;
-      if (tag == Tag::colour) colour = rgb_pixel(rgb, pixel_fourth(colour));
-      if (tag == Tag::fill_colour) page_fill_colour = rgb_pixel(rgb, 0);
-      if (tag == Tag::link_colour) link_colour = rgb_pixel(rgb, pixel_fourth(link_colour));
-      return next;
-    }
+    case Tag::link_colour:
+      return apply_colour(tag, args);
     case Tag::literal:
-      literal_mode = 1;
-      return args;
-    case Tag::font: {
-      // Reading goes on past the first '>' after the name, so a closing tag
-      // written right after the name is consumed with it.
-      const uint8_t* next = past(args, '>');
-      if (next != nullptr) {
-        WindowName name = name_at(args, "<", observer, pass);
-        select_font(name.text);
-        if (observer != nullptr) observer->font_named(at, name.text, pass);
-      }
-      return next;
-    }
-    case Tag::fixed: {
-      const uint8_t* next = past(args, '>');
-      if (next != nullptr) set_fixed_advance(number_at(args));
-      return next;
-    }
-    case Tag::link: {
-      const uint8_t* next = past(args, '>');
-      if (next != nullptr && link_count < kMaxLinks) {
-        // The record stays open (link_count unchanged) until "</link>"; a second
-        // "<link=" before it overwrites it.
-        LinkRecord& link = links[link_count];
-        link.top = y;
-        link.bottom = wrap32(int64_t(y) + font().height);
-        link.x_start = x;
-        std::memset(link.target, 0, sizeof link.target);
-        std::strcpy(link.target, name_at(args, ">", observer).text);
-        if (observer != nullptr) observer->link_opened(at, link.target);
-      } else if (next != nullptr && observer != nullptr) {
-        observer->record_dropped(PageRecord::link, at);
-      }
-      return next;
-    }
+      return apply_literal(args);
+    case Tag::font:
+      return apply_font(at, args, pass);
+    case Tag::fixed:
+      return apply_fixed(args);
+    case Tag::link:
+      return apply_link(at, args, x, y);
     case Tag::end_link:
-      if (observer != nullptr) observer->link_closed(at);
-      // Completes whatever the record holds, also without an open "<link=".
-      if (link_count < kMaxLinks) {
-        links[link_count].x_end = x;
-        ++link_count;
-      }
-      return args;
-    case Tag::new_style: {
-      const uint8_t* font_name = past(args, ',');
-      Rgb rgb;
-      const uint8_t* next = read_rgb(past(font_name, ','), rgb);
-      if (next != nullptr) {
-        WindowName name = name_at(args, ",", observer);
-        WindowName font = name_at(font_name, ",", observer);
-        if (observer != nullptr) observer->style_defined(at, name.text, font.text);
-        add_style(name.text, font.text, rgb_pixel(rgb, 0));
-      }
-      return next;
-    }
-    case Tag::style: {
-      const uint8_t* next = past(args, '>');
-      if (next == nullptr) return nullptr;
-      WindowName name = name_at(args, ">", observer);
-      for (int32_t k = 0; k < style_count; ++k) {
-        if (std::strcmp(styles[k].name, name.text) == 0) {
-          select_font(styles[k].font_name);
-          colour = styles[k].colour;  // also when the font name matches no font
-        }
-      }
-      if (observer != nullptr) observer->style_named(at, name.text);
-      return next;
-    }
+      return apply_end_link(at, args, x);
+    case Tag::new_style:
+      return apply_new_style(at, args);
+    case Tag::style:
+      return apply_style(at, args);
     case Tag::right:
-      x = wrap32(int64_t(page_width) - measure_run(args));
-      return args;
     case Tag::left:
-      x = 0;  // not the start x of the line
-      return args;
     case Tag::center:
-      x = wrap32(int64_t(page_width / 2) - measure_run(args) / 2);
-      return args;
-    case Tag::position: {
-      const uint8_t* next = past(args, '>');
-      if (next != nullptr) x = number_at(args);
-      return next;
-    }
-    case Tag::background: {
-      if (pass != Pass::measure || has_background) return past(args, '>');
-      const uint8_t* name = past(past(args, ','), ',');
-      const uint8_t* next = past(name, '>');
-      if (next == nullptr) return nullptr;
-      has_background = 1;
-      const int32_t width = number_at(args), height = number_at(past(args, ','));
-      prepare_block(background, width, height);
-      WindowName picture = name_at(name, "<", observer, pass);
-      if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, true)) {
-        load_picture(background, picture.text, *archive);
-      }
-      return next;
-    }
-    case Tag::image: {
-      if (pass != Pass::measure || image_count >= kMaxImages || images[image_count].loaded) {
-        if (observer != nullptr && pass == Pass::measure && image_count >= kMaxImages) {
-          observer->record_dropped(PageRecord::image, at);
-        }
-        return past(args, '>');
-      }
-      const uint8_t* height_text = past(args, ',');
-      const uint8_t* name = past(height_text, ',');
-      const uint8_t* align = past(name, ',');
-      const uint8_t* next = past(align, '>');
-      if (next == nullptr) return nullptr;
-      int32_t width = number_at(args);
-      const int32_t height = number_at(height_text);
-      ImageSlot& slot = images[image_count];
-      prepare_block(slot, width, height);
-      slot.x = x;
-      slot.y = y;
-      slot.loaded = 1;
-      WindowName picture = name_at(name, "<,", observer, pass);
-      if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, false)) {
-        load_picture(slot, picture.text, *archive);
-      }
-      // The alignment uses the declared width, also for an empty picture.
-      if (match_prefix(align, "CENTER", 6)) {
-        slot.x = wrap32(320 - int64_t(width / 2));
-      } else if (match_prefix(align, "RIGHT", 5)) {
-        slot.x = wrap32(636 - int64_t(width));  // 636, not 640
-      } else if (match_prefix(align, "LEFT", 4)) {
-        slot.x = 0;
-      }
-      ++image_count;
-      return next;
-    }
+      return apply_alignment(tag, args, x);
+    case Tag::position:
+      return apply_position(args, x);
+    case Tag::background:
+      return apply_background(args, pass);
+    case Tag::image:
+      return apply_image(at, args, x, y, pass);
   }
   return nullptr;
+}
+
+const uint8_t* Document::apply_comment(const uint8_t* at, Pass pass) {
+  // The search starts at the '-' right after the '<', so "<-->" is a whole comment.
+  const uint8_t* close = lines.find_comment_end(at + 1);
+  if (observer != nullptr) observer->comment(at, close, pass);
+  return close == nullptr ? nullptr : close + 3;
+}
+
+const uint8_t* Document::apply_colour(Tag tag, const uint8_t* args) {
+  Rgb rgb;
+  const uint8_t* next = read_rgb(lines, args, rgb);
+  if (next == nullptr) return nullptr;
+  if (tag == Tag::colour) colour = rgb_pixel(rgb, pixel_fourth(colour));
+  if (tag == Tag::fill_colour) fill_colour = rgb_pixel(rgb, 0);
+  if (tag == Tag::link_colour) link_colour = rgb_pixel(rgb, pixel_fourth(link_colour));
+  return next;
+}
+
+const uint8_t* Document::apply_literal(const uint8_t* args) {
+  literal_mode = 1;
+  return args;
+}
+
+const uint8_t* Document::apply_font(const uint8_t* at, const uint8_t* args, Pass pass) {
+  // Reading goes on past the first '>' after the name, so a closing tag
+  // written right after the name is consumed with it.
+  const uint8_t* next = past(lines, args, '>');
+  if (next != nullptr) {
+    WindowName name = name_at(lines, args, "<", observer, pass);
+    select_font(name.text);
+    if (observer != nullptr) observer->font_named(at, name.text, pass);
+  }
+  return next;
+}
+
+const uint8_t* Document::apply_fixed(const uint8_t* args) {
+  const uint8_t* next = past(lines, args, '>');
+  if (next != nullptr) set_fixed_advance(number_at(lines, args));
+  return next;
+}
+
+const uint8_t* Document::apply_link(const uint8_t* at, const uint8_t* args, int32_t x, int32_t y) {
+  const uint8_t* next = past(lines, args, '>');
+  if (next != nullptr && link_count < kMaxLinks) {
+    // The record stays open (link_count unchanged) until "</link>"; a second
+    // "<link=" before it overwrites it.
+    LinkRecord& link = links[link_count];
+    link.top = y;
+    link.bottom = wrap32(int64_t(y) + font().height);
+    link.x_start = x;
+    std::memset(link.target, 0, sizeof link.target);
+    std::strcpy(link.target, name_at(lines, args, ">", observer).text);
+    if (observer != nullptr) observer->link_opened(at, link.target);
+  } else if (next != nullptr && observer != nullptr) {
+    observer->record_dropped(PageRecord::link, at);
+  }
+  return next;
+}
+
+const uint8_t* Document::apply_end_link(const uint8_t* at, const uint8_t* args, int32_t x) {
+  if (observer != nullptr) observer->link_closed(at);
+  // Completes whatever the record holds, also without an open "<link=".
+  if (link_count < kMaxLinks) {
+    links[link_count].x_end = x;
+    ++link_count;
+  }
+  return args;
+}
+
+const uint8_t* Document::apply_new_style(const uint8_t* at, const uint8_t* args) {
+  const uint8_t* font_name = past(lines, args, ',');
+  Rgb rgb;
+  const uint8_t* next = read_rgb(lines, past(lines, font_name, ','), rgb);
+  if (next != nullptr) {
+    WindowName name = name_at(lines, args, ",", observer);
+    WindowName font = name_at(lines, font_name, ",", observer);
+    if (observer != nullptr) observer->style_defined(at, name.text, font.text);
+    add_style(name.text, font.text, rgb_pixel(rgb, 0));
+  }
+  return next;
+}
+
+const uint8_t* Document::apply_style(const uint8_t* at, const uint8_t* args) {
+  const uint8_t* next = past(lines, args, '>');
+  if (next == nullptr) return nullptr;
+  WindowName name = name_at(lines, args, ">", observer);
+  for (int32_t k = 0; k < style_count; ++k) {
+    if (std::strcmp(styles[k].name, name.text) == 0) {
+      select_font(styles[k].font_name);
+      colour = styles[k].colour;  // also when the font name matches no font
+    }
+  }
+  if (observer != nullptr) observer->style_named(at, name.text);
+  return next;
+}
+
+const uint8_t* Document::apply_alignment(Tag tag, const uint8_t* args, int32_t& x) {
+  if (tag == Tag::right) x = wrap32(int64_t(page_width) - measure_run(args));
+  if (tag == Tag::left) x = 0;  // not the start x of the line
+  if (tag == Tag::center) x = wrap32(int64_t(page_width / 2) - measure_run(args) / 2);
+  return args;
+}
+
+const uint8_t* Document::apply_position(const uint8_t* args, int32_t& x) {
+  const uint8_t* next = past(lines, args, '>');
+  if (next != nullptr) x = number_at(lines, args);
+  return next;
+}
+
+const uint8_t* Document::apply_background(const uint8_t* args, Pass pass) {
+  if (pass != Pass::measure || has_background) return past(lines, args, '>');
+  const uint8_t* name = past(lines, past(lines, args, ','), ',');
+  const uint8_t* next = past(lines, name, '>');
+  if (next == nullptr) return nullptr;
+  has_background = 1;
+  const int32_t width = number_at(lines, args), height = number_at(lines, past(lines, args, ','));
+  if (!prepare_block(background, width, height)) return nullptr;
+  WindowName picture = name_at(lines, name, "<", observer, pass);
+  if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, true)) {
+    if (!load_slot(background, name, picture.text)) return nullptr;
+  }
+  return next;
+}
+
+const uint8_t* Document::apply_image(const uint8_t* at, const uint8_t* args, int32_t x, int32_t y, Pass pass) {
+  if (pass != Pass::measure || image_count >= kMaxImages || images[image_count].loaded) {
+    if (observer != nullptr && pass == Pass::measure && image_count >= kMaxImages) {
+      observer->record_dropped(PageRecord::image, at);
+    }
+    return past(lines, args, '>');
+  }
+  const uint8_t* height_text = past(lines, args, ',');
+  const uint8_t* name = past(lines, height_text, ',');
+  const uint8_t* align = past(lines, name, ',');
+  const uint8_t* next = past(lines, align, '>');
+  if (next == nullptr) return nullptr;
+  int32_t width = number_at(lines, args);
+  const int32_t height = number_at(lines, height_text);
+  ImageSlot& slot = images[image_count];
+  slot.loaded = 1;  // set first: release_page frees what a failure leaves
+  if (!prepare_block(slot, width, height)) return nullptr;
+  slot.x = x;
+  slot.y = y;
+  WindowName picture = name_at(lines, name, "<,", observer, pass);
+  if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, false)) {
+    if (!load_slot(slot, name, picture.text)) return nullptr;
+  }
+  // The alignment uses the declared width, also for an empty picture.
+  if (match_prefix(align, "CENTER", 6)) {
+    slot.x = wrap32(320 - int64_t(width / 2));
+  } else if (match_prefix(align, "RIGHT", 5)) {
+    slot.x = wrap32(636 - int64_t(width));  // 636, not 640
+  } else if (match_prefix(align, "LEFT", 4)) {
+    slot.x = 0;
+  }
+  ++image_count;
+  return next;
 }

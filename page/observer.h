@@ -3,12 +3,15 @@
 // every hook sits behind a null test on a path that is not the plain
 // character's, so an unobserved page costs nothing more.
 //
-// Positions are pointers into the line store (page/line_store.h): line k starts
-// at line_buffer + 300 k. A hook may be met twice for the same place, once in
-// each pass, and again where a comment that ran into later lines is read over.
+// Positions are pointers into the Document's line store (page/line_store.h):
+// line k starts at lines.begin() + 300 k. A hook may be met twice for the same
+// place, once in each pass, and again where a comment that ran into later lines
+// is read over.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "page/markup.h"
 
@@ -49,4 +52,9 @@ struct PageObserver {
   // slot keeps its zero-filled block.
   virtual bool picture_wanted(const uint8_t* name_at, const char* name, int32_t width, int32_t height,
                               bool background) = 0;
+  // What the JPEG decoder said of a picture just loaded, each message ending
+  // in '\n'; by default written to standard error, as the reader does.
+  virtual void picture_messages(const uint8_t* /*name_at*/, const char* /*name*/, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
 };

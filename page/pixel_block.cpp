@@ -2,12 +2,10 @@
 
 #include <cstdlib>
 
-#include "base/fatal.h"
-
-Pixel* new_pixel_block(int64_t count) {
-  if (count <= 0) return nullptr;
+Result<Pixel*> new_pixel_block(int64_t count) {
+  if (count <= 0) return static_cast<Pixel*>(nullptr);
   void* block = std::calloc(size_t(count), sizeof(Pixel));
-  if (block == nullptr) fatal_error(kErrorCaption, kOutOfMemoryText, kOutOfMemoryStatus);
+  if (block == nullptr) return out_of_memory_failure();
   return static_cast<Pixel*>(block);
 }
 

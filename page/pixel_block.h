@@ -4,11 +4,15 @@
 #include <cstdint>
 
 #include "base/canvas.h"
-
-// A zero-filled block of count pixels, or nullptr for none. When memory runs
-// out the program ends with "ERROR: Not enough memory for the page", status 1.
-Pixel* new_pixel_block(int64_t count);
-void free_pixel_block(Pixel* block);
+#include "base/failure.h"
 
 inline constexpr const char* kOutOfMemoryText = "Not enough memory for the page";
 inline constexpr int kOutOfMemoryStatus = 1;
+
+// "ERROR: Not enough memory for the page", exit status 1.
+inline Failure out_of_memory_failure() { return Failure{kErrorCaption, kOutOfMemoryText, kOutOfMemoryStatus}; }
+
+// A zero-filled block of count pixels, or nullptr for none (count 0 or less);
+// out_of_memory_failure when memory runs out.
+Result<Pixel*> new_pixel_block(int64_t count);
+void free_pixel_block(Pixel* block);

@@ -71,7 +71,7 @@ inline constexpr uint32_t kStyleMaximizeBox = 0x00010000;
 
 inline constexpr int kIconSize = 32;
 
-// Installs the platform's message box into the fatal reporting (base/fatal.h).
+// Installs the platform's message box into the fatal reporting (platform/fatal.h).
 void initialize_platform();
 
 // ---- Message boxes

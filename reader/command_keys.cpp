@@ -1,8 +1,10 @@
 #include "reader/command_keys.h"
 
 #include "display/display.h"
-#include "image/screenshot.h"
+#include "page/screenshot.h"
 #include "platform/audio.h"
+#include "platform/fatal.h"
+#include "reader/loading.h"
 #include "reader/reader_state.h"
 #include "reader/startup.h"
 #include "reader/viewer.h"
@@ -30,7 +32,15 @@ void reset_settings() {
 }
 
 void save_screenshot() {
-  save_page_picture(document.canvas, document.max_scroll, reader_state.current_page);
+  show_loading_image();
+  exit_on_failure(save_page_picture(document.canvas, document.max_scroll, reader_state.current_page));
+  // The page comes back over the loading picture.
+  reader_state.redraw_frames = 2;
+}
+
+void toggle_display() {
+  display.toggle_display_mode();
+  // After the switch, so that it stands over whatever its window messages set.
   reader_state.redraw_frames = 2;
 }
 
@@ -40,8 +50,8 @@ void handle_command_keys(int32_t ignored_key) {
   ReaderState& state = reader_state;
   Settings& settings = state.settings;
 
-  if (state.last_key == kKeyF8) display.toggle_display_mode();
-  if (state.last_key == kKeyEnter && state.alt_down == 1) display.toggle_display_mode();
+  if (state.last_key == kKeyF8) toggle_display();
+  if (state.last_key == kKeyEnter && state.alt_down == 1) toggle_display();
   if (state.last_key == kKeyKeypadMinus) {
     if (state.ctrl_down == 1) {
       settings.scroll_step = change_scroll_step(settings.scroll_step, -kScrollStepChange);

@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
+#include "page/conventions.h"
 #include "reader/settings.h"
 
 inline constexpr int kPageNameSize = 20;  // a page name has at most 19 characters
-inline constexpr int kHistoryCapacity = 10;
 
 // Names of the pages to come back to; entry 0 is the top page.
 struct HistoryStack {
-  char entries[kHistoryCapacity][kPageNameSize] = {};
+  char entries[kHistoryDepth][kPageNameSize] = {};
   int32_t depth = 0;
 };
 

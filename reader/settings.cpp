@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "base/fatal.h"
+#include "platform/fatal.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the settings file stores the fields in host byte order");

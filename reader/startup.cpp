@@ -1,15 +1,18 @@
 #include "reader/startup.h"
 
 #include "display/display.h"
-#include "image/loading.h"
 #include "image/pcx.h"
+#include "page/conventions.h"
 #include "page/library_fonts.h"
 #include "platform/audio.h"
+#include "platform/fatal.h"
 #include "platform/platform.h"
 #include "reader/command_keys.h"
+#include "reader/loading.h"
 #include "reader/reader_state.h"
 #include "reader/settings.h"
 #include "reader/viewer.h"
+#include "reader/window_procedure.h"
 
 ResourceArchive library_archive;
 ResourceArchive page_archive;
@@ -22,7 +25,7 @@ inline constexpr int kBitsPerPixel = 32;
 LibraryFontStrips font_strips;
 
 void bring_up_display(InstanceHandle instance) {
-  display.register_window_class(instance, kWindowClassName);
+  display.register_window_class(instance, kWindowClassName, window_procedure);
   display.set_window_style(kFullscreenWindowStyle);
   display.create_fullscreen_window(kScreenWidth, kScreenHeight, kBitsPerPixel);
   display.hide_fullscreen_window();
@@ -37,23 +40,24 @@ void start_reader(InstanceHandle instance) {
   initialize_platform();
   // Connected before the display exists: the first present finds no window and shows nothing.
   set_present_function(present_on_display);
-  library_archive.open_archive(kLibraryArchivePath);
-  page_archive.open_archive(kPageArchivePath);
+  exit_on_failure(library_archive.open_archive(kLibraryArchivePath));
+  exit_on_failure(page_archive.open_archive(kPageArchivePath));
   read_settings(kSettingsPath, reader_state.settings);
   reader_state.music_volume = reader_state.settings.music_volume;
 
   // Zero-filled, so no frame ever shows memory that was never written.
   loading_image = new Pixel[size_t(kLoadingImageWidth) * kLoadingImageHeight]();
   screen_buffer = new Pixel[size_t(kScreenWidth) * kScreenHeight]();
-  load_pcx_rgb(library_archive, kLoadingPicture, loading_image, kLoadingImageWidth, kLoadingImageHeight);
+  exit_on_failure(
+      load_pcx_rgb(library_archive, kLoadingPicture, loading_image, kLoadingImageWidth, kLoadingImageHeight));
   // No window exists yet: nothing is shown, and the first frame overwrites the buffer.
   show_loading_image();
 
   bring_up_display(instance);
 
-  read_font_strips(library_archive, font_strips);
+  exit_on_failure(read_font_strips(library_archive, font_strips));
   document.init_document(kCanvasWidth, kDefaultTextColour, page_archive);
-  register_library_fonts(document, font_strips);
+  exit_on_failure(register_library_fonts(document, font_strips));
 
   apply_music_volume();
 }

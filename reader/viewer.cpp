@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "image/loading.h"
+#include "page/conventions.h"
+#include "platform/fatal.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "reader/command_keys.h"
+#include "reader/loading.h"
 #include "reader/reader_state.h"
 #include "reader/startup.h"
 
@@ -30,8 +32,8 @@ namespace {
 Canvas screen_canvas() { return Canvas{screen_buffer, int64_t(kScreenWidth) * kScreenHeight}; }
 
 void load_current_page() {
-  document.load_page(reader_state.current_page, page_archive);
-  document.render_page(kRenderOffset);
+  exit_on_failure(document.load_page(reader_state.current_page, page_archive));
+  document.render_page(kPageRenderOffset);
 }
 
 bool is_help_page() { return std::strcmp(reader_state.current_page, kHelpPage) == 0; }
@@ -252,7 +254,7 @@ void view_page(const char* name) {
 
 void follow_link(int32_t index) {
   ReaderState& state = reader_state;
-  if (state.history.depth >= kHistoryCapacity) {
+  if (state.history.depth >= kHistoryDepth) {
     state.left_click = 0;
     return;
   }
@@ -263,7 +265,7 @@ void follow_link(int32_t index) {
 }
 
 void open_help() {
-  if (is_help_page() || reader_state.history.depth >= kHistoryCapacity) return;
-  if (!page_archive.has_entry(kHelpPage)) return;
+  if (is_help_page() || reader_state.history.depth >= kHistoryDepth) return;
+  if (!exit_on_failure(page_archive.has_entry(kHelpPage))) return;
   run_nested_level(kHelpPage);
 }

@@ -18,10 +18,6 @@ inline constexpr int32_t kPageFrames = 22;
 inline constexpr int32_t kWheelSpeed = 22;  // pixels a frame per wheel notch
 inline constexpr int32_t kWheelFrames = 7;
 inline constexpr int32_t kUnderlineOffset = 2;  // rows above a link's bottom
-inline constexpr float kRenderOffset = 2.0f;
-
-inline constexpr const char* kMainPage = "main.tvr";
-inline constexpr const char* kHelpPage = "help.tvr";
 
 // The state of one viewer level; each nested level has its own.
 struct ViewerLevel {

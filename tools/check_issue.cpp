@@ -6,11 +6,13 @@
 #include <set>
 #include <vector>
 
+#include "page/conventions.h"
 #include "page/document.h"
 #include "page/library_fonts.h"
 #include "page/line_store.h"
 #include "page/observer.h"
 #include "page/scan.h"
+#include "platform/fatal.h"
 #include "tools/archive_file.h"
 #include "tools/check_library.h"
 #include "tools/check_pictures.h"
@@ -20,19 +22,12 @@
 namespace {
 
 constexpr const char* kArticlesFile = "articles.dat";
-constexpr int32_t kMostLinksInARow = 10;  // the reader's history holds 10 pages
+constexpr int32_t kMostLinksInARow = kHistoryDepth;
 
 struct Place {
   int32_t line = 0;
   int32_t column = 0;
 };
-
-// Lines are 300-byte slots of the line store, and a line keeps its first 299
-// bytes, so a store position is the same line and column of the page's text.
-Place place_of(const uint8_t* at) {
-  const int64_t offset = at - line_buffer;
-  return Place{int32_t(offset / kLineBytes) + 1, int32_t(offset % kLineBytes) + 1};
-}
 
 bool is_page_name(const std::string& name) {
   if (name.size() < 4) return false;
@@ -54,6 +49,13 @@ class IssueCheck final : public PageObserver {
 
   void walk(const ArchiveFile& listing);
 
+  // Lines are 300-byte slots of the line store, and a line keeps its first 299
+  // bytes, so a store position is the same line and column of the page's text.
+  Place place_of(const uint8_t* at) const {
+    const int64_t offset = at - document_.lines.begin();
+    return Place{int32_t(offset / kLineBytes) + 1, int32_t(offset % kLineBytes) + 1};
+  }
+
   void line_cut(int32_t line) override {
     add(Place{line + 1, kLineBytes}, Severity::warning,
         "line of 300 bytes or more; the reader keeps its first 299 bytes");
@@ -64,7 +66,7 @@ class IssueCheck final : public PageObserver {
   }
   void plain_angle(const uint8_t* at, Pass pass) override {
     if (pass != Pass::render) return;  // tags of the render pass only are plain in the measure pass
-    const std::string message = mistyped_tag(at, line_store_end());
+    const std::string message = mistyped_tag(at, document_.lines.end());
     if (!message.empty()) add(place_of(at), Severity::warning, message);
   }
   void text_wraps(const uint8_t* at, Pass pass) override {
@@ -203,13 +205,16 @@ bool IssueCheck::picture_wanted(const uint8_t* name_at, const char* name, int32_
                                 bool background) {
   const Place place = place_of(name_at);
   const std::string what = std::string(background ? "background " : "picture ") + quoted(name);
-  const std::optional<PictureKind> kind = page_picture_kind(name);
-  if (!kind) {
+  const PictureKind kind = picture_kind(name);
+  if (kind == PictureKind::none) {
     add(place, Severity::error, what + " ends in neither PCX nor JPG; the reader shows nothing");
     return false;
   }
   auto found = pictures_.find(name);
-  if (found == pictures_.end()) found = pictures_.emplace(name, examine_picture(articles_, name, *kind)).first;
+  if (found == pictures_.end()) {
+    const PictureDecoder decoder = kind == PictureKind::jpeg ? PictureDecoder::jpeg : PictureDecoder::pcx_rgb;
+    found = pictures_.emplace(name, exit_on_failure(examine_picture(articles_, name, decoder))).first;
+  }
   const PictureFacts& facts = found->second;
   if (!facts.found) {
     add(place, Severity::error, what + " is not in articles.dat");
@@ -285,14 +290,13 @@ CheckReport check_issue(const std::string& library_bytes, const std::string& art
   const ArchiveFile listing = walk_archive(articles_bytes);
   report_damage(kArticlesFile, listing, report);
 
-  static ResourceArchive library, articles;  // the Document keeps a reference to the page archive
-  library.open_archive("library.dat");
-  articles.open_archive(kArticlesFile);
-  static LibraryFontStrips strips;  // the fonts point into it
-  check_library(library, library_bytes, strips, report);
+  ResourceArchive library, articles;
+  exit_on_failure(library.open_archive("library.dat"));
+  exit_on_failure(articles.open_archive(kArticlesFile));
+  LibraryFontStrips strips;  // the fonts point into it
   auto document = std::make_unique<Document>();
   document->init_document(kCanvasWidth, kWhite, articles);
-  register_library_fonts(*document, strips);
+  exit_on_failure(check_library(library, strips, *document, report));
 
   IssueCheck check(articles, *document, report);
   check.walk(listing);

@@ -1,19 +1,11 @@
 #include "tools/check_library.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <vector>
+#include <string>
 
 #include "font/font.h"
 #include "image/pcx.h"
-#include "tools/archive_file.h"
 #include "tools/check_pictures.h"
-#include "tools/command.h"
-#include "tools/pcx_encode.h"
 
 namespace {
 
@@ -26,83 +18,66 @@ void library_error(CheckReport& report, const std::string& message) {
   report.add(Finding{0, kLibraryFile, 0, 0, Severity::error, message});
 }
 
-void check_loading_picture(ResourceArchive& library, CheckReport& report) {
+std::string stops_with(const std::string& text) { return "the reader stops with \"" + text + "\""; }
+
+Status check_loading_picture(ResourceArchive& library, CheckReport& report) {
   const std::string what = "loading picture \"loading.pcx\"";
-  const PictureFacts facts = examine_picture(library, "loading.pcx", PictureKind::pcx_rgb);
-  if (!facts.found) {
+  const Result<PictureFacts> facts = examine_picture(library, "loading.pcx", PictureDecoder::pcx_rgb);
+  if (!facts) return facts.failure();
+  if (!facts->found) {
     library_error(report, "no " + what);
-  } else if (!facts.problem.empty()) {
-    library_error(report, what + ": " + facts.problem);
-  } else if (facts.width != kLoadingWidth || facts.height != kLoadingHeight) {
-    library_error(report, what + " is " + std::to_string(facts.width) + " x " + std::to_string(facts.height) +
+  } else if (!facts->problem.empty()) {
+    library_error(report, what + ": " + facts->problem);
+  } else if (facts->width != kLoadingWidth || facts->height != kLoadingHeight) {
+    library_error(report, what + " is " + std::to_string(facts->width) + " x " + std::to_string(facts->height) +
                               ", not 320 x 200");
   }
+  return {};
 }
 
-// Whether the strip is there with a header the indexed decoder accepts.
-bool strip_readable(ResourceArchive& library, const char* name, CheckReport& report) {
-  const std::string what = std::string("font strip ") + quoted(name);
-  const PictureFacts facts = examine_picture(library, name, PictureKind::pcx_indexed);
-  if (!facts.found) {
+// Reads the strip when it is there with a header the indexed decoder accepts;
+// otherwise it stays zero-filled, as the reader's buffer starts.
+Status read_strip(ResourceArchive& library, int index, LibraryFontStrips& strips, CheckReport& report) {
+  const LibraryStrip& entry = kLibraryStrips[index];
+  std::vector<uint8_t>& strip = strips.strips[index];
+  strip.assign(size_t(entry.stride) * kStripRows, 0);
+  const std::string what = std::string("font strip ") + quoted(entry.name);
+  const Result<PictureFacts> facts = examine_picture(library, entry.name, PictureDecoder::pcx_indexed);
+  if (!facts) return facts.failure();
+  if (!facts->found) {
     library_error(report, "no " + what);
-  } else if (!facts.problem.empty()) {
-    library_error(report, what + ": " + facts.problem);
+  } else if (!facts->problem.empty()) {
+    library_error(report, what + ": " + facts->problem);
+  } else if (Status read = load_pcx_indexed(library, entry.name, strip.data(), strip.size(), strips.palette);
+             !read) {
+    library_error(report, what + ": " + stops_with(read.failure().text));
   }
-  return facts.found && facts.problem.empty();
+  return {};
 }
 
-// read_font_strips on a copy of the library in which an empty strip comes
-// before each of the named ones: a lookup finds the first entry of a name.
-void read_strips_with_stand_ins(const std::string& library_bytes, const std::vector<std::string>& names,
-                                LibraryFontStrips& strips) {
-  const uint8_t index = 0;
-  const uint8_t palette[kPcxPaletteBytes] = {};
-  const std::string empty_strip = encode_pcx_indexed(1, 1, &index, palette);
-  std::string bytes;
-  for (const std::string& name : names) append_archive_entry(bytes, name, empty_strip);
-  bytes += library_bytes;
-
-  std::FILE* copy = std::tmpfile();
-  if (copy == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), copy) != bytes.size() || std::fflush(copy) != 0) {
-    tool_fail(2, std::string("cannot make a temporary copy of the library: ") + std::strerror(errno));
-  }
-  // The archive reopens its file by path at every lookup; the copy's own
-  // descriptor gives it one that lasts as long as the copy.
-  const std::string path = "/dev/fd/" + std::to_string(fileno(copy));
-  if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    tool_fail(2, "cannot reopen the temporary copy of the library as " + path);
-  }
-  ResourceArchive stand_in;
-  stand_in.open_archive(path.c_str());
-  read_font_strips(stand_in, strips);
-  std::fclose(stand_in.stream);
-  std::fclose(copy);
+void report_markers(int index, const LibraryFontStrips& strips, CheckReport& report) {
+  const std::vector<uint8_t>& strip = strips.strips[index];
+  const auto marked = strip.begin() + std::min<ptrdiff_t>(kMarkerColumns, ptrdiff_t(strip.size()));
+  const auto markers = int32_t(std::count(strip.begin(), marked, uint8_t(1)));
+  if (markers <= kMostMarkers) return;
+  library_error(report, std::string("font strip ") + quoted(kLibraryStrips[index].name) + " has " +
+                            std::to_string(markers) + " glyph markers; the reader stops at the " +
+                            std::to_string(kMostMarkers + 1) + "th");
 }
 
 }  // namespace
 
-void check_library(ResourceArchive& library, const std::string& library_bytes, LibraryFontStrips& strips,
-                   CheckReport& report) {
-  check_loading_picture(library, report);
-  std::vector<std::string> unreadable;
-  for (const LibraryStrip& strip : kLibraryStrips) {
-    if (!strip_readable(library, strip.name, report)) unreadable.push_back(strip.name);
+Status check_library(ResourceArchive& library, LibraryFontStrips& strips, Document& document, CheckReport& report) {
+  TAVRO_TRY(check_loading_picture(library, report));
+  for (int i = 0; i < kLibraryFontCount; ++i) TAVRO_TRY(read_strip(library, i, strips, report));
+  for (int i = 0; i < kLibraryFontCount; ++i) report_markers(i, strips, report);
+  for (const LibraryFont& font : kLibraryFonts) {
+    const int32_t stride = kLibraryStrips[font.strip].stride;
+    const uint8_t* pixels = strips.strips[font.strip].data();
+    if (!document.add_font(font.name, pixels, font.height, font.spacing, font.space_width, font.alpha, stride)) {
+      // Reported above; without its strip the font draws nothing.
+      (void)document.add_font(font.name, nullptr, font.height, font.spacing, font.space_width, font.alpha, stride);
+    }
   }
-  if (unreadable.empty()) {
-    read_font_strips(library, strips);
-  } else {
-    read_strips_with_stand_ins(library_bytes, unreadable, strips);
-  }
-  for (int i = 0; i < kLibraryFontCount; ++i) {
-    std::vector<uint8_t>& strip = strips.strips[i];
-    const auto marked = strip.begin() + std::min<ptrdiff_t>(kMarkerColumns, ptrdiff_t(strip.size()));
-    const auto markers = int32_t(std::count(strip.begin(), marked, uint8_t(1)));
-    if (markers <= kMostMarkers) continue;
-    library_error(report, std::string("font strip ") + quoted(kLibraryStrips[i].name) + " has " +
-                              std::to_string(markers) + " glyph markers; the reader stops at the " +
-                              std::to_string(kMostMarkers + 1) + "th");
-    std::fill(strip.begin(), strip.end(), 0);  // registering it would end the check
-  }
+  return {};
 }

@@ -1,7 +1,5 @@
 #include "tools/check_pictures.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,29 +8,6 @@
 #include "image/pcx.h"
 
 namespace {
-
-// Runs body with standard error going to a temporary file, and returns what it wrote.
-template <class Body>
-std::string captured_stderr(Body body) {
-  std::fflush(stderr);
-  std::FILE* sink = std::tmpfile();
-  const int saved = dup(STDERR_FILENO);
-  if (sink == nullptr || saved < 0 || dup2(fileno(sink), STDERR_FILENO) < 0) {
-    if (sink != nullptr) std::fclose(sink);
-    if (saved >= 0) close(saved);
-    body();
-    return "";
-  }
-  body();
-  std::fflush(stderr);
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  std::string text;
-  std::rewind(sink);
-  for (int c; (c = std::fgetc(sink)) != EOF;) text += char(c);
-  std::fclose(sink);
-  return text;
-}
 
 // The first line of a library message, without its line end.
 std::string first_line(const std::string& text) {
@@ -57,11 +32,10 @@ void examine_pcx(ResourceArchive& archive, PcxDecoder decoder, PictureFacts& fac
 
 void examine_jpeg(ResourceArchive& archive, PictureFacts& facts) {
   JpegPicture picture;
-  int decoded = 0;
-  const std::string said = captured_stderr([&] { decoded = read_jpeg_stream(archive.stream, &picture); });
+  const int decoded = read_jpeg_stream(archive.stream, &picture);
   std::free(picture.samples);
   if (decoded == 0) {
-    const std::string why = first_line(said);
+    const std::string why = first_line(picture.messages);
     facts.problem = "the reader cannot decode it" + (why.empty() ? std::string() : " (" + why + ")");
     return;
   }
@@ -71,23 +45,16 @@ void examine_jpeg(ResourceArchive& archive, PictureFacts& facts) {
 
 }  // namespace
 
-std::optional<PictureKind> page_picture_kind(const std::string& name) {
-  if (name.size() < 3) return std::nullopt;
-  std::string ending = name.substr(name.size() - 3);
-  for (char& c : ending) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-  if (ending == "PCX") return PictureKind::pcx_rgb;
-  if (ending == "JPG") return PictureKind::jpeg;
-  return std::nullopt;
-}
-
-PictureFacts examine_picture(ResourceArchive& archive, const std::string& name, PictureKind kind) {
+Result<PictureFacts> examine_picture(ResourceArchive& archive, const std::string& name, PictureDecoder decoder) {
   PictureFacts facts;
-  facts.found = archive.has_entry(name.c_str());
+  Result<bool> found = archive.has_entry(name.c_str());
+  if (!found) return found.failure();
+  facts.found = *found;
   if (!facts.found) return facts;
-  if (kind == PictureKind::jpeg) {
+  if (decoder == PictureDecoder::jpeg) {
     examine_jpeg(archive, facts);
   } else {
-    examine_pcx(archive, kind == PictureKind::pcx_indexed ? PcxDecoder::indexed : PcxDecoder::rgb, facts);
+    examine_pcx(archive, decoder == PictureDecoder::pcx_indexed ? PcxDecoder::indexed : PcxDecoder::rgb, facts);
   }
   return facts;
 }

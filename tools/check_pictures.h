@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "archive/archive.h"
+#include "base/failure.h"
 
-enum class PictureKind { pcx_rgb, pcx_indexed, jpeg };
+// The reader's decoders: page pictures go to the true-colour PCX decoder or the
+// JPEG one by picture_kind; font strips to the indexed PCX decoder.
+enum class PictureDecoder { pcx_rgb, pcx_indexed, jpeg };
 
 struct PictureFacts {
   bool found = false;
@@ -17,10 +19,7 @@ struct PictureFacts {
   int32_t height = 0;
 };
 
-// How a page picture of this name is loaded: by the last three letters in any
-// case, PCX or JPG; nothing for any other ending (the reader then loads nothing).
-std::optional<PictureKind> page_picture_kind(const std::string& name);
-
 // Looks the entry up with the reader's own lookup and reads as much of it as
-// the check needs; never ends the program. Moves the archive's stream.
-PictureFacts examine_picture(ResourceArchive& archive, const std::string& name, PictureKind kind);
+// the check needs; a failure only when the archive cannot be read again. Moves
+// the archive's stream.
+Result<PictureFacts> examine_picture(ResourceArchive& archive, const std::string& name, PictureDecoder decoder);

@@ -60,8 +60,10 @@ DecodeResult decode_pcx_file(std::FILE* file, RgbPicture* out) {
   }
   std::rewind(file);
   std::vector<Pixel> pixels(size_t(count), 0);
-  ResourceArchive no_archive;  // only reached for header errors, ruled out above
-  decode_pcx_rgb(no_archive, file, pixels.data(), width, height);
+  if (Status decoded = decode_pcx_rgb(file, pixels.data(), width, height); !decoded) {
+    result.error = decoded.failure().text;
+    return result;
+  }
   if (std::feof(file)) result.warning = "the file ends before the picture does";
 
   out->width = width;
@@ -82,6 +84,7 @@ DecodeResult decode_jpeg_file(std::FILE* file, RgbPicture* out) {
   DecodeResult result;
   JpegPicture picture;
   const int decoded = read_jpeg_stream(file, &picture);
+  std::fputs(picture.messages.c_str(), stderr);
   if (picture.samples == nullptr) {
     result.error = picture.refused ? "the picture is not one the reader shows" : "the picture cannot be decoded";
     return result;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/screenshot.h"
+#include "page/screenshot.h"
 #include "tools/command.h"
 #include "tools/issue_render.h"
 #include "tools/publish_html.h"

@@ -6,6 +6,7 @@
 
 #include "page/document.h"
 #include "page/line_store.h"
+#include "platform/fatal.h"
 #include "tools/command.h"
 #include "tools/issue_render.h"
 
@@ -106,9 +107,9 @@ int run_render(const std::vector<std::string>& given) {
   Pixel fill_colour = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) document.release_page();
-    document.load_page(args[i].c_str(), issue->articles);
+    exit_on_failure(document.load_page(args[i].c_str(), issue->articles));
     // The render pass can meet "<bcol>" tags the measure pass read past.
-    fill_colour = page_fill_colour;
+    fill_colour = document.fill_colour;
     document.render_page(kPageRenderOffset);
   }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/fatal.h"
 #include "tools/command.h"
 #include "tools/png_io.h"
 
@@ -23,11 +24,11 @@ void enter_issue_folder(const std::string& dir) {
 
 std::unique_ptr<IssueRenderer> open_issue() {
   auto issue = std::make_unique<IssueRenderer>();
-  issue->library.open_archive("library.dat");
-  issue->articles.open_archive("articles.dat");
-  read_font_strips(issue->library, issue->strips);
+  exit_on_failure(issue->library.open_archive("library.dat"));
+  exit_on_failure(issue->articles.open_archive("articles.dat"));
+  exit_on_failure(read_font_strips(issue->library, issue->strips));
   issue->document.init_document(kCanvasWidth, kWhite, issue->articles);
-  register_library_fonts(issue->document, issue->strips);
+  exit_on_failure(register_library_fonts(issue->document, issue->strips));
   return issue;
 }
 

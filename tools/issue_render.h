@@ -7,11 +7,9 @@
 #include <string>
 
 #include "archive/archive.h"
+#include "page/conventions.h"
 #include "page/document.h"
 #include "page/library_fonts.h"
-
-// The column offset the reader renders every page at.
-inline constexpr float kPageRenderOffset = 2.0f;
 
 struct IssueRenderer {
   ResourceArchive library;
@@ -27,7 +25,8 @@ std::string outside_path(const std::string& path);
 void enter_issue_folder(const std::string& dir);
 
 // Opens "library.dat" and "articles.dat" of the current folder and registers the
-// fonts. Errors of the archives and strips end the run with the reader's message.
+// fonts. Failures of the archives and strips end the run as they end the reader:
+// "CAPTION: TEXT" on standard error and the reader's exit status.
 std::unique_ptr<IssueRenderer> open_issue();
 
 // Writes the whole page canvas, 640 pixels wide, as an 8-bit RGB PNG.

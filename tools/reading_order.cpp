@@ -3,7 +3,7 @@
 #include <cstring>
 #include <set>
 
-#include "tools/issue_render.h"
+#include "platform/fatal.h"
 
 namespace {
 constexpr size_t kPageNameLength = 19;
@@ -15,7 +15,7 @@ std::string link_page_name(const LinkRecord& link) {
 
 bool PageLookup::holds(const std::string& name) {
   auto found = held_.find(name);
-  if (found == held_.end()) found = held_.emplace(name, pages_.has_entry(name.c_str())).first;
+  if (found == held_.end()) found = held_.emplace(name, exit_on_failure(pages_.has_entry(name.c_str()))).first;
   return found->second;
 }
 
@@ -27,7 +27,7 @@ std::vector<PageVisit> read_in_order(Document& document, ResourceArchive& pages,
   auto meet = [&](PageVisit visit) {
     met.insert(visit.name);
     if (reading.before_load) reading.before_load(visit);
-    document.load_page(visit.name.c_str(), pages);
+    exit_on_failure(document.load_page(visit.name.c_str(), pages));
     document.render_page(kPageRenderOffset);
     visit.links.assign(document.links, document.links + document.link_count);
     if (reading.after_render) reading.after_render(visit, document);

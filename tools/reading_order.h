@@ -16,10 +16,9 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "page/conventions.h"
 #include "page/document.h"
 
-inline constexpr const char* kMainPage = "main.tvr";
-inline constexpr const char* kHelpPage = "help.tvr";  // opened by F1
 inline constexpr size_t kNoPage = SIZE_MAX;
 
 // Whether the page archive holds a name, each name looked up once: every
@@ -58,6 +57,7 @@ struct PageReading {
 // taken in their order, and returns them in the order met. Each page is rendered
 // once, when first met. A start page or link target that `pages` does not hold
 // is not loaded (its link stays in the records). `document` must hold no page,
-// and holds none afterwards.
+// and holds none afterwards. A failure of the archive or of a page ends the run
+// as it ends the reader.
 std::vector<PageVisit> read_in_order(Document& document, ResourceArchive& pages,
                                      const std::vector<std::string>& starts, const PageReading& reading = {});

@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "image/loading.h"
+#include "reader/loading.h"
 #include "tests/picture/jpeg_fixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "image/screenshot.h"
+#include "page/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <climits>
 #include <vector>
 
-#include "image/loading.h"
+#include "reader/loading.h"
 #include "tests/picture/jpeg_fixtures.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "base/fatal.h"
+#include "platform/fatal.h"
 #include "display/display.h"
 #include "tests/display/bring_up.h"
 #include "reader/reader_state.h"

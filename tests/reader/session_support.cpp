@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "image/loading.h"
+#include "reader/loading.h"
 #include "platform/headless.h"
 #include "reader/startup.h"
 #include "tests/support/support.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "display/display.h"
-#include "image/loading.h"
+#include "reader/loading.h"
 #include "platform/audio.h"
 #include "platform/headless.h"
 #include "reader/reader_state.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/loading.h"
+#include "reader/loading.h"
 #include "page/line_store.h"
 #include "platform/headless.h"
 #include "reader/reader_state.h"
@@ -278,14 +278,14 @@ TEST(Links, TenClicksOnALinkToItselfNestTenLevelsAndAnEleventhIsRefused) {
   session::run([] {
     ViewerLevel level;
     session::enter_settled(level, "self.tvr");
-    for (int i = 0; i <= kHistoryCapacity; ++i) {
+    for (int i = 0; i <= kHistoryDepth; ++i) {
       headless::queue_left_click(300, 12);
       headless::queue_wait(1);
     }
-    for (int i = 0; i < kHistoryCapacity; ++i) headless::queue_key_down(kKeyEscape);
+    for (int i = 0; i < kHistoryDepth; ++i) headless::queue_key_down(kKeyEscape);
     while (headless::script_steps_left() > 0) EXPECT_FALSE(run_frame(level));
     EXPECT_EQ(reader_state.history.depth, 0);
-    EXPECT_STREQ(reader_state.history.entries[kHistoryCapacity - 1], "self.tvr");
+    EXPECT_STREQ(reader_state.history.entries[kHistoryDepth - 1], "self.tvr");
     EXPECT_EQ(reader_state.exit_request, 0);
     EXPECT_STREQ(reader_state.current_page, "self.tvr");
   });

@@ -1,4 +1,4 @@
-#include "image/loading.h"
+#include "reader/loading.h"
 
 #include "image/picture.h"
 

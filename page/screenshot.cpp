@@ -1,10 +1,10 @@
-#include "image/screenshot.h"
+#include "page/screenshot.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "image/jpeg.h"
-#include "image/loading.h"
+#include "page/conventions.h"
 
 std::string safe_page_file_stem(const char* page) {
   std::string name(page);
@@ -23,10 +23,9 @@ int32_t screenshot_rows(int32_t max_scroll) {
   return int32_t(std::clamp<int64_t>(rows, 0, JPEG_MAX_DIMENSION));
 }
 
-void save_page_picture(const Pixel* canvas, int32_t max_scroll, const char* current_page) {
-  show_loading_image();
+Status save_page_picture(const Pixel* canvas, int32_t max_scroll, const char* current_page) {
   const int32_t rows = screenshot_rows(max_scroll);
-  if (rows == 0) return;  // a JPEG cannot be empty
+  if (rows == 0) return {};  // a JPEG cannot be empty
   const size_t count = size_t(rows) * kCanvasWidth;
   std::vector<uint8_t> rgb(count * 3);
   for (size_t i = 0; i < count; ++i) {
@@ -34,5 +33,5 @@ void save_page_picture(const Pixel* canvas, int32_t max_scroll, const char* curr
     rgb[3 * i + 1] = pixel_green(canvas[i]);
     rgb[3 * i + 2] = pixel_blue(canvas[i]);
   }
-  write_jpeg(screenshot_file_name(current_page).c_str(), kScreenshotQuality, rgb.data(), kCanvasWidth, rows);
+  return write_jpeg(screenshot_file_name(current_page).c_str(), kScreenshotQuality, rgb.data(), kCanvasWidth, rows);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/canvas.h"
+#include "base/failure.h"
 
 inline constexpr int kScreenshotQuality = 80;
 
@@ -22,10 +23,9 @@ std::string screenshot_file_name(const char* page);
 // to the largest height a JPEG can hold (65500); 0 for a page without rows.
 int32_t screenshot_rows(int32_t max_scroll);
 
-// Shows the loading picture, then writes the top screenshot_rows(max_scroll)
-// rows of the page canvas (640 pixels a row) at quality 80 to
-// screenshot_file_name(current_page), overwriting any file of that name. A page
-// without rows saves nothing. A file that cannot be created: "can't open %s\n"
-// on standard error and exit status 1. The caller brings the page back over the
-// loading picture (two redraw frames).
-void save_page_picture(const Pixel* canvas, int32_t max_scroll, const char* current_page);
+// Writes the top screenshot_rows(max_scroll) rows of the page canvas (640
+// pixels a row) at quality 80 to screenshot_file_name(current_page),
+// overwriting any file of that name. A page without rows saves nothing. A file
+// that cannot be created fails with "can't open %s\n", told on standard error,
+// exit status 1.
+Status save_page_picture(const Pixel* canvas, int32_t max_scroll, const char* current_page);

@@ -4,13 +4,12 @@
 #pragma once
 
 #include "base/canvas.h"
+#include "page/conventions.h"
 
 inline constexpr int kLoadingImageWidth = 320;
 inline constexpr int kLoadingImageHeight = 200;
-inline constexpr int kScreenWidth = 640;
-inline constexpr int kScreenHeight = 480;
 
-// Program-wide pictures, created by start-up: the LoadingImage (320 x 200) and
+// The reader's pictures, created by start-up: the LoadingImage (320 x 200) and
 // the ScreenBuffer (640 x 480).
 extern Pixel* loading_image;
 extern Pixel* screen_buffer;

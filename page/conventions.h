@@ -1,0 +1,39 @@
+// The conventions the reader and the toolkit share: the pages an issue is
+// opened on, how far links can nest, the picture on screen, the offset pages
+// are rendered at, and how a picture's name chooses its decoder.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+inline constexpr const char* kMainPage = "main.tvr";  // every issue opens on it
+inline constexpr const char* kHelpPage = "help.tvr";  // opened by F1
+
+// Links the reader follows in a row from the main page: its history holds the
+// ten pages to come back to.
+inline constexpr int kHistoryDepth = 10;
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+
+// The column offset every page is rendered at.
+inline constexpr float kPageRenderOffset = 2.0f;
+
+enum class PictureKind { none, pcx, jpeg };
+
+// By the last three characters of the name upper-cased (only a to z change):
+// PCX or JPG. The dot is not examined ("xpcx" counts as PCX, "photo.jpeg" is
+// none), and a name shorter than three characters is none.
+constexpr PictureKind picture_kind(std::string_view name) {
+  if (name.size() < 3) return PictureKind::none;
+  char ending[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const char c = name[name.size() - 3 + size_t(i)];
+    // The "C" locale's conversion, whatever the process's locale.
+    ending[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+  }
+  const std::string_view last(ending, 3);
+  if (last == "PCX") return PictureKind::pcx;
+  if (last == "JPG") return PictureKind::jpeg;
+  return PictureKind::none;
+}

@@ -1,0 +1,15 @@
+// A page's picture decoded into its slot, the decoder chosen by the picture's
+// name (picture_kind in page/conventions.h); other names load nothing and
+// report nothing. The name reaches the archive lookup unchanged (the lookup is
+// case-sensitive).
+#pragma once
+
+#include <string>
+
+#include "archive/archive.h"
+#include "base/failure.h"
+#include "image/picture.h"
+
+// A missing entry and a PCX header the decoder refuses are failures; what the
+// JPEG decoder says is added to `messages`.
+Status load_picture(ImageSlot& slot, const char* name, ResourceArchive& archive, std::string& messages);
