@@ -1,48 +1,97 @@
 #include "archive/archive.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace {
 
-enum class ScanResult { found, not_found };
-
-// Reads the next entry's name into entry_name. False at the end of the archive,
-// on a read error, or for a name that does not fit its 20-byte field.
-bool read_entry_name(std::FILE* stream, char (&entry_name)[kArchiveNameField]) {
-  int length = 0;
-  int c = std::fgetc(stream);
-  entry_name[length++] = char(c);
-  while (c != '\0') {
-    // The end is told by the stream's indicators, not by the byte value: 0xFF
-    // is a valid name byte.
-    if (std::feof(stream) || std::ferror(stream)) return false;
-    if (length == kArchiveNameField) return false;
-    c = std::fgetc(stream);
-    entry_name[length++] = char(c);
+// Reads the archive from a file offset on through a buffer of its own: a scan
+// over many small entries skips their data inside the buffer instead of
+// seeking, and each stretch of the file is read once.
+class EntryScanner {
+ public:
+  EntryScanner(std::FILE* stream, int64_t offset) : stream_(stream), buffer_start_(offset) {
+    seek_failed_ = fseeko(stream_, off_t(offset), SEEK_SET) != 0;
   }
-  return !std::ferror(stream);
-}
 
-bool read_entry_size(std::FILE* stream, int32_t* size) {
-  uint8_t bytes[kArchiveSizeBytes];
-  if (std::fread(bytes, 1, kArchiveSizeBytes, stream) != size_t(kArchiveSizeBytes)) return false;
-  uint32_t raw = decode_archive_size(bytes);
-  if (raw > uint32_t(INT32_MAX)) return false;  // negative sizes are outside the format
-  *size = int32_t(raw);
-  return true;
-}
+  int64_t offset() const { return buffer_start_ + int64_t(position_); }
 
-ScanResult scan_for(ResourceArchive& archive, const char* name) {
-  for (;;) {
-    int32_t size = 0;
-    if (!read_entry_name(archive.stream, archive.entry_name) || !read_entry_size(archive.stream, &size)) {
-      return ScanResult::not_found;
+  // The next name, which must end in its NUL within the 20-byte field; false
+  // at the end of the file, on a read error and for a name that does not fit.
+  bool read_name(char (&name)[kArchiveNameField]) {
+    if (filled_ - position_ >= size_t(kArchiveNameField)) {
+      const uint8_t* at = buffer_ + position_;
+      const void* nul = std::memchr(at, 0, kArchiveNameField);
+      if (nul == nullptr) return false;
+      const size_t length = size_t(static_cast<const uint8_t*>(nul) - at) + 1;
+      std::memcpy(name, at, length);
+      position_ += length;
+      return true;
     }
-    archive.entry_size = size;
-    if (std::strcmp(archive.entry_name, name) == 0) return ScanResult::found;
-    if (std::fseek(archive.stream, size, SEEK_CUR) != 0) return ScanResult::not_found;
+    for (int length = 0; length < kArchiveNameField; ++length) {
+      const int c = next_byte();
+      if (c < 0) return false;
+      name[length] = char(c);
+      if (c == 0) return true;
+    }
+    return false;
   }
-}
+
+  // A size field; negative sizes are outside the format.
+  bool read_size(int32_t* size) {
+    uint8_t bytes[kArchiveSizeBytes];
+    if (filled_ - position_ >= size_t(kArchiveSizeBytes)) {
+      std::memcpy(bytes, buffer_ + position_, kArchiveSizeBytes);
+      position_ += kArchiveSizeBytes;
+    } else {
+      for (uint8_t& byte : bytes) {
+        const int c = next_byte();
+        if (c < 0) return false;
+        byte = uint8_t(c);
+      }
+    }
+    const uint32_t raw = decode_archive_size(bytes);
+    if (raw > uint32_t(INT32_MAX)) return false;
+    *size = int32_t(raw);
+    return true;
+  }
+
+  // Past `count` bytes of data; false when the stream cannot get there.
+  bool skip(int64_t count) {
+    if (count <= int64_t(filled_ - position_)) {
+      position_ += size_t(count);
+      return true;
+    }
+    const int64_t target = offset() + count;
+    buffer_start_ = target;
+    position_ = filled_ = 0;
+    seek_failed_ = fseeko(stream_, off_t(target), SEEK_SET) != 0;
+    return !seek_failed_;
+  }
+
+ private:
+  int next_byte() {
+    if (position_ == filled_) {
+      if (seek_failed_ || ended_) return -1;
+      buffer_start_ += int64_t(filled_);
+      position_ = 0;
+      filled_ = std::fread(buffer_, 1, sizeof buffer_, stream_);
+      // A read error ends the scan as the end of the file does.
+      if (filled_ < sizeof buffer_) ended_ = true;
+      if (filled_ == 0) return -1;
+    }
+    return buffer_[position_++];
+  }
+
+  std::FILE* stream_;
+  int64_t buffer_start_;  // the file offset of buffer_[0]
+  size_t position_ = 0;
+  size_t filled_ = 0;
+  bool seek_failed_ = false;
+  bool ended_ = false;
+  uint8_t buffer_[16384];
+};
 
 }  // namespace
 
@@ -50,6 +99,7 @@ Failure archive_failure(const char* message) { return library_failure(message); 
 
 Status ResourceArchive::open_archive(const char* file_path) {
   close_archive();
+  forget_entries();
   if (std::strlen(file_path) > size_t(kArchiveMaxNameLength)) return archive_failure("cannot open library");
   std::strcpy(path, file_path);
   stream = std::fopen(path, "rb");
@@ -61,12 +111,60 @@ Status ResourceArchive::rewind_archive() {
   close_archive();
   stream = std::fopen(path, "rb");
   if (stream == nullptr) return archive_failure("cannot rewind library");
+  struct stat facts {};
+  Identity now;
+  if (fstat(fileno(stream), &facts) == 0) {
+    now = Identity{uint64_t(facts.st_dev),        uint64_t(facts.st_ino),        int64_t(facts.st_size),
+                   int64_t(facts.st_mtim.tv_sec), int64_t(facts.st_mtim.tv_nsec)};
+  }
+  if (!(now == identity_)) {
+    forget_entries();
+    identity_ = now;
+  }
   return {};
+}
+
+void ResourceArchive::forget_entries() {
+  entries_.clear();
+  scan_offset_ = 0;
+  scan_ended_ = false;
+  identity_ = Identity{};
+}
+
+bool ResourceArchive::scan_to(const std::string& name) {
+  if (scan_ended_) return false;
+  EntryScanner scanner(stream, scan_offset_);
+  char entry_name[kArchiveNameField];
+  for (;;) {
+    int32_t size = 0;
+    if (!scanner.read_name(entry_name) || !scanner.read_size(&size)) break;
+    const Place place{scanner.offset(), size};
+    entries_.try_emplace(entry_name, place);  // the first of equal names stands
+    // Found before its data is skipped: an entry the end of the file cuts is found.
+    const bool skipped = scanner.skip(size);
+    if (skipped) scan_offset_ = scanner.offset();
+    scan_ended_ = !skipped;
+    if (name == entry_name) return true;
+    if (!skipped) return false;
+  }
+  scan_ended_ = true;
+  return false;
+}
+
+bool ResourceArchive::locate(const char* name) {
+  const std::string wanted(name);
+  auto found = entries_.find(wanted);
+  if (found == entries_.end()) {
+    if (!scan_to(wanted)) return false;
+    found = entries_.find(wanted);
+  }
+  entry_size = found->second.size;
+  return fseeko(stream, off_t(found->second.data_offset), SEEK_SET) == 0;
 }
 
 Status ResourceArchive::find_entry(const char* name) {
   TAVRO_TRY(rewind_archive());
-  if (scan_for(*this, name) == ScanResult::found) return {};
+  if (locate(name)) return {};
   char message[180];
   std::snprintf(message, sizeof message, "File not found : %s", name);
   return archive_failure(message);
@@ -74,7 +172,7 @@ Status ResourceArchive::find_entry(const char* name) {
 
 Result<bool> ResourceArchive::has_entry(const char* name) {
   TAVRO_TRY(rewind_archive());
-  return scan_for(*this, name) == ScanResult::found;
+  return locate(name);
 }
 
 void ResourceArchive::close_archive() {

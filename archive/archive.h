@@ -1,19 +1,29 @@
 // The resource archive reader: named entries in "library.dat" and "articles.dat".
 //
-// A lookup reopens the file and scans the names from the start, skipping the
-// data of other entries with relative seeks; afterwards `stream` stands at the
-// entry's first data byte and `entry_size` holds its size. Failures are
-// returned, in the library family ("TAVRO LIBRARY ERROR", exit status -1).
+// A lookup reopens the file and finds the first entry of the name; afterwards
+// `stream` stands at the entry's first data byte and `entry_size` holds its
+// size. Failures are returned, in the library family ("TAVRO LIBRARY ERROR",
+// exit status -1).
+//
+// The archive remembers every entry its scans have passed (the first of each
+// name) and where the scan stopped: a remembered name is a seek straight to its
+// data, any other name continues the scan from where it stopped, so each byte
+// of the names is read once however many lookups there are. The file is asked
+// for its identity at every reopen; a file that changed forgets what was
+// remembered of it.
 //
 // Bounds: a name in the file longer than 19 bytes, a size field cut off by the
-// end of the file, a negative size and a read error all end the scan with
-// "File not found : %s"; the scan never seeks backwards, so it always ends. A
-// requested name too long for the 180-byte message is cut so the message fits.
-// A path longer than 19 characters is refused with "cannot open library".
+// end of the file, a negative size and a read error all end the scan, for good,
+// and every name not met before that point is "File not found : %s"; the scan
+// never goes backwards, so it always ends. A requested name too long for the
+// 180-byte message is cut so the message fits. A path longer than 19
+// characters is refused with "cannot open library".
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 
 #include "archive/format.h"
 #include "base/failure.h"
@@ -23,8 +33,6 @@ class ResourceArchive {
   std::FILE* stream = nullptr;
   char path[kArchiveNameField] = {};
   int32_t entry_size = 0;
-  // The name of the entry being read during a lookup.
-  char entry_name[kArchiveNameField] = {};
 
   ResourceArchive() = default;
   ResourceArchive(const ResourceArchive&) = delete;
@@ -38,10 +46,31 @@ class ResourceArchive {
   // Positions `stream` at the first entry named `name`; "File not found : NAME" when there is none.
   Status find_entry(const char* name);
   // Whether an entry of that name exists (a failure only when the file cannot be
-  // opened again). Invalidates the stream position.
+  // opened again); where it does, the stream stands at its data.
   Result<bool> has_entry(const char* name);
   // Closes the file; the archive can be opened again.
   void close_archive();
+
+ private:
+  struct Place {
+    int64_t data_offset = 0;
+    int32_t size = 0;
+  };
+  // What tells one file from another, or from itself changed.
+  struct Identity {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified_seconds = 0, modified_nanoseconds = 0;
+    bool operator==(const Identity&) const = default;
+  };
+
+  bool locate(const char* name);
+  bool scan_to(const std::string& name);
+  void forget_entries();
+
+  std::unordered_map<std::string, Place> entries_;  // the first entry of each name passed
+  int64_t scan_offset_ = 0;                          // the next entry's name, not yet read
+  bool scan_ended_ = false;                          // the end of the file or a damaged point met
+  Identity identity_;
 };
 
 // A failure of the library family with this text.

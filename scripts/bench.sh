@@ -77,13 +77,16 @@ def time_under(limit_us, text):
 paired("reader_bench", "BM_DrawingFrame", "memcpy 1,228,800 B", ratio_at_most(1.5))
 paired("reader_bench", "BM_StartUpToFirstFrame", "memcpy 1,228,800 B", time_under(100e3, "< 100 ms"))
 paired("reader_bench", "BM_FollowLinkToFirstFrame", "memcpy 1,228,800 B", time_under(20e3, "< 20 ms"))
+paired("large_archive_bench", "BM_FollowLinkAtEndOf100000Entries", "memcpy 1,228,800 B",
+       time_under(20e3, "< 20 ms"))
 paired("present_sdl_bench", "BM_StartUp", "memcpy 1,228,800 B", time_under(100e3, "< 100 ms"))
 paired("present_sdl_bench", "BM_Present", "memcpy 1,228,800 B")
 paired("pages_bench", "BM_DenseTextPage", "memset of canvas", ratio_at_most(8))
 paired("page_bench", "BM_PageLoadAndRender", "memset of canvas", ratio_at_most(8))
 paired("pages_bench", "BM_SamplePage", "memset of canvas")
 paired("pages_bench", "BM_HundredPicturePage", "memset of canvas")
-paired("archive_bench", "", "memcpy 1,228,800 B")
+paired("archive_bench", "BM_FindLastEntry", "memcpy 1,228,800 B")
+paired("archive_bench", "BM_FirstFindOfLastEntry", "memcpy 1,228,800 B")
 against("pcx_bench", "copy_reference", "memcpy 1,228,800 B",
         lambda name, t: ("< 1 ms", t < 1000) if name.startswith("decode_rgb") else ("", None))
 against("jpeg_bench", "BM_CopySlotBytes", "memcpy 1,228,800 B",

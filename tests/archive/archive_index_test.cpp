@@ -1,0 +1,100 @@
+// Lookups answered from what earlier scans remembered must give exactly what a
+// scan from the start gives: the same entries found and missed, the first of
+// equal names, the stream at the data, nothing after a damaged point.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "tests/support/failure_checks.h"
+#include "tests/support/support.h"
+
+namespace {
+
+class ArchiveIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(chdir(dir_.path().c_str()), 0); }
+  void TearDown() override { ASSERT_EQ(chdir(saved_.c_str()), 0); }
+
+  // What a lookup of `name` gives: the entry's data, or "-" when it is not found.
+  static std::string look_up(ResourceArchive& archive, const std::string& name) {
+    Result<bool> found = archive.has_entry(name.c_str());
+    EXPECT_OK(found);
+    if (!found.ok() || !*found) return "-";
+    std::string data(size_t(archive.entry_size), '\0');
+    data.resize(std::fread(data.data(), 1, data.size(), archive.stream));
+    return data;
+  }
+  // The answer of an archive opened afresh for this one lookup.
+  static std::string look_up_fresh(const std::string& name) {
+    ResourceArchive fresh;
+    EXPECT_OK(fresh.open_archive("a.dat"));
+    return look_up(fresh, name);
+  }
+
+  std::string saved_ = std::filesystem::current_path().string();
+  test::TempDir dir_;
+};
+
+TEST_F(ArchiveIndexTest, EveryOrderOfLookupsAgreesWithAFreshScan) {
+  // Equal names, an empty name, a name met only after others, a damaged point
+  // (a 20-byte name) and an entry after it that no scan may reach.
+  std::string bytes = test::make_archive({{"a", "first a"}, {"", "empty"}, {"b", "bee"}, {"a", "second a"},
+                                          {"c", ""}, {"d", "dee"}});
+  bytes += std::string(20, 'n') + '\0' + std::string(4, '\0');
+  bytes += test::make_archive({{"after", "never"}});
+  test::write_file("a.dat", bytes);
+  const std::vector<std::string> names{"d", "a", "missing", "", "after", "b", "c", "a", "d", "after", "missing"};
+  const std::vector<std::vector<size_t>> orders{
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {4, 0, 2, 6, 1, 3, 5, 7}};
+  for (const std::vector<size_t>& order : orders) {
+    ResourceArchive archive;
+    ASSERT_OK(archive.open_archive("a.dat"));
+    for (size_t i : order) EXPECT_EQ(look_up(archive, names[i]), look_up_fresh(names[i])) << names[i];
+  }
+  EXPECT_EQ(look_up_fresh("a"), "first a");
+  EXPECT_EQ(look_up_fresh("after"), "-");
+}
+
+TEST_F(ArchiveIndexTest, RememberedLookupLeavesTheStreamAtTheData) {
+  test::write_file("a.dat", test::make_archive({{"one", "1111"}, {"two", "22"}}));
+  ResourceArchive archive;
+  ASSERT_OK(archive.open_archive("a.dat"));
+  ASSERT_OK(archive.find_entry("two"));
+  ASSERT_OK(archive.find_entry("one"));  // remembered by the scan that found "two"
+  EXPECT_EQ(std::ftell(archive.stream), 4 + 4);
+  EXPECT_EQ(archive.entry_size, 4);
+  ASSERT_OK(archive.find_entry("two"));
+  EXPECT_EQ(std::ftell(archive.stream), 8 + 4 + 4 + 4);
+  EXPECT_EQ(archive.entry_size, 2);
+}
+
+TEST_F(ArchiveIndexTest, EntryCutByTheEndOfTheFileIsFoundEveryTime) {
+  test::write_file("a.dat", test::make_archive({{"x", "1"}}) + std::string("cut\0\x10\0\0\0ab", 10));
+  ResourceArchive archive;
+  ASSERT_OK(archive.open_archive("a.dat"));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_OK(archive.find_entry("cut"));
+    EXPECT_EQ(archive.entry_size, 16);
+    EXPECT_EQ(std::ftell(archive.stream), 7 + 8);
+  }
+  EXPECT_EQ(test::failure_of(archive.find_entry("later")),
+            (Failure{"TAVRO LIBRARY ERROR", "File not found : later", -1, FailureOutput::box}));
+}
+
+TEST_F(ArchiveIndexTest, AFileChangedBetweenLookupsIsReadAfresh) {
+  test::write_file("a.dat", test::make_archive({{"page", "old"}, {"gone", "x"}}));
+  ResourceArchive archive;
+  ASSERT_OK(archive.open_archive("a.dat"));
+  EXPECT_EQ(look_up(archive, "gone"), "x");
+  test::write_file("a.dat", test::make_archive({{"new", "n"}, {"page", "replaced"}}));
+  EXPECT_EQ(look_up(archive, "page"), "replaced");
+  EXPECT_EQ(look_up(archive, "gone"), "-");
+  EXPECT_EQ(look_up(archive, "new"), "n");
+}
+
+}  // namespace
