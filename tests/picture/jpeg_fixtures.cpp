@@ -1,11 +1,13 @@
 #include "tests/picture/jpeg_fixtures.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "tests/support/failure_checks.h"
 
 namespace test {
 
@@ -40,7 +42,7 @@ std::string encode_jpeg(int width, int height, int components, J_COLOR_SPACE spa
 std::string write_jpeg_bytes(int width, int height, const std::vector<uint8_t>& rgb, int quality) {
   TempDir dir;
   const std::string path = dir.file("fixture.jpg");
-  write_jpeg(path.c_str(), quality, rgb.data(), width, height);
+  EXPECT_OK(write_jpeg(path.c_str(), quality, rgb.data(), width, height));
   return read_file(path);
 }
 
@@ -57,17 +59,6 @@ bool near_colour(Pixel actual, Pixel expected, int tolerance) {
   return std::abs(pixel_red(actual) - pixel_red(expected)) <= tolerance &&
          std::abs(pixel_green(actual) - pixel_green(expected)) <= tolerance &&
          std::abs(pixel_blue(actual) - pixel_blue(expected)) <= tolerance;
-}
-
-InTempFolder::InTempFolder() {
-  char* saved = getcwd(nullptr, 0);
-  saved_ = saved;
-  std::free(saved);
-  if (chdir(dir_.path().c_str()) != 0) throw std::runtime_error("cannot enter " + dir_.path());
-}
-
-InTempFolder::~InTempFolder() {
-  if (chdir(saved_.c_str()) != 0) std::abort();
 }
 
 }  // namespace test

@@ -1,4 +1,4 @@
-// JPEG fixtures made at test time, and a folder to run archive tests in.
+// JPEG fixtures made at test time.
 #pragma once
 
 #include <cstdint>
@@ -38,18 +38,5 @@ JpegPicture decode_jpeg_file(const std::string& path);
 
 // Whether each of red, green and blue lies within tolerance of the expected one.
 bool near_colour(Pixel actual, Pixel expected, int tolerance);
-
-// Runs each test inside a fresh folder: archive paths are at most 19 characters.
-class InTempFolder {
- public:
-  InTempFolder();
-  ~InTempFolder();
-  InTempFolder(const InTempFolder&) = delete;
-  InTempFolder& operator=(const InTempFolder&) = delete;
-
- private:
-  TempDir dir_;
-  std::string saved_;
-};
 
 }  // namespace test

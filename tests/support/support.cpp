@@ -24,6 +24,17 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+InTempFolder::InTempFolder() {
+  char* saved = getcwd(nullptr, 0);
+  saved_ = saved;
+  std::free(saved);
+  if (chdir(dir_.path().c_str()) != 0) throw std::runtime_error("cannot enter " + dir_.path());
+}
+
+InTempFolder::~InTempFolder() {
+  if (chdir(saved_.c_str()) != 0) std::abort();
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));

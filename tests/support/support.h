@@ -23,6 +23,21 @@ class TempDir {
   std::string path_;
 };
 
+// While it lives, the current folder is a fresh temporary one: archive paths
+// are at most 19 characters, and an archive is reopened by its path.
+class InTempFolder {
+ public:
+  InTempFolder();
+  ~InTempFolder();
+  InTempFolder(const InTempFolder&) = delete;
+  InTempFolder& operator=(const InTempFolder&) = delete;
+  const TempDir& dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+  std::string saved_;
+};
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 
