@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "tests/support/failure_checks.h"
 #include "tests/support/support.h"
 
 namespace {
 
+using test::failure_of;
 using test::make_archive;
-using test::run_in_child;
 
 // Each test runs in its own folder, since archive paths are at most 19 characters.
 class ArchiveTest : public ::testing::Test {
@@ -23,25 +24,18 @@ class ArchiveTest : public ::testing::Test {
     ASSERT_EQ(chdir(saved_), 0);
     free(saved_);
   }
-  ResourceArchive open(const std::string& bytes) {
+  void open(const std::string& bytes) {
     test::write_file("a.dat", bytes);
-    ResourceArchive archive;
-    archive.open_archive("a.dat");
-    return archive;
+    ASSERT_OK(archive.open_archive("a.dat"));
   }
-  // Looks name up in a child and returns what the child reported.
-  test::ProcessResult lookup_in_child(const std::string& bytes, const std::string& name) {
-    test::write_file("a.dat", bytes);
-    return run_in_child([&] {
-      ResourceArchive archive;
-      archive.open_archive("a.dat");
-      archive.find_entry(name.c_str());
-      return 0;
-    });
-  }
+  ResourceArchive archive;
   test::TempDir dir_;
   char* saved_ = nullptr;
 };
+
+Failure library_failure_with(const std::string& text) {
+  return Failure{"TAVRO LIBRARY ERROR", text, -1, FailureOutput::box};
+}
 
 std::string read_entry(ResourceArchive& archive) {
   std::string data(size_t(archive.entry_size), '\0');
@@ -50,47 +44,50 @@ std::string read_entry(ResourceArchive& archive) {
 }
 
 TEST_F(ArchiveTest, HitOnFirstEntryLeavesStreamAtNamePlusFive) {
-  ResourceArchive archive = open(make_archive({{"main.tvr", "hello"}, {"b", "xy"}}));
-  archive.find_entry("main.tvr");
+  open(make_archive({{"main.tvr", "hello"}, {"b", "xy"}}));
+  ASSERT_OK(archive.find_entry("main.tvr"));
   EXPECT_EQ(std::ftell(archive.stream), 8 + 5);
   EXPECT_EQ(archive.entry_size, 5);
   EXPECT_EQ(read_entry(archive), "hello");
 }
 
 TEST_F(ArchiveTest, LookupAfterConsumerStoppedAnywhereFindsEntriesInFront) {
-  ResourceArchive archive = open(make_archive({{"one", "1111"}, {"two", "22"}, {"three", "333"}}));
-  archive.find_entry("three");
+  open(make_archive({{"one", "1111"}, {"two", "22"}, {"three", "333"}}));
+  ASSERT_OK(archive.find_entry("three"));
   EXPECT_EQ(read_entry(archive), "333");
   std::fgetc(archive.stream);  // read past its end
-  archive.find_entry("one");
+  ASSERT_OK(archive.find_entry("one"));
   std::fgetc(archive.stream);  // stop in the middle
-  archive.find_entry("two");
+  ASSERT_OK(archive.find_entry("two"));
   EXPECT_EQ(read_entry(archive), "22");
-  archive.find_entry("one");
+  ASSERT_OK(archive.find_entry("one"));
   EXPECT_EQ(read_entry(archive), "1111");
 }
 
 TEST_F(ArchiveTest, EdgeEntriesAreFound) {
   const std::string nineteen = "abcdefghijklmnopqrs";
-  ResourceArchive archive =
-      open(make_archive({{"empty", ""}, {"", "nameless"}, {nineteen, "19"}, {"dup", "first"}, {"dup", "second"}}));
-  archive.find_entry("empty");
+  open(make_archive({{"empty", ""}, {"", "nameless"}, {nineteen, "19"}, {"dup", "first"}, {"dup", "second"}}));
+  ASSERT_OK(archive.find_entry("empty"));
   EXPECT_EQ(archive.entry_size, 0);
-  archive.find_entry(nineteen.c_str());
+  ASSERT_OK(archive.find_entry(nineteen.c_str()));
   EXPECT_EQ(read_entry(archive), "19");
-  archive.find_entry("");
+  ASSERT_OK(archive.find_entry(""));
   EXPECT_EQ(read_entry(archive), "nameless");
-  archive.find_entry("dup");
+  ASSERT_OK(archive.find_entry("dup"));
   EXPECT_EQ(read_entry(archive), "first");
-  EXPECT_TRUE(archive.has_entry("dup"));
-  EXPECT_FALSE(archive.has_entry("DUP"));
+  const Result<bool> exact = archive.has_entry("dup");
+  const Result<bool> other_case = archive.has_entry("DUP");
+  ASSERT_OK(exact);
+  ASSERT_OK(other_case);
+  EXPECT_TRUE(*exact);
+  EXPECT_FALSE(*other_case);
 }
 
 TEST_F(ArchiveTest, NameBytesFFAreOrdinary) {
-  ResourceArchive archive = open(make_archive({{"\xff\xff", "ff"}, {"z", "zz"}}));
-  archive.find_entry("z");
+  open(make_archive({{"\xff\xff", "ff"}, {"z", "zz"}}));
+  ASSERT_OK(archive.find_entry("z"));
   EXPECT_EQ(read_entry(archive), "zz");
-  archive.find_entry("\xff\xff");
+  ASSERT_OK(archive.find_entry("\xff\xff"));
   EXPECT_EQ(read_entry(archive), "ff");
 }
 
@@ -118,48 +115,30 @@ TEST_F(ArchiveTest, EveryFailedScanEndsWithFileNotFound) {
       {"data cut off before the wanted entry", make_archive({{"a", "xyz"}}).substr(0, 7), "b"},
   };
   for (const auto& c : cases) {
-    auto result = lookup_in_child(c.archive, c.name);
-    EXPECT_EQ(result.status, 255) << c.rule;
-    EXPECT_EQ(result.err, "TAVRO LIBRARY ERROR: File not found : " + c.name + "\n") << c.rule;
+    open(c.archive);
+    EXPECT_EQ(failure_of(archive.find_entry(c.name.c_str())), library_failure_with("File not found : " + c.name))
+        << c.rule;
   }
 }
 
 TEST_F(ArchiveTest, LongRequestedNameIsCutToFitTheMessage) {
   const std::string name(400, 'q');
-  auto result = lookup_in_child("", name);
-  EXPECT_EQ(result.status, 255);
-  const std::string expected = "TAVRO LIBRARY ERROR: " + ("File not found : " + name).substr(0, 179) + "\n";
-  EXPECT_EQ(result.err, expected);
+  open("");
+  EXPECT_EQ(failure_of(archive.find_entry(name.c_str())),
+            library_failure_with(("File not found : " + name).substr(0, 179)));
 }
 
 TEST_F(ArchiveTest, OpenFailuresUseTheirTexts) {
-  auto missing = run_in_child([] {
-    ResourceArchive archive;
-    archive.open_archive("none.dat");
-    return 0;
-  });
-  EXPECT_EQ(missing.status, 255);
-  EXPECT_EQ(missing.err, "TAVRO LIBRARY ERROR: cannot open library\n");
+  EXPECT_EQ(failure_of(archive.open_archive("none.dat")), library_failure_with("cannot open library"));
 
   test::write_file("abcdefghijklmnopqrst", "");  // 20 characters: exists, but too long a path
-  auto long_path = run_in_child([] {
-    ResourceArchive archive;
-    archive.open_archive("abcdefghijklmnopqrst");
-    return 0;
-  });
-  EXPECT_EQ(long_path.status, 255);
-  EXPECT_EQ(long_path.err, "TAVRO LIBRARY ERROR: cannot open library\n");
+  EXPECT_EQ(failure_of(archive.open_archive("abcdefghijklmnopqrst")), library_failure_with("cannot open library"));
 
   test::write_file("gone.dat", "");
-  auto rewind = run_in_child([] {
-    ResourceArchive archive;
-    archive.open_archive("gone.dat");
-    unlink("gone.dat");
-    archive.find_entry("x");
-    return 0;
-  });
-  EXPECT_EQ(rewind.status, 255);
-  EXPECT_EQ(rewind.err, "TAVRO LIBRARY ERROR: cannot rewind library\n");
+  ASSERT_OK(archive.open_archive("gone.dat"));
+  unlink("gone.dat");
+  EXPECT_EQ(failure_of(archive.find_entry("x")), library_failure_with("cannot rewind library"));
+  EXPECT_EQ(failure_of(archive.has_entry("x")), library_failure_with("cannot rewind library"));
 }
 
 }  // namespace
