@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/support.h"
+#include "tests/support/failure_checks.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ FontRecord scanned(const std::vector<uint8_t>& strip, int stride = kStride) {
   font.pixels = strip.data();
   font.stride = stride;
   font.strip_rows = int32_t(strip.size() / size_t(stride));
-  scan_glyphs(font);
+  EXPECT_OK(scan_glyphs(font));
   return font;
 }
 
@@ -117,16 +117,19 @@ TEST(ScanGlyphs, AcceptsExactly235Markers) {
   EXPECT_EQ(width_of(font, 254), 1);
 }
 
-TEST(ScanGlyphs, A236thMarkerWritesTheLineAndEndsWithStatusZero) {
+TEST(ScanGlyphs, A236thMarkerFailsWithTheRawLineOnStandardOutputAndStatusZero) {
   const std::vector<uint8_t> strip = marked_strip(every_other_column(236));
-  const test::ProcessResult result = test::run_in_child([&] {
-    FontTable table;
-    table.add_font("Dos", strip.data(), 12, 0, 7, 0, kStride);
-    return 3;  // not reached
-  });
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string("\x6A\x84\x74\x74\x65\x20\x66\x65\x6C\x0A", 10));
-  EXPECT_EQ(result.err, "");
+  const Failure expected{"", std::string("\x6A\x84\x74\x74\x65\x20\x66\x65\x6C\x0A", 10), 0,
+                         FailureOutput::standard_output};
+  FontRecord font;
+  font.pixels = strip.data();
+  font.stride = kStride;
+  font.strip_rows = kStripRows;
+  EXPECT_EQ(test::failure_of(scan_glyphs(font)), expected);
+
+  FontTable table;
+  EXPECT_EQ(test::failure_of(table.add_font("Dos", strip.data(), 12, 0, 7, 0, kStride)), expected);
+  EXPECT_EQ(table.font_count, 0) << "the refused font is not counted";
 }
 
 TEST(ScanGlyphs, ReadsNoFurtherThanAShortStrip) {
@@ -137,7 +140,7 @@ TEST(ScanGlyphs, ReadsNoFurtherThanAShortStrip) {
   font.pixels = bytes.data();
   font.stride = 100;
   font.strip_rows = 1;
-  scan_glyphs(font);
+  EXPECT_OK(scan_glyphs(font));
   EXPECT_EQ(font.glyph_end[20], 99);
   EXPECT_EQ(font.glyph_start[21], 100);
 }
@@ -151,7 +154,7 @@ class FontTableTest : public ::testing::Test {
     std::vector<int> markers;
     for (int p = 0; p < 2040; p += 10) markers.push_back(p);
     strip_ = marked_strip(markers);
-    table_.add_font("Arial", strip_.data(), 14, 1, 8, 1, kStride);
+    ASSERT_OK(table_.add_font("Arial", strip_.data(), 14, 1, 8, 1, kStride));
   }
   std::vector<uint8_t> strip_;
   FontTable table_;
@@ -216,9 +219,9 @@ TEST_F(FontTableTest, FixedAdvanceKeepsTheLowEightBitsAsSigned) {
 }
 
 TEST_F(FontTableTest, SelectFontMatchesNamesExactly) {
-  table_.add_font("Large", strip_.data(), 25, 1, 8, 0, kStride);
-  table_.add_font("Arial Straight", strip_.data(), 14, 1, 8, 0, kStride);
-  table_.add_font("Large", strip_.data(), 22, 1, 8, 0, kStride);
+  EXPECT_OK(table_.add_font("Large", strip_.data(), 25, 1, 8, 0, kStride));
+  EXPECT_OK(table_.add_font("Arial Straight", strip_.data(), 14, 1, 8, 0, kStride));
+  EXPECT_OK(table_.add_font("Large", strip_.data(), 22, 1, 8, 0, kStride));
   ASSERT_EQ(table_.current_font, 3);
   for (const char* miss : {"Arial ", "arial", "Arial Straigh", "", "LARGE"}) {
     table_.select_font(miss);
@@ -233,7 +236,7 @@ TEST_F(FontTableTest, SelectFontMatchesNamesExactly) {
 }
 
 TEST_F(FontTableTest, AddFontFillsTheNextRecordAndMakesItCurrent) {
-  table_.add_font("Dos", strip_.data(), 12, 0, 7, 0, 2100, 30);
+  EXPECT_OK(table_.add_font("Dos", strip_.data(), 12, 0, 7, 0, 2100, 30));
   ASSERT_EQ(table_.font_count, 2);
   EXPECT_EQ(table_.current_font, 1);
   const FontRecord& f = table_.font();
@@ -249,7 +252,7 @@ TEST_F(FontTableTest, AddFontFillsTheNextRecordAndMakesItCurrent) {
 }
 
 TEST_F(FontTableTest, LongNamesAreCutTo19Bytes) {
-  table_.add_font("Twenty-three bytes long", strip_.data(), 12, 0, 7, 0, kStride);
+  EXPECT_OK(table_.add_font("Twenty-three bytes long", strip_.data(), 12, 0, 7, 0, kStride));
   EXPECT_STREQ(table_.font().name, "Twenty-three bytes ");
   table_.select_font("Arial");
   table_.select_font("Twenty-three bytes ");
@@ -257,10 +260,10 @@ TEST_F(FontTableTest, LongNamesAreCutTo19Bytes) {
 }
 
 TEST_F(FontTableTest, AddFontPastOneHundredDoesNothing) {
-  for (int i = 1; i < kMaxFonts; ++i) table_.add_font("f", strip_.data(), 12, 0, 7, 0, kStride);
+  for (int i = 1; i < kMaxFonts; ++i) EXPECT_OK(table_.add_font("f", strip_.data(), 12, 0, 7, 0, kStride));
   ASSERT_EQ(table_.font_count, 100);
   table_.select_font("Arial");
-  table_.add_font("extra", strip_.data(), 12, 0, 7, 0, kStride);
+  EXPECT_OK(table_.add_font("extra", strip_.data(), 12, 0, 7, 0, kStride));
   EXPECT_EQ(table_.font_count, 100);
   EXPECT_EQ(table_.current_font, 0);
   table_.select_font("extra");
@@ -277,7 +280,7 @@ struct OneGlyph {
     for (int r = 0; r < height && r < kStripRows; ++r) {
       for (int j = 0; j < width; ++j) strip[size_t(r) * size_t(stride) + 1 + size_t(j)] = fill(r, j);
     }
-    table.add_font("g", strip.data(), height, 1, 8, coverage ? 1 : 0, stride);
+    EXPECT_OK(table.add_font("g", strip.data(), height, 1, 8, coverage ? 1 : 0, stride));
   }
 };
 
@@ -427,7 +430,7 @@ TEST(DrawGlyph, RowsBeyondTheStripAreNotRead) {
   bytes.data()[kWidth + 1] = 1;
   for (uint8_t alpha : {uint8_t(0), uint8_t(1)}) {
     FontTable table;
-    table.add_font("tall", bytes.data(), 80, 1, 8, alpha, kStride);
+    EXPECT_OK(table.add_font("tall", bytes.data(), 80, 1, 8, alpha, kStride));
     std::vector<Pixel> pixels(640 * 100, 0);
     EXPECT_EQ(table.draw_glyph({pixels.data(), int64_t(pixels.size())}, 0, 0, 21, 0x00FFFFFF), kWidth);
     EXPECT_NE(pixels[59 * 640], 0u);
@@ -438,7 +441,7 @@ TEST(DrawGlyph, RowsBeyondTheStripAreNotRead) {
   std::memset(narrow.data(), 9, 1000 * 2);
   narrow.data()[1999] = 1;
   FontTable table;
-  table.add_font("narrow", narrow.data(), 2, 1, 8, 1, 1000, 2);
+  EXPECT_OK(table.add_font("narrow", narrow.data(), 2, 1, 8, 1, 1000, 2));
   ASSERT_EQ(width_of(table.font(), 20), 1999);
   std::vector<Pixel> pixels(640 * 20, 0);
   std::vector<Pixel> expected = pixels;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
 #include "font/font.h"
 #include "image/pcx.h"
+#include "tests/support/failure_checks.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -59,8 +59,7 @@ class FontStripTest : public ::testing::Test {
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     EXPECT_NE(stream, nullptr);
     if (stream == nullptr) return strip;
-    ResourceArchive archive;
-    decode_pcx_indexed(archive, stream, strip.data(), strip.size(), palette_);
+    EXPECT_OK(decode_pcx_indexed(stream, strip.data(), strip.size(), palette_));
     std::fclose(stream);
     return strip;
   }
@@ -75,7 +74,7 @@ TEST_F(FontStripTest, GlyphWidthsAreTheFontsAdvances) {
   const std::vector<uint8_t> strip = make_strip({"--pixels", "12", "--height", "14"});
   EXPECT_EQ(result_.out, "codes 20..254 fit; 255 left out\n");
   FontTable table;
-  table.add_font("Arial", strip.data(), 14, 1, 8, 1, 2048);
+  ASSERT_OK(table.add_font("Arial", strip.data(), 14, 1, 8, 1, 2048));
   const std::vector<int> advances = freetype_advances(12, latin1());
   for (int code = 20; code < 255; ++code) {
     EXPECT_EQ(width_of(table.font(), code), code < 32 ? 0 : advances[size_t(code)]) << "code " << code;
@@ -124,7 +123,7 @@ TEST_F(FontStripTest, CodesThatDoNotFitAreNamed) {
   const int last = std::stoi(result_.out.substr(prefix.size()));
   EXPECT_EQ(result_.out, prefix + std::to_string(last) + " fit; " + std::to_string(last + 1) + "..255 left out\n");
   FontTable table;
-  table.add_font("big", strip.data(), 50, 1, 8, 1, 2048);
+  ASSERT_OK(table.add_font("big", strip.data(), 50, 1, 8, 1, 2048));
   const std::vector<int> advances = freetype_advances(40, latin1());
   int used = 0;
   for (int code = 20; code <= last; ++code) {
@@ -140,7 +139,7 @@ TEST_F(FontStripTest, FirstCodeAndEncodingChooseTheCharacters) {
   const std::vector<uint8_t> strip =
       make_strip({"--pixels", "12", "--height", "14", "--first", "65", "--encoding", "cp437"});
   FontTable table;
-  table.add_font("Dos", strip.data(), 14, 0, 7, 0, 2048);
+  ASSERT_OK(table.add_font("Dos", strip.data(), 14, 0, 7, 0, 2048));
   std::vector<uint32_t> characters = latin1();
   characters[0x80] = 0x00C7;  // code page 437
   characters[0x9B] = 0x00A2;
