@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "image/picture.h"
+#include "tests/support/failure_checks.h"
 #include "tests/support/support.h"
 #include "tools/pcx_encode.h"
 
@@ -90,8 +92,7 @@ constexpr Pixel kUntouched = make_pixel(1, 2, 3, kFourth);
 std::vector<Pixel> decode_rgb(const std::string& file, int dest_width, int dest_height) {
   std::vector<Pixel> dest(size_t(dest_width) * size_t(dest_height + 1), kUntouched);
   MemoryStream stream(file);
-  ResourceArchive archive;
-  decode_pcx_rgb(archive, stream.get(), dest.data(), dest_width, dest_height);
+  EXPECT_OK(decode_pcx_rgb(stream.get(), dest.data(), dest_width, dest_height));
   for (size_t i = size_t(dest_width) * size_t(dest_height); i < dest.size(); ++i) EXPECT_EQ(dest[i], kUntouched);
   dest.resize(size_t(dest_width) * size_t(dest_height));
   for (Pixel p : dest) EXPECT_EQ(pixel_fourth(p), kFourth);
@@ -108,9 +109,8 @@ Indexed decode_indexed(const std::string& file, size_t dest_bytes) {
   std::string dest(dest_bytes + 8, '\x5A');
   std::string palette(kPcxPaletteBytes, '\x77');
   MemoryStream stream(file);
-  ResourceArchive archive;
-  decode_pcx_indexed(archive, stream.get(), reinterpret_cast<uint8_t*>(dest.data()), dest_bytes,
-                     reinterpret_cast<uint8_t*>(palette.data()));
+  EXPECT_OK(decode_pcx_indexed(stream.get(), reinterpret_cast<uint8_t*>(dest.data()), dest_bytes,
+                     reinterpret_cast<uint8_t*>(palette.data())));
   EXPECT_EQ(dest.substr(dest_bytes), std::string(8, '\x5A'));
   dest.resize(dest_bytes);
   return {dest, palette};
@@ -230,7 +230,29 @@ struct HeaderCase {
   const char* indexed_text;
 };
 
-TEST(PcxHeader, ProblemsAreNamedAndFatalWithStatus255) {
+Failure pcx_failure(const std::string& text) {
+  return Failure{"TAVRO LIBRARY ERROR", text, -1, FailureOutput::box};
+}
+
+// Decodes with the chosen decoder into small destinations that must stay
+// untouched, and returns the decoder's failure.
+std::optional<Failure> refusal(const std::string& file, PcxDecoder decoder) {
+  MemoryStream stream(file);
+  std::vector<Pixel> pixels(15, kUntouched);
+  std::string indices(18, '\x5A');
+  std::string palette(kPcxPaletteBytes, '\x77');
+  std::optional<Failure> failure =
+      decoder == PcxDecoder::rgb
+          ? test::failure_of(decode_pcx_rgb(stream.get(), pixels.data(), 5, 3))
+          : test::failure_of(decode_pcx_indexed(stream.get(), reinterpret_cast<uint8_t*>(indices.data()),
+                                                indices.size(), reinterpret_cast<uint8_t*>(palette.data())));
+  EXPECT_EQ(pixels, std::vector<Pixel>(15, kUntouched)) << "the destination is not touched";
+  EXPECT_EQ(indices, std::string(18, '\x5A')) << "the destination is not touched";
+  EXPECT_EQ(palette, std::string(kPcxPaletteBytes, '\x77')) << "the palette is not touched";
+  return failure;
+}
+
+TEST(PcxHeader, ProblemsAreNamedAndAreLibraryFailures) {
   const HeaderCase cases[] = {
       {"version 4", {.version = 4}, "This isn't a pcx file", "this isn't a pcx file"},
       {"1 bit", {.bits = 1}, "This isn't a pcx file", "this isn't a pcx file"},
@@ -250,21 +272,7 @@ TEST(PcxHeader, ProblemsAreNamedAndFatalWithStatus255) {
       const char* problem = pcx_header_problem(parsed, decoder);
       EXPECT_STREQ(problem, expected) << c.name;
       if (expected == nullptr) continue;
-      test::ProcessResult result = test::run_in_child([&] {
-        MemoryStream stream(file);
-        ResourceArchive archive;
-        Pixel pixels[2];
-        uint8_t indices[2];
-        uint8_t palette[kPcxPaletteBytes];
-        if (decoder == PcxDecoder::rgb) {
-          decode_pcx_rgb(archive, stream.get(), pixels, 2, 1);
-        } else {
-          decode_pcx_indexed(archive, stream.get(), indices, 2, palette);
-        }
-        return 0;
-      });
-      EXPECT_EQ(result.status, 255) << c.name;
-      EXPECT_EQ(result.err, std::string("TAVRO LIBRARY ERROR: ") + expected + "\n") << c.name;
+      EXPECT_EQ(refusal(file, decoder), pcx_failure(expected)) << c.name;
     }
   }
 }
@@ -333,15 +341,7 @@ TEST(PcxBounds, PaletteCutShortReadsAsZeroFromTheEnd) {
 
 TEST(PcxBounds, HeaderCutShortReadsAsZeros) {
   // Cut before the planes byte: planes reads 0 and is refused.
-  test::ProcessResult result = test::run_in_child([] {
-    MemoryStream stream(header({}).substr(0, 40));
-    ResourceArchive archive;
-    Pixel pixels[2];
-    decode_pcx_rgb(archive, stream.get(), pixels, 2, 1);
-    return 0;
-  });
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.err, "TAVRO LIBRARY ERROR: unknown pcx type\n");
+  EXPECT_EQ(refusal(header({}).substr(0, 40), PcxDecoder::rgb), pcx_failure("unknown pcx type"));
   // Cut inside bytes_per_line: an empty picture whose stream has ended.
   EXPECT_EQ(decode_rgb(header({}).substr(0, 67), 2, 1), (std::vector<Pixel>{kUntouched, kUntouched}));
 }
@@ -370,39 +370,43 @@ TEST(PcxStream, DecodersLeaveTheStreamRightAfterThePaletteOrTheLastRun) {
   for (const Case& c : cases) {
     std::string file = c.picture + "next";
     std::vector<Pixel> pixels(size_t(width) * height);
-    ResourceArchive archive;
     {
       MemoryStream stream(file);
-      decode_pcx_rgb(archive, stream.get(), pixels.data(), width, height);
+      EXPECT_OK(decode_pcx_rgb(stream.get(), pixels.data(), width, height));
       EXPECT_EQ(stream.position(), long(c.picture.size() - c.unread)) << c.name;
     }
     if (!c.one_plane) continue;
     MemoryStream stream(file);
     std::vector<uint8_t> indices(pixels.size());
     uint8_t palette[kPcxPaletteBytes];
-    decode_pcx_indexed(archive, stream.get(), indices.data(), indices.size(), palette);
+    EXPECT_OK(decode_pcx_indexed(stream.get(), indices.data(), indices.size(), palette));
     EXPECT_EQ(stream.position(), long(c.picture.size())) << c.name;
   }
 }
 
 TEST(PcxLoad, LoadsDecodeTheNamedArchiveEntry) {
-  test::TempDir dir;
+  test::InTempFolder folder;
   std::string picture = with_palette(header({.width = 2}) + bytes({8, 9}));
-  test::write_file(dir.file("a.dat"), test::make_archive({{"x.pcx", "junk"}, {"pic.pcx", picture}}));
-  test::ProcessResult result = test::run_in_child([&] {
-    if (chdir(dir.path().c_str()) != 0) return 2;
-    ResourceArchive archive;
-    archive.open_archive("a.dat");
-    Pixel pixels[2] = {kUntouched, kUntouched};
-    load_pcx_rgb(archive, "pic.pcx", pixels, 2, 1);
-    uint8_t indices[2];
-    uint8_t palette[kPcxPaletteBytes];
-    load_pcx_indexed(archive, "pic.pcx", indices, 2, palette);
-    bool ok = pixels[0] == palette_pixel(8, kFourth) && pixels[1] == palette_pixel(9, kFourth) &&
-              indices[0] == 8 && indices[1] == 9 && palette[3 * 9] == 9;
-    return ok ? 0 : 1;
-  });
-  EXPECT_EQ(result.status, 0) << result.err;
+  test::write_file("a.dat", test::make_archive({{"x.pcx", "junk"}, {"pic.pcx", picture}}));
+  ResourceArchive archive;
+  ASSERT_OK(archive.open_archive("a.dat"));
+
+  Pixel pixels[2] = {kUntouched, kUntouched};
+  EXPECT_OK(load_pcx_rgb(archive, "pic.pcx", pixels, 2, 1));
+  EXPECT_EQ(pixels[0], palette_pixel(8, kFourth));
+  EXPECT_EQ(pixels[1], palette_pixel(9, kFourth));
+  uint8_t indices[2] = {};
+  uint8_t palette[kPcxPaletteBytes] = {};
+  EXPECT_OK(load_pcx_indexed(archive, "pic.pcx", indices, 2, palette));
+  EXPECT_EQ(indices[0], 8);
+  EXPECT_EQ(indices[1], 9);
+  EXPECT_EQ(palette[3 * 9], 9);
+
+  EXPECT_EQ(test::failure_of(load_pcx_rgb(archive, "none.pcx", pixels, 2, 1)),
+            pcx_failure("File not found : none.pcx"));
+  EXPECT_EQ(test::failure_of(load_pcx_indexed(archive, "none.pcx", indices, 2, palette)),
+            pcx_failure("File not found : none.pcx"));
+  EXPECT_EQ(test::failure_of(load_pcx_rgb(archive, "x.pcx", pixels, 2, 1)), pcx_failure("This isn't a pcx file"));
 }
 
 // The writer's output reads back through the decoders exactly, including values
@@ -555,9 +559,8 @@ TEST(PcxDecoders, AgreeWithByteAtATimeDecodingOnRandomStreams) {
     Reference expected = decode_reference(file, PcxDecoder::rgb, dest_width, dest_height, 0, kUntouched);
     {
       MemoryStream stream(file);
-      ResourceArchive archive;
       std::vector<Pixel> pixels(expected.pixels.size(), kUntouched);
-      decode_pcx_rgb(archive, stream.get(), pixels.data(), dest_width, dest_height);
+      ASSERT_OK(decode_pcx_rgb(stream.get(), pixels.data(), dest_width, dest_height));
       ASSERT_EQ(pixels, expected.pixels) << name;
       ASSERT_EQ(stream.position(), expected.position) << name;
     }
@@ -624,9 +627,8 @@ void expect_as_reference(const std::string& file, const Shape& s, const std::str
   Reference expected = decode_reference(file, PcxDecoder::rgb, s.dest_width, s.dest_height, 0, kUntouched);
   {
     MemoryStream stream(file);
-    ResourceArchive archive;
     std::vector<Pixel> pixels(expected.pixels.size(), kUntouched);
-    decode_pcx_rgb(archive, stream.get(), pixels.data(), s.dest_width, s.dest_height);
+    ASSERT_OK(decode_pcx_rgb(stream.get(), pixels.data(), s.dest_width, s.dest_height));
     ASSERT_EQ(pixels, expected.pixels) << name;
     ASSERT_EQ(stream.position(), expected.position) << name;
   }
@@ -634,11 +636,10 @@ void expect_as_reference(const std::string& file, const Shape& s, const std::str
   const size_t dest_bytes = size_t(s.dest_width) * size_t(s.dest_height);
   expected = decode_reference(file, PcxDecoder::indexed, 0, 0, dest_bytes, kUntouched);
   MemoryStream stream(file);
-  ResourceArchive archive;
   std::string indices(dest_bytes, '\x5A');
   std::string palette(kPcxPaletteBytes, '\x77');
-  decode_pcx_indexed(archive, stream.get(), reinterpret_cast<uint8_t*>(indices.data()), dest_bytes,
-                     reinterpret_cast<uint8_t*>(palette.data()));
+  ASSERT_OK(decode_pcx_indexed(stream.get(), reinterpret_cast<uint8_t*>(indices.data()), dest_bytes,
+                     reinterpret_cast<uint8_t*>(palette.data())));
   ASSERT_EQ(indices, expected.indices) << name;
   ASSERT_EQ(palette, expected.palette) << name;
   ASSERT_EQ(stream.position(), expected.position) << name;
@@ -725,23 +726,10 @@ TEST(PcxDecoders, FileCutAtEveryOffsetDecodesWhatItHolds) {
   std::string file = picture_file({5, 3, 1, 6, 5, 3}, std::string(18, '\x01'));
   for (size_t cut : {0, 3, 4, 65}) {
     for (PcxDecoder decoder : {PcxDecoder::rgb, PcxDecoder::indexed}) {
-      test::ProcessResult result = test::run_in_child([&] {
-        MemoryStream stream(file.substr(0, cut));
-        ResourceArchive archive;
-        Pixel pixels[15];
-        uint8_t indices[18], palette[kPcxPaletteBytes];
-        if (decoder == PcxDecoder::rgb) {
-          decode_pcx_rgb(archive, stream.get(), pixels, 5, 3);
-        } else {
-          decode_pcx_indexed(archive, stream.get(), indices, sizeof indices, palette);
-        }
-        return 0;
-      });
       bool rgb = decoder == PcxDecoder::rgb;
       std::string text = cut < 4 ? (rgb ? "This isn't a pcx file" : "this isn't a pcx file")
                                  : (rgb ? "unknown pcx type" : "unknown pcx file");
-      EXPECT_EQ(result.status, 255) << cut;
-      EXPECT_EQ(result.err, "TAVRO LIBRARY ERROR: " + text + "\n") << cut;
+      EXPECT_EQ(refusal(file.substr(0, cut), decoder), pcx_failure(text)) << cut;
     }
   }
 }
