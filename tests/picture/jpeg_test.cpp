@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/picture/jpeg_fixtures.h"
+#include "tests/support/failure_checks.h"
 
 namespace {
 
@@ -26,15 +29,18 @@ class JpegEntry : public ::testing::Test {
  protected:
   void pack(const std::vector<std::pair<std::string, std::string>>& entries) {
     test::write_file("p.dat", test::make_archive(entries));
-    archive_.open_archive("p.dat");
+    ASSERT_OK(archive_.open_archive("p.dat"));
   }
+  // Loads into a fresh slot; what the decoder said is in messages_.
   Slot load(const char* name, int32_t width, int32_t height) {
     Slot slot(width, height);
-    load_jpeg_entry(name, slot.pixels.data(), width, height, archive_);
+    messages_.clear();
+    EXPECT_OK(load_jpeg_entry(name, slot.pixels.data(), width, height, archive_, messages_)) << name;
     return slot;
   }
   test::InTempFolder folder_;
   ResourceArchive archive_;
+  std::string messages_;
 };
 
 TEST_F(JpegEntry, ColourPictureFillsTheSlotRedInByteTwoFourthByteKept) {
@@ -98,18 +104,15 @@ TEST_F(JpegEntry, GreyPictureFillsRedGreenAndBlueAlike) {
 
 TEST_F(JpegEntry, EntryThatIsNotAJpegLeavesBlackRowsAMessageAndLaterLookupsIntact) {
   pack({{"bad.jpg", "this is no picture"}, {"after", "still here"}});
-  auto result = test::run_in_child([this] {
-    const Slot slot = load("bad.jpg", 8, 4);
-    for (Pixel p : slot.pixels) {
-      if (p != make_pixel(0, 0, 0, 0x5A)) return 2;  // black, fourth byte kept
-    }
-    archive_.find_entry("after");
-    char bytes[11] = {};
-    if (archive_.entry_size != 10 || std::fread(bytes, 1, 10, archive_.stream) != 10) return 3;
-    return std::string(bytes) == "still here" ? 0 : 4;
-  });
-  EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.err.find("Not a JPEG file"), std::string::npos) << result.err;
+  const Slot slot = load("bad.jpg", 8, 4);
+  EXPECT_EQ(slot.pixels, std::vector<Pixel>(8 * 4, make_pixel(0, 0, 0, 0x5A))) << "black, fourth byte kept";
+  EXPECT_EQ(messages_.rfind("Not a JPEG file", 0), 0u) << messages_;
+  EXPECT_EQ(messages_.back(), '\n');
+  ASSERT_OK(archive_.find_entry("after"));
+  ASSERT_EQ(archive_.entry_size, 10);
+  char bytes[11] = {};
+  ASSERT_EQ(std::fread(bytes, 1, 10, archive_.stream), 10u);
+  EXPECT_STREQ(bytes, "still here");
 }
 
 TEST_F(JpegEntry, UnsupportedComponentCountOrHugeSizeLeavesTheSlotWithAMessage) {
@@ -122,31 +125,31 @@ TEST_F(JpegEntry, UnsupportedComponentCountOrHugeSizeLeavesTheSlotWithAMessage) 
   struct Case {
     const char* name;
     const char* message;
-  } cases[] = {{"cmyk.jpg", "4 components"}, {"huge.jpg", "60000 x 60000 pixels is too large"}};
+  } cases[] = {{"cmyk.jpg", "JPEG picture with 4 components is not supported\n"},
+               {"huge.jpg", "JPEG picture of 60000 x 60000 pixels is too large\n"}};
   for (const Case& c : cases) {
-    auto result = test::run_in_child([&] {
-      const Slot slot = load(c.name, 16, 16);
-      return slot.pixels == std::vector<Pixel>(16 * 16, kUntouched) ? 0 : 1;
-    });
-    EXPECT_EQ(result.status, 0) << c.name;
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << ": " << result.err;
+    const Slot slot = load(c.name, 16, 16);
+    EXPECT_EQ(slot.pixels, std::vector<Pixel>(16 * 16, kUntouched)) << c.name;
+    EXPECT_EQ(messages_, c.message) << c.name;
   }
+}
+
+TEST_F(JpegEntry, MessagesAddToWhatTheCallerHolds) {
+  pack({{"bad.jpg", "this is no picture"}});
+  std::string messages = "earlier\n";
+  Slot slot(2, 2);
+  ASSERT_OK(load_jpeg_entry("bad.jpg", slot.pixels.data(), 2, 2, archive_, messages));
+  EXPECT_EQ(messages.rfind("earlier\nNot a JPEG file", 0), 0u) << messages;
 }
 
 TEST_F(JpegEntry, EmptySlotIsStillLookedUp) {
   pack({{"c.jpg", "not decoded"}});
-  auto found = test::run_in_child([this] {
-    load("c.jpg", 0, 0);
-    return 0;
-  });
-  EXPECT_EQ(found.status, 0);
-  EXPECT_EQ(found.err, "");
-  auto missing = test::run_in_child([this] {
-    load("gone.jpg", 0, 0);
-    return 0;
-  });
-  EXPECT_EQ(missing.status, 255);
-  EXPECT_NE(missing.err.find("File not found : gone.jpg"), std::string::npos) << missing.err;
+  load("c.jpg", 0, 0);
+  EXPECT_EQ(messages_, "");
+  std::string messages;
+  EXPECT_EQ(test::failure_of(load_jpeg_entry("gone.jpg", nullptr, 0, 0, archive_, messages)),
+            (Failure{"TAVRO LIBRARY ERROR", "File not found : gone.jpg", -1, FailureOutput::box}));
+  EXPECT_EQ(messages, "");
 }
 
 TEST(ReadJpegStream, StreamStaysOpenAndReportsTheDecodedSize) {
