@@ -9,17 +9,14 @@
 #include "display/display.h"
 #include "tests/display/bring_up.h"
 #include "platform/headless.h"
-#include "reader/reader_state.h"
 #include "tests/support/support.h"
 
 namespace {
-
 
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::reset();
-    reset_reader_state();
     display = Display{};
     bitmap_description = BitmapDescription{};
     picture.resize(640 * 480);
@@ -101,7 +98,7 @@ TEST_F(DisplayTest, AFailedBlitIsRetriedStretchedAndOnlyThenReportedWithoutEndin
   EXPECT_EQ(both.err, "GDI ERROR: Cannot flip screen\n");
 }
 
-TEST_F(DisplayTest, TogglingTwiceComesBackToTheSameFramedWindowAndLeavesTwoFramesToDraw) {
+TEST_F(DisplayTest, TogglingTwiceComesBackToTheSameFramedWindow) {
   test::bring_up_display();
   headless::WindowInfo before = headless::window_info(display.framed_window);
   BitmapDescription description = bitmap_description;
@@ -110,7 +107,6 @@ TEST_F(DisplayTest, TogglingTwiceComesBackToTheSameFramedWindowAndLeavesTwoFrame
 
   display.toggle_display_mode();
   EXPECT_EQ(display.mode, 1);
-  EXPECT_EQ(reader_state.redraw_frames, 2);
   EXPECT_FALSE(headless::window_info(display.framed_window).visible);
   headless::WindowInfo full = headless::window_info(display.fullscreen_window);
   EXPECT_TRUE(full.visible);
@@ -124,7 +120,6 @@ TEST_F(DisplayTest, TogglingTwiceComesBackToTheSameFramedWindowAndLeavesTwoFrame
 
   display.toggle_display_mode();
   EXPECT_EQ(display.mode, 0);
-  EXPECT_EQ(reader_state.redraw_frames, 2);
   headless::WindowInfo after = headless::window_info(display.framed_window);
   EXPECT_TRUE(after.visible);
   EXPECT_EQ(after.x, before.x);
@@ -136,6 +131,25 @@ TEST_F(DisplayTest, TogglingTwiceComesBackToTheSameFramedWindowAndLeavesTwoFrame
 
   display.toggle_display_mode();
   EXPECT_NE(display.direct_draw, first_renderer);  // made anew on every entry
+}
+
+// Which windows the given procedure was called for.
+std::vector<WindowHandle> procedure_windows;
+ProcedureResult recording_procedure(WindowHandle window, MessageCode code, WParam wparam, LParam lparam) {
+  procedure_windows.push_back(window);
+  return default_window_procedure(window, code, wparam, lparam);
+}
+
+TEST_F(DisplayTest, BothWindowsGetTheRegisteredProcedure) {
+  test::bring_up_display(recording_procedure);
+  for (WindowHandle window : {display.framed_window, display.fullscreen_window}) {
+    procedure_windows.clear();
+    headless::queue_message(kMessageMouseMove, 0, pack_position(3, 4), window);
+    Message message;
+    ASSERT_TRUE(peek_message(message));
+    dispatch_message(message);
+    EXPECT_EQ(procedure_windows, std::vector<WindowHandle>{window});
+  }
 }
 
 TEST_F(DisplayTest, FullScreenCopiesExactly480RowsOf640AndLeavesTheRestOfEachSurfaceRow) {
@@ -172,7 +186,6 @@ TEST_F(DisplayTest, AFullScreenSurfaceThatCannotBeLockedDropsTheFrame) {
 
 TEST_F(DisplayTest, PresentToAClosedFramedWindowDrawsNothing) {
   test::bring_up_display();
-  reader_state.exit_request = 0;
   default_window_procedure(display.framed_window, kMessageClose, 0, 0);
   EXPECT_FALSE(window_exists(display.framed_window));
   display.present(picture.data());

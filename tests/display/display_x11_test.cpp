@@ -7,14 +7,12 @@
 
 #include "display/display.h"
 #include "tests/display/bring_up.h"
-#include "reader/reader_state.h"
 #include "tests/display/x_server.h"
 
 namespace {
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
-
 
 // Lets the window system and the window procedure catch up for a while.
 void pump_for(int milliseconds) {
@@ -48,7 +46,6 @@ void present_and_settle(const std::vector<Pixel>& picture) {
 TEST(DisplayUnderX, ShowsTheFramedWindowAndItsPicturesAndSwitchesBackToIt) {
   test::XServer server(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(server.started()) << "Xvfb or openbox did not start";
-  reset_reader_state();
   test::bring_up_display();
   pump_for(500);
 
@@ -69,7 +66,6 @@ TEST(DisplayUnderX, ShowsTheFramedWindowAndItsPicturesAndSwitchesBackToIt) {
   }
 
   display.toggle_display_mode();
-  EXPECT_EQ(reader_state.redraw_frames, 2);
   present_and_settle(picture);
   shown = test::viewable_windows_titled("brindlemoor");
   ASSERT_EQ(shown.size(), 1u);
@@ -83,7 +79,6 @@ TEST(DisplayUnderX, ShowsTheFramedWindowAndItsPicturesAndSwitchesBackToIt) {
   }
 
   display.toggle_display_mode();
-  EXPECT_EQ(reader_state.redraw_frames, 2);
   present_and_settle(picture);
   shown = test::viewable_windows_titled("brindlemoor");
   ASSERT_EQ(shown.size(), 1u);

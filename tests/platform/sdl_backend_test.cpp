@@ -9,7 +9,6 @@
 #include "platform/fatal.h"
 #include "display/display.h"
 #include "tests/display/bring_up.h"
-#include "reader/reader_state.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -56,7 +55,6 @@ TEST(MessageBox, AFatalErrorWithoutABoxWritesTheCaptionAndTextAndExits) {
 TEST(DummyDriver, BringsUpTheWindowsPresentsSwitchesAndNeverWaitsLongForMessages) {
   test::ProcessResult result = test::run_in_child([] {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    reset_reader_state();
     test::bring_up_display();
     int client_width = 0;
     int client_height = 0;
@@ -65,10 +63,10 @@ TEST(DummyDriver, BringsUpTheWindowsPresentsSwitchesAndNeverWaitsLongForMessages
     std::vector<Pixel> picture(640 * 480, 0x00336699);
     display.present(picture.data());
     display.toggle_display_mode();
-    if (reader_state.redraw_frames != 2 || display.mode != 1) return 12;
+    if (display.mode != 1) return 12;
     display.present(picture.data());
     display.toggle_display_mode();
-    if (reader_state.redraw_frames != 2 || display.mode != 0) return 13;
+    if (display.mode != 0) return 13;
     display.present(picture.data());
     // With nothing waiting, a peek sleeps one refresh at most.
     auto start = std::chrono::steady_clock::now();
