@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "reader/loading.h"
+#include "page/page_picture.h"
 #include "tests/picture/jpeg_fixtures.h"
+#include "tests/support/failure_checks.h"
 
 namespace {
 
@@ -109,42 +112,6 @@ TEST(BlitKeyed, TargetsOutsideTheCanvasAreLeftOutAtEveryEdge) {
   }
 }
 
-struct Presented {
-  static inline int count = 0;
-  static inline const Pixel* picture = nullptr;
-  static void record(const Pixel* p) {
-    ++count;
-    picture = p;
-  }
-};
-
-TEST(LoadingImage, CompositedAtCentreOverThePreviousFrameAndPresented) {
-  std::vector<Pixel> screen(640 * 480, make_pixel(3, 3, 3));
-  std::vector<Pixel> loading(320 * 200, make_pixel(200, 100, 50, 0x42));
-  loading[5 * 320 + 7] = kMagenta;
-  screen_buffer = screen.data();
-  loading_image = loading.data();
-  Presented::count = 0;
-
-  set_present_function(nullptr);
-  show_loading_image();  // no display yet: composited, nothing presented
-  EXPECT_EQ(Presented::count, 0);
-
-  set_present_function(Presented::record);
-  show_loading_image();
-  EXPECT_EQ(Presented::count, 1);
-  EXPECT_EQ(Presented::picture, screen.data());
-  EXPECT_EQ(screen[140 * 640 + 160], make_pixel(200, 100, 50, 0x42));
-  EXPECT_EQ(screen[339 * 640 + 479], make_pixel(200, 100, 50, 0x42));
-  EXPECT_EQ(screen[145 * 640 + 167], make_pixel(3, 3, 3));  // through the key pixel
-  for (int index : {140 * 640 + 159, 140 * 640 + 480, 139 * 640 + 160, 340 * 640 + 479, 0, 640 * 480 - 1}) {
-    EXPECT_EQ(screen[size_t(index)], make_pixel(3, 3, 3)) << index;
-  }
-  set_present_function(nullptr);
-  screen_buffer = nullptr;
-  loading_image = nullptr;
-}
-
 // load_picture: the ending decides the decoder; the lookup keeps the name as given.
 class LoadPicture : public ::testing::Test {
  protected:
@@ -175,7 +142,7 @@ TEST_F(LoadPicture, EndingIsTestedOnTheLastThreeLettersInAnyCase) {
                                                 {"pg", jpeg},
                                                 {"pic.bmp", tiny_pcx()}}));
   ResourceArchive archive;
-  archive.open_archive("p.dat");
+  ASSERT_OK(archive.open_archive("p.dat"));
   constexpr Pixel kUntouched = make_pixel(1, 2, 3, 4);
   struct Case {
     const char* name;
@@ -190,24 +157,36 @@ TEST_F(LoadPicture, EndingIsTestedOnTheLastThreeLettersInAnyCase) {
   };
   for (const Case& c : cases) {
     Picture picture(2, 1, kUntouched);
-    load_picture(picture.slot, c.name, archive);
+    std::string messages;
+    ASSERT_OK(load_picture(picture.slot, c.name, archive, messages));
+    EXPECT_EQ(messages, "") << c.name;
     EXPECT_TRUE(test::near_colour(picture.at(0, 0), c.first, 2)) << c.name << " " << std::hex << picture.at(0, 0);
     EXPECT_TRUE(test::near_colour(picture.at(1, 0), c.second, 2)) << c.name << " " << std::hex << picture.at(1, 0);
     EXPECT_EQ(pixel_fourth(picture.at(0, 0)), 4) << c.name;
   }
 }
 
-TEST_F(LoadPicture, LookupKeepsTheLetterCaseOfTheName) {
-  test::write_file("p.dat", test::make_archive({{"PIC.Pcx", tiny_pcx()}}));
-  auto result = test::run_in_child([] {
-    ResourceArchive archive;
-    archive.open_archive("p.dat");
+TEST_F(LoadPicture, MissingEntriesAndRefusedPcxHeadersFailAndJpegTroubleIsAMessage) {
+  test::write_file("p.dat", test::make_archive({{"PIC.Pcx", tiny_pcx()}, {"bad.pcx", "junk"}, {"bad.jpg", "junk"}}));
+  ResourceArchive archive;
+  ASSERT_OK(archive.open_archive("p.dat"));
+  auto library = [](const char* text) { return Failure{"TAVRO LIBRARY ERROR", text, -1, FailureOutput::box}; };
+  struct Case {
+    const char* name;
+    std::optional<Failure> failure;
+  } cases[] = {
+      {"PIC.PCX", library("File not found : PIC.PCX")},  // the lookup keeps the name's letter case
+      {"gone.jpg", library("File not found : gone.jpg")},
+      {"bad.pcx", library("This isn't a pcx file")},
+      {"bad.jpg", std::nullopt},
+      {"gone.bmp", std::nullopt},  // not a picture: not even looked up
+  };
+  for (const Case& c : cases) {
     Picture picture(2, 1, 0);
-    load_picture(picture.slot, "PIC.PCX", archive);
-    return 0;
-  });
-  EXPECT_EQ(result.status, 255);
-  EXPECT_NE(result.err.find("File not found : PIC.PCX"), std::string::npos) << result.err;
+    std::string messages;
+    EXPECT_EQ(test::failure_of(load_picture(picture.slot, c.name, archive, messages)), c.failure) << c.name;
+    EXPECT_EQ(messages.empty(), std::string(c.name) != "bad.jpg") << c.name << ": " << messages;
+  }
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <climits>
 #include <vector>
 
-#include "reader/loading.h"
 #include "tests/picture/jpeg_fixtures.h"
+#include "tests/support/failure_checks.h"
 
 namespace {
 
@@ -29,22 +29,8 @@ TEST(ScreenshotRows, PageHeightCutToWhatAJpegCanHold) {
   for (const auto& [max_scroll, rows] : cases) EXPECT_EQ(screenshot_rows(max_scroll), rows) << max_scroll;
 }
 
-int presented = 0;
-void count_present(const Pixel*) { ++presented; }
-
 class PagePicture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    screen_buffer = screen_.data();
-    loading_image = loading_.data();
-    set_present_function(count_present);
-    presented = 0;
-  }
-  void TearDown() override {
-    set_present_function(nullptr);
-    screen_buffer = nullptr;
-    loading_image = nullptr;
-  }
   // The top 16 rows (one block of the picture) in two colours, left and right
   // half, over a third colour: flat blocks survive quality 80 nearly unchanged.
   static std::vector<Pixel> canvas(int rows) {
@@ -55,21 +41,16 @@ class PagePicture : public ::testing::Test {
     return pixels;
   }
   test::InTempFolder folder_;
-  std::vector<Pixel> screen_ = std::vector<Pixel>(640 * 480, 0);
-  std::vector<Pixel> loading_ = std::vector<Pixel>(320 * 200, make_pixel(9, 9, 9));
 };
 
-TEST_F(PagePicture, WholePageIsSavedFromItsTopRowAfterTheLoadingPicture) {
+TEST_F(PagePicture, WholePageIsSavedFromItsTopRow) {
   struct Case {
     int32_t max_scroll, canvas_rows, saved_rows;
   } cases[] = {{120, 600, 600}, {-380, 480, 100}};  // a short page saves only its own rows
   for (const Case& c : cases) {
     test::write_file("main.tvr.jpg", "an older file");
-    presented = 0;
     const std::vector<Pixel> page = canvas(c.canvas_rows);
-    save_page_picture(page.data(), c.max_scroll, "main.tvr");
-    EXPECT_EQ(presented, 1);
-    EXPECT_EQ(screen_[140 * 640 + 160], make_pixel(9, 9, 9));
+    ASSERT_OK(save_page_picture(page.data(), c.max_scroll, "main.tvr"));
     JpegPicture saved = test::decode_jpeg_file("main.tvr.jpg");
     ASSERT_NE(saved.samples, nullptr) << c.max_scroll;
     EXPECT_EQ(saved.width, 640);
@@ -88,22 +69,18 @@ TEST_F(PagePicture, WholePageIsSavedFromItsTopRowAfterTheLoadingPicture) {
 
 TEST_F(PagePicture, PageWithoutRowsSavesNothing) {
   const std::vector<Pixel> page = canvas(480);
-  save_page_picture(page.data(), -480, "empty.tvr");
-  EXPECT_EQ(presented, 1);
+  EXPECT_OK(save_page_picture(page.data(), -480, "empty.tvr"));
   EXPECT_NE(access("empty.tvr.jpg", F_OK), 0);
 }
 
-TEST_F(PagePicture, FileThatCannotBeCreatedEndsWithStatusOne) {
+TEST_F(PagePicture, FileThatCannotBeCreatedFailsOnStandardErrorWithStatusOne) {
   ASSERT_EQ(mkdir("gone", 0755), 0);
   const std::vector<Pixel> page = canvas(480);
-  auto result = test::run_in_child([&] {
-    // A folder removed while it is the current one takes no new files, whoever asks.
-    if (chdir("gone") != 0 || rmdir("../gone") != 0) return 50;
-    save_page_picture(page.data(), 0, "main.tvr");
-    return 0;
-  });
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "can't open main.tvr.jpg\n");
+  // A folder removed while it is the current one takes no new files, whoever asks.
+  ASSERT_EQ(chdir("gone"), 0);
+  ASSERT_EQ(rmdir("../gone"), 0);
+  EXPECT_EQ(test::failure_of(save_page_picture(page.data(), 0, "main.tvr")),
+            (Failure{"", "can't open main.tvr.jpg\n", 1, FailureOutput::standard_error}));
 }
 
 }  // namespace
