@@ -79,6 +79,7 @@ Status Document::layout_page(std::FILE* stream, int32_t size) {
   max_scroll = wrap32(int64_t(y) - kMinCanvasRows);
 
   canvas_rows = std::max(y, kMinCanvasRows);
+  if (!draws) return {};
   int64_t count = int64_t(kCanvasWidth) * canvas_rows;
   Result<Pixel*> block = new_pixel_block(count);
   if (!block) {

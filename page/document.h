@@ -76,6 +76,10 @@ struct Document : FontTable {
   int32_t page_width = 0;
   int32_t literal_mode = 0;
   Pixel fill_colour = 0;  // a new canvas's colour; black at every page load, set by "<bcol>"
+  // False: pages are laid out and rendered without pictures, background or
+  // canvas (all empty, nothing drawn); positions, links, styles and heights
+  // come out exactly as in a full layout, which never depends on them.
+  bool draws = true;
   LineStore lines;        // the text of the page on show
   // Told what the engine meets (page/observer.h); none in the reader, where
   // what the JPEG decoder says goes to standard error.

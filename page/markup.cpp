@@ -356,6 +356,11 @@ const uint8_t* Document::apply_background(const uint8_t* args, Pass pass) {
   if (next == nullptr) return nullptr;
   has_background = 1;
   const int32_t width = number_at(lines, args), height = number_at(lines, past(lines, args, ','));
+  if (!draws) {
+    background.width = background.height = 0;
+    background.pixels = nullptr;
+    return next;
+  }
   if (!prepare_block(background, width, height)) return nullptr;
   WindowName picture = name_at(lines, name, "<", observer, pass);
   if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, true)) {
@@ -380,12 +385,17 @@ const uint8_t* Document::apply_image(const uint8_t* at, const uint8_t* args, int
   const int32_t height = number_at(lines, height_text);
   ImageSlot& slot = images[image_count];
   slot.loaded = 1;  // set first: release_page frees what a failure leaves
-  if (!prepare_block(slot, width, height)) return nullptr;
   slot.x = x;
   slot.y = y;
-  WindowName picture = name_at(lines, name, "<,", observer, pass);
-  if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, false)) {
-    if (!load_slot(slot, name, picture.text)) return nullptr;
+  if (draws) {
+    if (!prepare_block(slot, width, height)) return nullptr;
+    WindowName picture = name_at(lines, name, "<,", observer, pass);
+    if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, false)) {
+      if (!load_slot(slot, name, picture.text)) return nullptr;
+    }
+  } else {
+    slot.width = slot.height = 0;
+    slot.pixels = nullptr;
   }
   // The alignment uses the declared width, also for an empty picture.
   if (match_prefix(align, "CENTER", 6)) {

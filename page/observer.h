@@ -1,5 +1,6 @@
 // What the page engine meets while it lays out and draws a page, told to an
-// observer that `tavro-tool check` sets on the Document. The reader sets none:
+// observer that `tavro-tool check` sets on the Document; every hook does
+// nothing unless overridden. The reader sets none:
 // every hook sits behind a null test on a path that is not the plain
 // character's, so an unobserved page costs nothing more.
 //
@@ -21,37 +22,39 @@ struct PageObserver {
   virtual ~PageObserver() = default;
 
   // The line store kept the first 299 bytes of line `line` (0-based) and dropped the rest.
-  virtual void line_cut(int32_t line) = 0;
+  virtual void line_cut(int32_t /*line*/) {}
   // The page has more lines than the store holds; those after the 8000th were dropped.
-  virtual void lines_dropped() = 0;
+  virtual void lines_dropped() {}
 
   // A '<' outside literal text that starts no tag in this pass: it is drawn as text.
-  virtual void plain_angle(const uint8_t* at, Pass pass) = 0;
+  virtual void plain_angle(const uint8_t* /*at*/, Pass /*pass*/) {}
   // The pen went back to the line's start x before the byte at `at`.
-  virtual void text_wraps(const uint8_t* at, Pass pass) = 0;
+  virtual void text_wraps(const uint8_t* /*at*/, Pass /*pass*/) {}
   // A comment opened at `at` and closed by the "-->" at `close`, or never closed (nullptr).
-  virtual void comment(const uint8_t* at, const uint8_t* close, Pass pass) = 0;
+  virtual void comment(const uint8_t* /*at*/, const uint8_t* /*close*/, Pass /*pass*/) {}
   // A name read through the 20-byte window at `at` was cut at 19 bytes.
-  virtual void name_cut(const uint8_t* at, Pass pass) = 0;
+  virtual void name_cut(const uint8_t* /*at*/, Pass /*pass*/) {}
 
   // "<font>" naming `name`, after select_font.
-  virtual void font_named(const uint8_t* at, const char* name, Pass pass) = 0;
+  virtual void font_named(const uint8_t* /*at*/, const char* /*name*/, Pass /*pass*/) {}
   // "<newstyle=", before add_style (render pass).
-  virtual void style_defined(const uint8_t* at, const char* name, const char* font_name) = 0;
+  virtual void style_defined(const uint8_t* /*at*/, const char* /*name*/, const char* /*font_name*/) {}
   // "<style=", after the styles were searched (render pass).
-  virtual void style_named(const uint8_t* at, const char* name) = 0;
+  virtual void style_named(const uint8_t* /*at*/, const char* /*name*/) {}
   // "<link=" recorded (render pass).
-  virtual void link_opened(const uint8_t* at, const char* target) = 0;
+  virtual void link_opened(const uint8_t* /*at*/, const char* /*target*/) {}
   // "</link>" (render pass).
-  virtual void link_closed(const uint8_t* at) = 0;
+  virtual void link_closed(const uint8_t* /*at*/) {}
   // A picture or link past the 100 a page holds, left out at the tag at `at`.
-  virtual void record_dropped(PageRecord record, const uint8_t* at) = 0;
+  virtual void record_dropped(PageRecord /*record*/, const uint8_t* /*at*/) {}
 
   // Asked before a picture or the background is loaded (measure pass), with the
   // position of its name and its declared size; false: it is not loaded and the
   // slot keeps its zero-filled block.
-  virtual bool picture_wanted(const uint8_t* name_at, const char* name, int32_t width, int32_t height,
-                              bool background) = 0;
+  virtual bool picture_wanted(const uint8_t* /*name_at*/, const char* /*name*/, int32_t /*width*/,
+                              int32_t /*height*/, bool /*background*/) {
+    return true;
+  }
   // What the JPEG decoder said of a picture just loaded, each message ending
   // in '\n'; by default written to standard error, as the reader does.
   virtual void picture_messages(const uint8_t* /*name_at*/, const char* /*name*/, const std::string& text) {

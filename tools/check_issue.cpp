@@ -1,6 +1,8 @@
 #include "tools/check_issue.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,12 +44,36 @@ void report_damage(const char* file, const ArchiveFile& archive, CheckReport& re
                      "archive is damaged at byte " + std::to_string(archive.break_offset) + ": " + archive.problem});
 }
 
-class IssueCheck final : public PageObserver {
- public:
-  IssueCheck(ResourceArchive& articles, Document& document, CheckReport& report)
-      : articles_(articles), pages_(articles), document_(document), report_(report) {}
+// Where a link record of a page was made: its "<link=", or a stray "</link>".
+struct LinkPlace {
+  Place place;
+  bool opened = false;
+};
 
-  void walk(const ArchiveFile& listing);
+// A "<style=" that found no style: whether a later page defines it is known at the end.
+struct UnknownStyle {
+  Finding finding;
+  std::string name;
+};
+
+// What checking one page found, kept until the pages are taken in order.
+struct CheckedPage {
+  std::vector<Finding> findings;
+  std::vector<LinkPlace> records;  // one a completed link record, in their order
+  std::vector<UnknownStyle> unknown_styles;
+};
+
+// The engine's observer for the pages one worker checks, over the worker's own
+// Document and page archive.
+class PageCheck final : public PageObserver {
+ public:
+  PageCheck(ResourceArchive& articles, Document& document)
+      : articles_(articles), pages_(articles), document_(document) {}
+
+  // Pages are checked one at a time: begin_page before the page is loaded, then
+  // end_page once it is rendered (or failed), which hands over what was found.
+  void begin_page(const PageVisit& visit, int group);
+  CheckedPage end_page(const PageVisit& visit, bool rendered);
 
   // Lines are 300-byte slots of the line store, and a line keeps its first 299
   // bytes, so a store position is the same line and column of the page's text.
@@ -101,7 +127,7 @@ class IssueCheck final : public PageObserver {
     // Below the 100th record every "</link>" completes one, a stray one too
     // (holding what that record held before): the walk follows the records.
     if (document_.link_count < kMaxLinks) {
-      page_.records.push_back(LinkPlace{page_.link_open ? page_.open_link : place_of(at), page_.link_open});
+      page_.found.records.push_back(LinkPlace{page_.link_open ? page_.open_link : place_of(at), page_.link_open});
     }
     if (!page_.link_open) add(place_of(at), Severity::warning, "\"</link>\" with no \"<link=\" open");
     page_.link_open = false;
@@ -111,36 +137,19 @@ class IssueCheck final : public PageObserver {
                       bool background) override;
 
  private:
-  // Where a link record of the page was made: its "<link=", or a stray "</link>".
-  struct LinkPlace {
-    Place place;
-    bool opened = false;
-  };
   // What is known of the page being laid out and drawn.
   struct PageState {
     std::string name;
     int group = 0;
     bool link_open = false;  // also for a link left out past the 100th, so its "</link>" is no stray one
     Place open_link;
-    std::vector<LinkPlace> records;  // one a completed link record, in their order
     std::set<int32_t> wrapped_lines;
     bool images_dropped = false, links_dropped = false, styles_dropped = false;
-  };
-  struct CheckedPage {
-    int group = 0;
-    std::string name;
-    std::vector<LinkPlace> records;
-  };
-  // A "<style=" that found no style: whether a later page defines it is known at the end.
-  struct UnknownStyle {
-    Finding finding;
-    std::string name;
+    CheckedPage found;
   };
 
-  void begin_page(const PageVisit& visit);
-  void end_page(const PageVisit& visit);
   void add(Place place, Severity severity, const std::string& message) {
-    report_.add(Finding{page_.group, page_.name, place.line, place.column, severity, message});
+    page_.found.findings.push_back(Finding{page_.group, page_.name, place.line, place.column, severity, message});
   }
   bool font_exists(const char* name) const;
   bool style_exists(const std::string& name) const;
@@ -148,29 +157,27 @@ class IssueCheck final : public PageObserver {
   ResourceArchive& articles_;
   PageLookup pages_;
   Document& document_;
-  CheckReport& report_;
   PageState page_;
-  int next_group_ = 1;
-  std::vector<CheckedPage> checked_;  // in the reading order
   std::map<std::string, PictureFacts> pictures_;
-  std::vector<UnknownStyle> unknown_styles_;
 };
 
-bool IssueCheck::font_exists(const char* name) const {
+bool style_defined_in(const Document& document, const std::string& name) {
+  for (int32_t k = 0; k < document.style_count; ++k) {
+    if (name == document.styles[k].name) return true;
+  }
+  return false;
+}
+
+bool PageCheck::font_exists(const char* name) const {
   for (int32_t i = 0; i < document_.font_count; ++i) {
     if (std::strcmp(document_.fonts[i].name, name) == 0) return true;
   }
   return false;
 }
 
-bool IssueCheck::style_exists(const std::string& name) const {
-  for (int32_t k = 0; k < document_.style_count; ++k) {
-    if (name == document_.styles[k].name) return true;
-  }
-  return false;
-}
+bool PageCheck::style_exists(const std::string& name) const { return style_defined_in(document_, name); }
 
-void IssueCheck::style_defined(const uint8_t* at, const char* name, const char* font_name) {
+void PageCheck::style_defined(const uint8_t* at, const char* name, const char* font_name) {
   if (!font_exists(font_name)) {
     add(place_of(at), Severity::warning, "font " + quoted(font_name) + " of style " + quoted(name) + " matches no font");
   }
@@ -181,14 +188,14 @@ void IssueCheck::style_defined(const uint8_t* at, const char* name, const char* 
   }
 }
 
-void IssueCheck::style_named(const uint8_t* at, const char* name) {
+void PageCheck::style_named(const uint8_t* at, const char* name) {
   if (style_exists(name)) return;
   const Place place = place_of(at);
-  unknown_styles_.push_back(
+  page_.found.unknown_styles.push_back(
       UnknownStyle{Finding{page_.group, page_.name, place.line, place.column, Severity::warning, ""}, name});
 }
 
-void IssueCheck::record_dropped(PageRecord record, const uint8_t* at) {
+void PageCheck::record_dropped(PageRecord record, const uint8_t* at) {
   if (record == PageRecord::link) {
     page_.link_open = true;
     if (page_.links_dropped) return;
@@ -201,7 +208,7 @@ void IssueCheck::record_dropped(PageRecord record, const uint8_t* at) {
   }
 }
 
-bool IssueCheck::picture_wanted(const uint8_t* name_at, const char* name, int32_t width, int32_t height,
+bool PageCheck::picture_wanted(const uint8_t* name_at, const char* name, int32_t width, int32_t height,
                                 bool background) {
   const Place place = place_of(name_at);
   const std::string what = std::string(background ? "background " : "picture ") + quoted(name);
@@ -232,73 +239,129 @@ bool IssueCheck::picture_wanted(const uint8_t* name_at, const char* name, int32_
   return true;
 }
 
-void IssueCheck::begin_page(const PageVisit& visit) {
+void PageCheck::begin_page(const PageVisit& visit, int group) {
   page_ = PageState{};
   page_.name = visit.name;
-  page_.group = next_group_++;
-  if (visit.start != 0 || visit.depth != kMostLinksInARow + 1) return;  // start 0 is "main.tvr"
-  const CheckedPage& from = checked_[visit.from_page];
-  const Place place = from.records[visit.from_link].place;
-  report_.add(Finding{from.group, from.name, place.line, place.column, Severity::warning,
-                      "this link is the 11th in a row from \"main.tvr\"; the reader follows no more than 10"});
+  page_.group = group;
 }
 
 // The page is left once its links are known; their findings still belong to it.
-void IssueCheck::end_page(const PageVisit& visit) {
-  page_.records.resize(visit.links.size());  // link_closed met each record already; this guards the indexes
-  for (size_t k = 0; k < visit.links.size(); ++k) {
-    const std::string target = link_page_name(visit.links[k]);
-    if (page_.records[k].opened && !pages_.holds(target)) {
-      add(page_.records[k].place, Severity::error, "link target " + quoted(target) + " is not in articles.dat");
+CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
+  if (rendered) {
+    std::vector<LinkPlace>& records = page_.found.records;
+    records.resize(visit.links.size());  // link_closed met each record already; this guards the indexes
+    for (size_t k = 0; k < visit.links.size(); ++k) {
+      const std::string target = link_page_name(visit.links[k]);
+      if (records[k].opened && !pages_.holds(target)) {
+        add(records[k].place, Severity::error, "link target " + quoted(target) + " is not in articles.dat");
+      }
     }
   }
-  checked_.push_back(CheckedPage{page_.group, page_.name, std::move(page_.records)});
+  return std::move(page_.found);
 }
 
-void IssueCheck::walk(const ArchiveFile& listing) {
-  if (!pages_.holds(kMainPage)) {
-    report_.add(Finding{0, kArticlesFile, 0, 0, Severity::error, "no page \"main.tvr\"; the reader cannot start"});
-  }
-  PageReading reading;
-  reading.observer = this;
-  reading.before_load = [this](const PageVisit& visit) { begin_page(visit); };
-  reading.after_render = [this](const PageVisit& visit, const Document&) { end_page(visit); };
-  read_in_order(document_, articles_, {kMainPage, kHelpPage}, reading);
-  report_.pages_checked = int32_t(checked_.size());
+// One worker's archives, fonts, Document and observer.
+struct CheckWorker {
+  ResourceArchive library, articles;
+  LibraryFontStrips strips;  // the fonts point into it
+  std::unique_ptr<Document> document = std::make_unique<Document>();
+  std::unique_ptr<PageCheck> check;
+};
 
-  for (UnknownStyle& unknown : unknown_styles_) {
-    unknown.finding.message =
-        style_exists(unknown.name)
-            ? "style " + quoted(unknown.name) + " is not defined yet when this page is first shown"
-            : "style " + quoted(unknown.name) + " matches no style";
-    report_.add(std::move(unknown.finding));
+// Opens the archives and registers the fonts; the library's findings go to `report`.
+std::unique_ptr<CheckWorker> open_worker(CheckReport& report) {
+  auto worker = std::make_unique<CheckWorker>();
+  exit_on_failure(worker->library.open_archive("library.dat"));
+  exit_on_failure(worker->articles.open_archive(kArticlesFile));
+  worker->document->init_document(kCanvasWidth, kWhite, worker->articles);
+  exit_on_failure(check_library(worker->library, worker->strips, *worker->document, report));
+  worker->check = std::make_unique<PageCheck>(worker->articles, *worker->document);
+  worker->document->observer = worker->check.get();
+  return worker;
+}
+
+// The issue's pages in the reading order, checked on the workers' threads,
+// their findings added page by page in that order.
+void walk(size_t jobs, const ArchiveFile& listing, CheckReport& report) {
+  std::vector<std::unique_ptr<CheckWorker>> workers;
+  workers.push_back(open_worker(report));
+  CheckWorker& first = *workers.front();
+  if (!PageLookup(first.articles).holds(kMainPage)) {
+    report.add(Finding{0, kArticlesFile, 0, 0, Severity::error, "no page \"main.tvr\"; the reader cannot start"});
+  }
+  const std::vector<PageVisit> order = plan_reading_order(*first.document, first.articles, {kMainPage, kHelpPage});
+  // What the styles are once every page has been shown.
+  Document& planned = *first.document;
+  const std::vector<StyleRecord> final_styles(planned.styles, planned.styles + planned.style_count);
+  auto defined_at_end = [&](const std::string& name) {
+    for (const StyleRecord& style : final_styles) {
+      if (name == style.name) return true;
+    }
+    return false;
+  };
+
+  // Every worker reads the same library; its findings are told once.
+  CheckReport told;
+  while (workers.size() < std::min(jobs, order.size())) workers.push_back(open_worker(told));
+  std::vector<PageWorker> page_workers;
+  for (auto& worker : workers) page_workers.push_back(PageWorker{worker->document.get(), &worker->articles});
+  std::vector<CheckedPage> checked(order.size());
+  std::vector<CheckedPage> taken;  // in the reading order
+  std::optional<Failure> failed;
+  render_in_order(
+      order, page_workers,
+      [&](size_t worker, size_t index) { workers[worker]->check->begin_page(order[index], int(index) + 1); },
+      [&](size_t worker, size_t index, const Document* document) {
+        checked[index] = workers[worker]->check->end_page(order[index], document != nullptr);
+      },
+      [&](size_t index, const std::optional<Failure>& failure) {
+        if (failure) {
+          failed = failure;
+          return false;
+        }
+        CheckedPage& page = checked[index];
+        const PageVisit& visit = order[index];
+        if (visit.start == 0 && visit.depth == kMostLinksInARow + 1) {  // start 0 is "main.tvr"
+          const Place place = taken[visit.from_page].records[visit.from_link].place;
+          report.add(Finding{int(visit.from_page) + 1, order[visit.from_page].name, place.line, place.column,
+                             Severity::warning,
+                             "this link is the 11th in a row from \"main.tvr\"; the reader follows no more than 10"});
+        }
+        for (Finding& finding : page.findings) report.add(std::move(finding));
+        page.findings.clear();
+        taken.push_back(std::move(page));
+        return true;
+      });
+  if (failed) exit_with(*failed);
+  report.pages_checked = int32_t(taken.size());
+
+  for (CheckedPage& page : taken) {
+    for (UnknownStyle& unknown : page.unknown_styles) {
+      unknown.finding.message =
+          defined_at_end(unknown.name)
+              ? "style " + quoted(unknown.name) + " is not defined yet when this page is first shown"
+              : "style " + quoted(unknown.name) + " matches no style";
+      report.add(std::move(unknown.finding));
+    }
   }
   std::set<std::string> listed;
-  for (const CheckedPage& page : checked_) listed.insert(page.name);
+  for (const PageVisit& visit : order) listed.insert(visit.name);
+  int next_group = int(order.size()) + 1;
   for (const ArchiveFileEntry& entry : listing.entries) {
     if (!is_page_name(entry.name) || !listed.insert(entry.name).second) continue;
-    report_.add(Finding{next_group_++, entry.name, 1, 1, Severity::warning,
-                        "no chain of links from \"main.tvr\" or \"help.tvr\" reaches this page"});
+    report.add(Finding{next_group++, entry.name, 1, 1, Severity::warning,
+                       "no chain of links from \"main.tvr\" or \"help.tvr\" reaches this page"});
   }
 }
 
 }  // namespace
 
-CheckReport check_issue(const std::string& library_bytes, const std::string& articles_bytes) {
+CheckReport check_issue(const std::string& library_bytes, const std::string& articles_bytes, size_t jobs) {
   CheckReport report;
   report_damage("library.dat", walk_archive(library_bytes), report);
   const ArchiveFile listing = walk_archive(articles_bytes);
   report_damage(kArticlesFile, listing, report);
 
-  ResourceArchive library, articles;
-  exit_on_failure(library.open_archive("library.dat"));
-  exit_on_failure(articles.open_archive(kArticlesFile));
-  LibraryFontStrips strips;  // the fonts point into it
-  auto document = std::make_unique<Document>();
-  document->init_document(kCanvasWidth, kWhite, articles);
-  exit_on_failure(check_library(library, strips, *document, report));
-
-  IssueCheck check(articles, *document, report);
-  check.walk(listing);
+  walk(jobs, listing, report);
   return report;
 }

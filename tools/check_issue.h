@@ -11,10 +11,12 @@
 // looked up before the engine loads them, so nothing stops the check halfway.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "tools/check_report.h"
 
 // Checks the issue whose archives are "library.dat" and "articles.dat" in the
-// current folder; the bytes are those files' contents, read by the caller.
-CheckReport check_issue(const std::string& library_bytes, const std::string& articles_bytes);
+// current folder, its pages on `jobs` threads; the bytes are those files'
+// contents, read by the caller. The report is the same for any number of jobs.
+CheckReport check_issue(const std::string& library_bytes, const std::string& articles_bytes, size_t jobs);

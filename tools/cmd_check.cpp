@@ -6,6 +6,7 @@
 #include "tools/check_issue.h"
 #include "tools/command.h"
 #include "tools/issue_render.h"
+#include "tools/reading_order.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ int run_check(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
   std::string dir = ".";
   take_option(args, "--dir", &dir);
+  const size_t jobs = jobs_option(args, "check");
   for (const std::string& arg : args) {
     tool_fail(2, (arg.size() > 1 && arg[0] == '-' ? "unknown option " : "unexpected argument ") + arg +
                      " (see 'tavro-tool check --help')");
@@ -20,14 +22,14 @@ int run_check(const std::vector<std::string>& given) {
   const std::string library = read_file_or_fail(dir + "/library.dat");
   const std::string articles = read_file_or_fail(dir + "/articles.dat");
   enter_issue_folder(dir);
-  const CheckReport report = check_issue(library, articles);
+  const CheckReport report = check_issue(library, articles, jobs);
   std::fputs(report.text().c_str(), stdout);
   return report.count(Severity::error) == 0 ? 0 : 1;
 }
 
 const CommandRegistration check_command({
     "check", "find what would break an issue before readers do",
-    "usage: tavro-tool check [--dir DIR]\n"
+    "usage: tavro-tool check [--dir DIR] [-j N]\n"
     "Checks the issue in DIR/library.dat and DIR/articles.dat (DIR defaults to '.')\n"
     "the way the reader reads it: every page reachable by links from \"main.tvr\",\n"
     "then from \"help.tvr\" (F1), is laid out and drawn in the order a reader who\n"
@@ -43,6 +45,8 @@ const CommandRegistration check_command({
     "without its loading picture or font strips. Warnings show where the reader\n"
     "does something the editor did not mean: mistyped tags drawn as text, names\n"
     "and lines that are cut, text drawn over itself, pages no link reaches.\n"
+    "Pages are checked on N threads with -j N (default: one a processor core); the\n"
+    "report is the same for any N.\n"
     "Exit status: 0 without errors, 1 with errors, 2 when the archives cannot be read.\n",
     run_check});
 

@@ -1,13 +1,18 @@
 // publish: an issue as a static web site that any browser reads as the reader
 // shows it, without the program.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "page/observer.h"
 #include "page/screenshot.h"
+#include "platform/fatal.h"
 #include "tools/command.h"
 #include "tools/issue_render.h"
 #include "tools/publish_html.h"
@@ -16,6 +21,21 @@
 namespace {
 
 constexpr const char* kIndexStem = "index";  // index.html opens the main page
+
+// What the JPEG decoder says of a page's pictures, kept until the page is taken.
+struct PagePictureMessages final : PageObserver {
+  std::string text;
+  void picture_messages(const uint8_t*, const char*, const std::string& said) override { text += said; }
+};
+
+// A page drawn by a worker, until it is taken.
+struct DrawnPage {
+  std::string messages;
+  std::string png;
+  std::string error;  // the PNG encoder's, when it failed
+  int32_t canvas_rows = 0;
+  Pixel link_colour = 0;
+};
 
 // The file stems of the pages, "NAME" for NAME.html and NAME.png: the safe page
 // name, with "~2", "~3"... added when a page met earlier (or index.html) has it
@@ -50,6 +70,7 @@ int run_publish(const std::vector<std::string>& given) {
   std::string dir = ".", site;
   take_option(args, "--dir", &dir);
   const bool has_site = take_option(args, "--out", &site);
+  const size_t jobs = jobs_option(args, "publish");
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-') tool_fail(2, "unknown option " + arg + " (see 'tavro-tool publish --help')");
     tool_fail(2, "unexpected argument " + arg + " (see 'tavro-tool publish --help')");
@@ -58,7 +79,7 @@ int run_publish(const std::vector<std::string>& given) {
   const std::filesystem::path out = outside_path(site);
   enter_issue_folder(dir);
   std::unique_ptr<IssueRenderer> issue = open_issue();
-  if (!issue->articles.has_entry(kMainPage)) tool_fail(1, "articles.dat holds no page main.tvr");
+  if (!exit_on_failure(issue->articles.has_entry(kMainPage))) tool_fail(1, "articles.dat holds no page main.tvr");
   std::error_code error;
   std::filesystem::create_directories(out, error);
   if (error || !std::filesystem::is_directory(out)) {
@@ -67,19 +88,49 @@ int run_publish(const std::vector<std::string>& given) {
 
   SiteFiles files;
   std::vector<PublishedPage> pages;
-  PageReading reading;
-  reading.after_render = [&](const PageVisit& visit, const Document& document) {
+  const std::vector<PageVisit> order = plan_reading_order(issue->document, issue->articles, {kMainPage});
+  std::vector<std::unique_ptr<IssueRenderer>> renderers;
+  std::vector<PagePictureMessages> messages(std::min(jobs, order.size()));
+  std::vector<PageWorker> workers;
+  for (size_t w = 0; w < messages.size(); ++w) {
+    renderers.push_back(w == 0 ? std::move(issue) : open_issue());
+    renderers.back()->document.observer = &messages[w];
+    workers.push_back(PageWorker{&renderers.back()->document, &renderers.back()->articles});
+  }
+  std::vector<DrawnPage> drawn(order.size());
+  auto draw = [&](size_t worker, size_t index, const Document* document) {
+    DrawnPage& page = drawn[index];
+    page.messages = std::move(messages[worker].text);
+    messages[worker].text.clear();
+    if (document == nullptr) return;
+    page.canvas_rows = document->canvas_rows;
+    page.link_colour = document->link_colour;
+    if (!encode_canvas_png(*document, &page.png, &page.error)) page.png.clear();
+  };
+  std::optional<Failure> failed;
+  auto take = [&](size_t index, const std::optional<Failure>& failure) {
+    DrawnPage page = std::move(drawn[index]);
+    std::fputs(page.messages.c_str(), stderr);
+    if (failure) {
+      failed = failure;
+      return false;
+    }
+    const PageVisit& visit = order[index];
     const std::string stem = files.add(visit.name);
-    write_canvas_png(document, (out / (stem + ".png")).string());
-    PublishedPage page{visit.name, stem + ".png", document.canvas_rows, document.link_colour, {}};
+    const std::string png_path = (out / (stem + ".png")).string();
+    if (!page.error.empty()) tool_fail(2, "cannot write " + png_path + ": " + page.error);
+    write_file_or_fail(png_path, page.png);
+    PublishedPage published{visit.name, stem + ".png", page.canvas_rows, page.link_colour, {}};
     for (const LinkRecord& link : visit.links) {
-      if (auto anchor = link_anchor(link, document.canvas_rows)) {
-        page.links.push_back({*anchor, link_page_name(link), ""});
+      if (auto anchor = link_anchor(link, page.canvas_rows)) {
+        published.links.push_back({*anchor, link_page_name(link), ""});
       }
     }
-    pages.push_back(std::move(page));
+    pages.push_back(std::move(published));
+    return true;
   };
-  read_in_order(issue->document, issue->articles, {kMainPage}, reading);
+  render_in_order(order, workers, nullptr, draw, take);
+  if (failed) exit_with(*failed);
 
   // Every page the site holds is known only once the walk has ended.
   for (PublishedPage& page : pages) {
@@ -100,7 +151,7 @@ int run_publish(const std::vector<std::string>& given) {
 
 const CommandRegistration publish_command({
     "publish", "write an issue as a static web site",
-    "usage: tavro-tool publish [--dir DIR] --out SITE\n"
+    "usage: tavro-tool publish [--dir DIR] --out SITE [-j N]\n"
     "Writes into the folder SITE (made when missing) one web page for each page\n"
     "of DIR/articles.dat reachable from main.tvr (DIR defaults to '.'), drawn with\n"
     "the fonts of DIR/library.dat exactly as the reader draws it, in the order a\n"
@@ -115,6 +166,8 @@ const CommandRegistration publish_command({
     "'~3'... added where two pages (or index.html) would share a name. The site\n"
     "needs no script and loads nothing from elsewhere. A link to a page that\n"
     "articles.dat does not hold leads nowhere and is reported on standard error.\n"
+    "  -j N           draw pages on N threads (default: one a processor core); the\n"
+    "                 site is the same for any N\n"
     "Errors of the archives and pictures end the run with the reader's message,\n"
     "written as 'CAPTION: TEXT' to standard error, and the reader's exit status.\n",
     run_publish});

@@ -32,7 +32,9 @@ std::unique_ptr<IssueRenderer> open_issue() {
   return issue;
 }
 
-void write_canvas_png(const Document& document, const std::string& path) {
+namespace {
+
+std::vector<uint8_t> canvas_rgb(const Document& document) {
   const int64_t count = document.canvas_view().pixel_count;
   std::vector<uint8_t> rgb(size_t(count) * 3);
   for (int64_t i = 0; i < count; ++i) {
@@ -41,6 +43,18 @@ void write_canvas_png(const Document& document, const std::string& path) {
     rgb[size_t(i) * 3 + 1] = pixel_green(p);
     rgb[size_t(i) * 3 + 2] = pixel_blue(p);
   }
+  return rgb;
+}
+
+}  // namespace
+
+bool encode_canvas_png(const Document& document, std::string* png, std::string* error) {
+  const std::vector<uint8_t> rgb = canvas_rgb(document);
+  return encode_png_rgb(kCanvasWidth, document.canvas_rows, rgb.data(), png, error);
+}
+
+void write_canvas_png(const Document& document, const std::string& path) {
+  const std::vector<uint8_t> rgb = canvas_rgb(document);
   std::string error;
   if (!write_png_rgb(path, kCanvasWidth, document.canvas_rows, rgb.data(), &error)) {
     // Errors of the file already name it; those of the encoder do not.

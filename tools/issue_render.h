@@ -31,3 +31,5 @@ std::unique_ptr<IssueRenderer> open_issue();
 
 // Writes the whole page canvas, 640 pixels wide, as an 8-bit RGB PNG.
 void write_canvas_png(const Document& document, const std::string& path);
+// The same PNG in memory; false with the encoder's error.
+bool encode_canvas_png(const Document& document, std::string* png, std::string* error);

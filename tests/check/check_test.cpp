@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,6 +202,103 @@ TEST(Check, FollowsTheLinksAReaderCanClickAsPublishDoes) {
   const test::ProcessResult published = test::run_tool({"publish", "--dir", dir.path(), "--out", dir.file("site")});
   EXPECT_EQ(published.status, 0) << published.err;
   EXPECT_EQ(published.out, "published 3 pages to " + dir.file("site") + "\n");
+}
+
+// Every file of a folder, by name; none when there is no folder.
+std::map<std::string, std::string> folder_files(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::exists(dir)) return files;
+  for (const auto& item : std::filesystem::directory_iterator(dir)) {
+    files[item.path().filename().string()] = test::read_file(item.path().string());
+  }
+  return files;
+}
+
+// "main.tvr" for 0, else "pK.tvr"; built by appending, which GCC 12's
+// -Wrestrict does not misread.
+std::string chain_page(int k) {
+  if (k == 0) return "main.tvr";
+  std::string name = "p";
+  name += std::to_string(k);
+  name += ".tvr";
+  return name;
+}
+
+// A long chain of pages, each defining a style the next ones use. Even pages
+// leave a link to a side page unfinished; the odd page after completes it
+// with a stray "</link>", so it can be clicked there, and every fourth side
+// page exists: what a page shows and links to depends on the page before it.
+std::string chain_articles(int pages) {
+  Entries entries;
+  for (int k = 0; k < pages; ++k) {
+    const std::string side = "side" + std::to_string(k) + ".tvr";
+    std::string links = "<link=" + chain_page(k + 1) + ">next</link>";
+    if (k % 2 == 1) links += " and</link>";
+    links += " <link=" + side + ">open";
+    entries.push_back({chain_page(k), page({"<newstyle=s" + std::to_string(k) + ",Arial Large," +
+                                                std::to_string(k % 256) + ",9,9><style=s" + std::to_string(k / 2) +
+                                                ">Page " + std::to_string(k),
+                                            "<img>10,10,pic.pcx,RIGHT> <style=s" + std::to_string(k + 1) + ">", links})});
+    if (k % 4 == 0) entries.push_back({side, "a side page"});
+  }
+  entries.push_back({"pic.pcx", picture(10, 10)});
+  return test::make_archive(entries);
+}
+
+// Pages are checked and published on several threads with the output of one.
+TEST(ParallelWalk, ReportsAndSitesAreTheSameForAnyNumberOfThreads) {
+  const std::vector<std::pair<std::string, std::string>> issues{
+      {bad_library(), bad_articles()}, {good_library(), chain_articles(60)}};
+  for (const auto& [library, articles] : issues) {
+    test::TempDir dir;
+    test::write_file(dir.file("library.dat"), library);
+    test::write_file(dir.file("articles.dat"), articles);
+    const test::ProcessResult one = test::run_tool({"check", "--dir", dir.path(), "-j", "1"});
+    const test::ProcessResult site_one =
+        test::run_tool({"publish", "--dir", dir.path(), "--out", dir.file("site1"), "-j", "1"});
+    for (const std::string jobs : {"2", "7", "16"}) {
+      std::string attached = "-j";  // as make takes it
+      attached += jobs;
+      const test::ProcessResult many = test::run_tool({"check", "--dir", dir.path(), attached});
+      EXPECT_EQ(many.out, one.out) << jobs;
+      EXPECT_EQ(many.err, one.err) << jobs;
+      EXPECT_EQ(many.status, one.status) << jobs;
+      const std::string site = dir.file("site" + jobs);
+      const test::ProcessResult site_many = test::run_tool({"publish", "--dir", dir.path(), "--out", site, "-j", jobs});
+      EXPECT_EQ(site_many.err, site_one.err) << jobs;
+      EXPECT_EQ(site_many.status, site_one.status) << jobs;
+      EXPECT_EQ(folder_files(site), folder_files(dir.file("site1"))) << jobs;
+    }
+  }
+}
+
+// A page that stops the reader ends publish there, whatever the other threads drew.
+TEST(ParallelWalk, APageThatFailsEndsPublishWithTheSameSiteAndMessage) {
+  test::TempDir dir;
+  test::write_file(dir.file("library.dat"), good_library());
+  Entries entries;
+  for (int k = 0; k < 40; ++k) {
+    std::string body = k == 25 ? "<img>10,10,missing.pcx,LEFT>" : "";
+    body += "<link=" + chain_page(k + 1) + ">next</link>";
+    entries.push_back({chain_page(k), body});
+  }
+  test::write_file(dir.file("articles.dat"), test::make_archive(entries));
+  const test::ProcessResult one = test::run_tool({"publish", "--dir", dir.path(), "--out", dir.file("a"), "-j1"});
+  EXPECT_EQ(one.status, 255);
+  EXPECT_EQ(one.err, "TAVRO LIBRARY ERROR: File not found : missing.pcx\n");
+  EXPECT_EQ(folder_files(dir.file("a")).size(), 25u);  // main.tvr to p24.tvr
+  const test::ProcessResult many = test::run_tool({"publish", "--dir", dir.path(), "--out", dir.file("b"), "-j8"});
+  EXPECT_EQ(many.status, one.status);
+  EXPECT_EQ(many.err, one.err);
+  EXPECT_EQ(folder_files(dir.file("b")), folder_files(dir.file("a")));
+}
+
+TEST(ParallelWalk, JobCountsOutsideOneTo1024AreUsageErrors) {
+  for (const char* jobs : {"0", "1025", "x", "", "-3"}) {
+    const test::ProcessResult result = test::run_tool({"check", "-j", jobs});
+    EXPECT_EQ(result.status, 2) << jobs;
+    EXPECT_NE(result.err.find("-j needs a number of threads from 1 to 1024"), std::string::npos) << result.err;
+  }
 }
 
 TEST(Check, ArchivesThatCannotBeReadEndTheCheckWithStatusTwo) {
