@@ -14,7 +14,7 @@
 namespace pagetest {
 namespace {
 
-std::string line(int k) { return reinterpret_cast<const char*>(line_text(k)); }
+
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
@@ -28,7 +28,11 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-using BoundsTest = PageTest;
+class BoundsTest : public PageTest {
+ protected:
+  std::string line(int k) const { return reinterpret_cast<const char*>(line_text(k)); }
+  const uint8_t* line_text(int k) const { return document->lines.line_text(k); }
+};
 
 TEST_F(BoundsTest, ALongLineKeeps299BytesAndEveryOtherByteIsStored) {
   lay_out(repeat("x", 400) + "\r" + std::string("a\0b\n\xff", 5));
@@ -51,7 +55,7 @@ TEST_F(BoundsTest, TextAfterThe8000thLineIsDropped) {
 TEST_F(BoundsTest, AShortStreamReadsAs255) {
   std::string text = "ab";
   std::FILE* stream = fmemopen(text.data(), text.size(), "rb");
-  document->layout_page(stream, 5);
+  EXPECT_OK(document->layout_page(stream, 5));
   std::fclose(stream);
   EXPECT_EQ(line(0), "ab\xff\xff\xff");
 }
@@ -136,16 +140,45 @@ TEST_F(BoundsTest, DrawingIsClippedToTheCanvas) {
   EXPECT_EQ(pixel(20, 41 * 14), picture);
 }
 
-TEST_F(BoundsTest, RunningOutOfMemoryForThePageIsReported) {
+// The address space this process holds now, in bytes.
+uint64_t address_space_in_use() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char text[256];
+  uint64_t kilobytes = 0;
+  while (std::fgets(text, sizeof text, status) != nullptr) {
+    if (std::sscanf(text, "VmSize: %lu kB", &kilobytes) == 1) break;
+  }
+  std::fclose(status);
+  return kilobytes * 1024;
+}
+
+TEST_F(BoundsTest, RunningOutOfMemoryForThePageIsAFailureAndReleasesThePage) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address space limit does not work under the sanitizer";
-  test::ProcessResult result = test::run_in_child([&] {
-    rlimit limit{size_t(1) << 30, size_t(1) << 30};
-    setrlimit(RLIMIT_AS, &limit);
-    show(repeat("<img>4096,4096,p.bin,LEFT>\r", 100));
-    return 0;
-  });
-  EXPECT_EQ(result.status, kOutOfMemoryStatus);
-  EXPECT_EQ(result.err, std::string("ERROR: ") + kOutOfMemoryText + "\n");
+  struct Case {
+    const char* rule;
+    std::string page;
+  } cases[] = {
+      {"the pictures' blocks", repeat("<img>4096,4096,p.bin,LEFT>\r", 100)},
+      {"the canvas", "<font>Large<>" + repeat("\r", 7999)},  // 200,000 rows
+  };
+  const uint64_t in_use = address_space_in_use();
+  ASSERT_GT(in_use, 0u);
+  for (const Case& c : cases) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    // Room for this page's text, far too little for its pictures or canvas.
+    rlimit limit = saved;
+    limit.rlim_cur = in_use + (uint64_t(256) << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    const Status status = load(c.page);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+    const Failure expected{"ERROR", "Not enough memory for the page", 1, FailureOutput::box};
+    EXPECT_EQ(test::failure_of(status), expected) << c.rule;
+    EXPECT_EQ(document->failure, expected) << c.rule;
+    EXPECT_EQ(document->canvas, nullptr) << c.rule;
+    for (const ImageSlot& slot : document->images) EXPECT_EQ(slot.pixels, nullptr) << c.rule;
+  }
 }
 
 }  // namespace

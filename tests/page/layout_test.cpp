@@ -178,7 +178,7 @@ TEST_F(LayoutTest, ColourTagsKeepLowBitsAndTheLastFillColourWins) {
   show("<lcol>-1,256,2147483648><col>1,2,3>\r<bcol>9,9,9>\r<bcol>4,5,6>");
   EXPECT_EQ(document->link_colour, make_pixel(255, 0, 255));  // 2147483648 saturates, then 255
   EXPECT_EQ(document->colour, make_pixel(1, 2, 3));
-  EXPECT_EQ(page_fill_colour, make_pixel(4, 5, 6));
+  EXPECT_EQ(document->fill_colour, make_pixel(4, 5, 6));
   EXPECT_EQ(pixel(600, 400), make_pixel(4, 5, 6));
   show("a");
   EXPECT_EQ(pixel(600, 400), 0u);  // black without "<bcol>"

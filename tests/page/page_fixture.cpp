@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "tools/pcx_encode.h"
@@ -30,9 +29,9 @@ TestFonts::TestFonts()
       dos(make_strip({7, {}}, 12)) {}
 
 void TestFonts::register_fonts(Document& document) const {
-  document.add_font("Arial", arial.data(), 14, 1, 8, 1, 2048);
-  document.add_font("Large", large.data(), 25, 1, 8, 0, 2048);
-  document.add_font("Dos", dos.data(), 12, 0, 7, 0, 2048);
+  ASSERT_OK(document.add_font("Arial", arial.data(), 14, 1, 8, 1, 2048));
+  ASSERT_OK(document.add_font("Large", large.data(), 25, 1, 8, 0, 2048));
+  ASSERT_OK(document.add_font("Dos", dos.data(), 12, 0, 7, 0, 2048));
 }
 
 std::string pcx_picture(int width, int height, Pixel (*colour)(int x, int y)) {
@@ -47,7 +46,6 @@ std::string pcx_picture(int width, int height, Pixel (*colour)(int x, int y)) {
   }
   return encode_pcx_rgb(width, height, rgb.data());
 }
-
 
 uint64_t canvas_hash(const Document& document) {
   uint64_t hash = 14695981039346656037ull;
@@ -66,7 +64,7 @@ void PageTest::SetUp() {
   saved_ = getcwd(nullptr, 0);
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
   write_archive("", {});
-  archive.open_archive("articles.dat");
+  ASSERT_OK(archive.open_archive("articles.dat"));
   document = std::make_unique<Document>();
   document->init_document(640, kWhite, archive);
   fonts().register_fonts(*document);
@@ -74,7 +72,7 @@ void PageTest::SetUp() {
 
 void PageTest::TearDown() {
   document.reset();
-  if (archive.stream != nullptr) std::fclose(archive.stream);
+  archive.close_archive();
   ASSERT_EQ(chdir(saved_), 0);
   std::free(saved_);
 }
@@ -85,14 +83,17 @@ void PageTest::write_archive(const std::string& text, const Entries& extra) {
   test::write_file("articles.dat", test::make_archive(entries));
 }
 
-void PageTest::lay_out(const std::string& text, const Entries& extra) {
+Status PageTest::load(const std::string& text, const Entries& extra) {
   write_archive(text, extra);
   document->release_page();
-  document->load_page("page", archive);
+  return document->load_page("page", archive);
 }
+
+void PageTest::lay_out(const std::string& text, const Entries& extra) { ASSERT_OK(load(text, extra)); }
 
 void PageTest::show(const std::string& text, const Entries& extra) {
   lay_out(text, extra);
+  if (HasFatalFailure()) return;
   document->render_page(2.0f);
 }
 

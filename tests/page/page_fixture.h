@@ -12,6 +12,7 @@
 
 #include "archive/archive.h"
 #include "page/document.h"
+#include "tests/support/failure_checks.h"
 #include "tests/support/support.h"
 
 namespace pagetest {
@@ -54,10 +55,12 @@ class PageTest : public ::testing::Test {
   void TearDown() override;
 
   // Writes the archive with the page "page" and the extra entries, releases the
-  // page on show, then loads and renders the new one.
+  // page on show, then loads and renders the new one, which must load.
   void show(const std::string& text, const Entries& extra = {});
-  // Only the measure pass: layout_page.
+  // Only the measure pass: layout_page, which must succeed.
   void lay_out(const std::string& text, const Entries& extra = {});
+  // lay_out for a page that may fail.
+  Status load(const std::string& text, const Entries& extra = {});
 
   Pixel pixel(int x, int y) const { return document->canvas[int64_t(y) * kCanvasWidth + x]; }
   // The columns of row y where ink starts: a pixel that is not black after a black one.

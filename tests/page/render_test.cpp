@@ -1,7 +1,9 @@
 // Backgrounds, pictures and text drawn into the canvas.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "page/document.h"
 #include "page/line_store.h"
@@ -73,25 +75,36 @@ TEST_F(RenderTest, NewPictureBlocksAreZeroFilled) {
   EXPECT_EQ(pixel(6, 0), make_pixel(9, 9, 9));
 }
 
-TEST_F(RenderTest, MissingPicturesAreFatalAlsoWhenEmpty) {
-  for (const std::string tag : {"<img>4,4,gone.pcx,LEFT>", "<img>-4,4,gone.pcx,LEFT>",
-                                "<background>-1,5,gone.pcx<>"}) {
-    test::ProcessResult result = test::run_in_child([&] {
-      show(tag);
-      return 0;
-    });
-    EXPECT_EQ(result.status, 255) << tag;
-    EXPECT_EQ(result.err, "TAVRO LIBRARY ERROR: File not found : gone.pcx\n") << tag;
+TEST_F(RenderTest, AMissingOrRefusedPictureEndsTheLayoutAndReleasesThePageAlsoWhenEmpty) {
+  const Entries pictures = {{"p.pcx", pcx_picture(4, 4, red)}, {"bad.pcx", "not a picture"}};
+  const std::string missing = "File not found : gone.pcx";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<img>4,4,gone.pcx,LEFT>", missing},
+      {"<img>-4,4,gone.pcx,LEFT>", missing},
+      {"<background>-1,5,gone.pcx<>", missing},
+      {"<background>4,4,p.pcx<><img>4,4,p.pcx,LEFT>\r<img>4,4,gone.pcx,LEFT>", missing},
+      {"<img>4,4,p.pcx,LEFT><img>4,4,bad.pcx,LEFT>", "This isn't a pcx file"},
+  };
+  for (const auto& [page, text] : cases) {
+    const Failure expected{"TAVRO LIBRARY ERROR", text, -1, FailureOutput::box};
+    EXPECT_EQ(test::failure_of(load(page, pictures)), expected) << page;
+    EXPECT_EQ(document->failure, expected) << page;
+    EXPECT_EQ(document->canvas, nullptr) << page;
+    EXPECT_EQ(document->image_count, 0) << page;
+    EXPECT_EQ(document->has_background, 0) << page;
+    for (const ImageSlot& slot : document->images) {
+      EXPECT_EQ(slot.loaded, 0) << page;
+      EXPECT_EQ(slot.pixels, nullptr) << page;
+    }
   }
+  show("a");  // the next page lays out afresh
+  EXPECT_EQ(document->failure, std::nullopt);
+  EXPECT_NE(document->canvas, nullptr);
 }
 
-TEST_F(RenderTest, AMissingPageIsFatal) {
-  test::ProcessResult result = test::run_in_child([&] {
-    document->load_page("nope.tvr", archive);
-    return 0;
-  });
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.err, "TAVRO LIBRARY ERROR: File not found : nope.tvr\n");
+TEST_F(RenderTest, AMissingPageFails) {
+  EXPECT_EQ(test::failure_of(document->load_page("nope.tvr", archive)),
+            (Failure{"TAVRO LIBRARY ERROR", "File not found : nope.tvr", -1, FailureOutput::box}));
 }
 
 // Every tag once, over a background and two pictures. The hash was made by
