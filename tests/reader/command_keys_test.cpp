@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "image/jpeg.h"
 #include "platform/audio.h"
 #include "platform/headless.h"
 #include "display/display.h"
+#include "image/picture.h"
 #include "reader/command_keys.h"
+#include "reader/loading.h"
 #include "reader/reader_state.h"
 #include "reader/startup.h"
 #include "tests/reader/session_support.h"
@@ -153,11 +156,65 @@ TEST(CommandKeys, F5DrawsOneFrameTheDisplaySwitchTwoAndEnterSwitchesOnlyWithAlt)
   });
 }
 
-TEST(CommandKeys, CtrlSSavesTheWholePageAsAJpegNamedAfterIt) {
+// The display switch of F8 and of Alt+Enter: the window messages of a switch
+// set redraw_frames as they come (here a window system that tells activation
+// on every show and hide), and the command key sets 2 after them.
+TEST(CommandKeys, TheDisplaySwitchLeavesTwoFramesToDrawOverWhatItsWindowMessagesSet) {
   session::run([] {
     ViewerLevel level;
     session::enter_settled(level, "main.tvr");
+    headless::set_activation_on_show(true);
+    reader_state.redraw_frames = 5;
+    display.toggle_display_mode();
+    ASSERT_EQ(reader_state.redraw_frames, 1) << "the shown window's activation is the last message of a switch";
+
+    struct Case {
+      const char* name;
+      VirtualKey key;
+      int32_t alt_down;
+      int32_t mode_after;
+    } cases[] = {{"F8", kKeyF8, 0, 0}, {"Alt+Enter", kKeyEnter, 1, 1}, {"F8 again", kKeyF8, 0, 0}};
+    for (const Case& c : cases) {
+      reader_state.redraw_frames = 5;
+      reader_state.last_key = c.key;
+      reader_state.alt_down = c.alt_down;
+      handle_command_keys(0);
+      EXPECT_EQ(display.mode, c.mode_after) << c.name;
+      EXPECT_EQ(reader_state.redraw_frames, 2) << c.name;
+    }
+  });
+}
+
+// Where the loading picture was presented, and whether the screenshot existed then.
+struct LoadingPresents {
+  static inline int count = 0;
+  static inline bool saved_before = false;
+  static void record(const Pixel* picture) {
+    ++count;
+    saved_before = access("main.tvr.jpg", F_OK) == 0;
+    present_on_display(picture);
+  }
+};
+
+TEST(CommandKeys, CtrlSShowsTheLoadingPictureThenSavesTheWholePageAsAJpegNamedAfterIt) {
+  session::run([] {
+    ViewerLevel level;
+    session::enter_settled(level, "main.tvr");
+    set_present_function(LoadingPresents::record);
+    const int first_present = headless::present_count();
     press(level, {kKeyS}, true);
+    EXPECT_EQ(LoadingPresents::count, 1);
+    EXPECT_FALSE(LoadingPresents::saved_before) << "the loading picture is shown before the page is saved";
+    const std::vector<Pixel>& shown = headless::presented_pixels(first_present);
+    ASSERT_EQ(shown.size(), size_t(kScreenWidth) * kScreenHeight);
+    int differing = 0;
+    for (int y = 0; y < kLoadingImageHeight; ++y) {
+      for (int x = 0; x < kLoadingImageWidth; ++x) {
+        const Pixel p = loading_image[y * kLoadingImageWidth + x];
+        if (!is_key_colour(p)) differing += shown[size_t((140 + y) * kScreenWidth + 160 + x)] != p;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "the loading picture at (160, 140)";
     std::FILE* file = std::fopen("main.tvr.jpg", "rb");
     ASSERT_NE(file, nullptr);
     JpegPicture picture;
@@ -173,6 +230,7 @@ TEST(CommandKeys, CtrlSSavesTheWholePageAsAJpegNamedAfterIt) {
     EXPECT_NEAR(pixel[2], pixel_blue(test_issue::kMainFill), 8);
     std::free(picture.samples);
     EXPECT_EQ(reader_state.redraw_frames, 0) << "the two frames after the save brought the page back";
+    EXPECT_TRUE(session::present_shows_canvas(session::last_present(), 0));
   });
 }
 

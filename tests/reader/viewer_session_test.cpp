@@ -327,7 +327,7 @@ TEST(Links, ClosingTheWindowThreeLevelsDeepUnwindsEveryLevelAndReloadsTheTopPage
     EXPECT_EQ(reader_state.history.depth, 0);
     EXPECT_STREQ(reader_state.current_page, "main.tvr");
     ASSERT_NE(document.canvas, nullptr);
-    EXPECT_EQ(page_fill_colour, test_issue::kMainFill) << "the top page was laid out last";
+    EXPECT_EQ(document.fill_colour, test_issue::kMainFill) << "the top page was laid out last";
     leave_level();
     EXPECT_EQ(document.canvas, nullptr);
     EXPECT_EQ(reader_state.exit_request, kExitQuit);
