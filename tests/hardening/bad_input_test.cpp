@@ -22,6 +22,7 @@
 #include "platform/keys.h"
 #include "reader/startup.h"
 #include "tests/hardening/fixtures.h"
+#include "tests/support/failure_checks.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -73,7 +74,7 @@ std::string pcx_with_version(uint8_t version, uint8_t planes) {
 std::string jpeg_claiming(uint16_t width, uint16_t height) {
   test::TempDir dir;
   std::vector<uint8_t> rows(16 * 8 * 3, 128);
-  write_jpeg(dir.file("p.jpg").c_str(), 80, rows.data(), 16, 8);
+  EXPECT_OK(write_jpeg(dir.file("p.jpg").c_str(), 80, rows.data(), 16, 8));
   std::string bytes = test::read_file(dir.file("p.jpg"));
   size_t sof = bytes.find("\xFF\xC0");
   if (sof == std::string::npos) return bytes;
