@@ -1,7 +1,8 @@
 // The archive scan over arbitrary archive bytes. Every lookup must end, and its
 // answer must agree with the tools' own walk of the same bytes: an entry that
 // walk lists is found, first of its name, with its size and the stream at its
-// data; a name the walk never reached is not found.
+// data; a name the walk never reached is not found, and find_entry fails for it
+// with "File not found : NAME".
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -26,21 +27,29 @@ bool name_at(const std::string& bytes, uint64_t offset, std::string* name) {
 
 void check_lookup(ResourceArchive& archive, const ArchiveFile& walk, const std::string& bytes,
                   const std::string& name) {
-  bool found = archive.has_entry(name.c_str());
+  // The file is there to be reopened: has_entry cannot fail.
+  const Result<bool> lookup = archive.has_entry(name.c_str());
+  if (!lookup.ok()) std::abort();
+  const bool found = *lookup;
   const ArchiveFileEntry* expected = find_archive_entry(walk, name);
   if (expected != nullptr) {
     if (!found) std::abort();
     if (archive.entry_size != int32_t(expected->size)) std::abort();
     if (uint64_t(std::ftell(archive.stream)) != expected->data_offset) std::abort();
-    // The fatal lookup takes the same road when the name is there.
-    archive.find_entry(name.c_str());
+    // find_entry takes the same road when the name is there.
+    if (!archive.find_entry(name.c_str()).ok()) std::abort();
     if (uint64_t(std::ftell(archive.stream)) != expected->data_offset) std::abort();
     std::string data(expected->size, '\0');
     if (std::fread(data.data(), 1, data.size(), archive.stream) != data.size()) std::abort();
     if (data != bytes.substr(size_t(expected->data_offset), expected->size)) std::abort();
     return;
   }
-  if (!found) return;
+  const Status direct = archive.find_entry(name.c_str());
+  if (direct.ok() != found) std::abort();
+  if (!found) {
+    if (!(direct.failure() == archive_failure(("File not found : " + name).c_str()))) std::abort();
+    return;
+  }
   // Only the entry whose data the end of the file cuts off is found beyond the walk.
   if (!walk.damaged || walk.problem.rfind("archive ends inside the data", 0) != 0) std::abort();
   if (uint64_t(std::ftell(archive.stream)) != walk.break_offset) std::abort();
@@ -69,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (name_at(bytes, next, &partial)) names.insert(partial);
 
   ResourceArchive archive;
-  archive.open_archive(kPath);
+  if (!archive.open_archive(kPath).ok()) std::abort();
   for (const auto& name : names) check_lookup(archive, walk, bytes, name);
-  std::fclose(archive.stream);
   return 0;
 }

@@ -2,9 +2,12 @@
 // and height (1 to 64), the rest is the picture entry, looked up in a real
 // archive and decoded by load_jpeg_entry. The slot is allocated to exactly its
 // size, so any write past it is a finding; its fourth bytes must stay as they
-// were. The decoder's own result is checked on the same bytes.
+// were. The entry is there, so the load succeeds whatever the bytes; what the
+// decoder says comes as whole lines. The decoder's own result is checked on the
+// same bytes.
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "base/sizes.h"
 #include "fuzz/fuzz_support.h"
@@ -15,12 +18,19 @@ namespace {
 constexpr Pixel kUntouched = 0xA5C3E1F7;
 ResourceArchive archive;
 
+// At most one picture's worth of messages, each ending in a line end.
+void check_messages(const std::string& messages) {
+  if (messages.size() > kJpegMessagesBytes) std::abort();
+  if (!messages.empty() && messages.back() != '\n') std::abort();
+}
+
 void check_decoder(const uint8_t* data, size_t size) {
   std::FILE* stream = fuzz::open_bytes(data, size);
   if (stream == nullptr) return;
   JpegPicture picture;
   int decoded = read_jpeg_stream(stream, &picture);
   std::fclose(stream);
+  check_messages(picture.messages);
   if (decoded == 1) {
     if (picture.samples == nullptr || picture.refused) std::abort();
     if (picture.components != 1 && picture.components != 3) std::abort();
@@ -34,7 +44,7 @@ void check_decoder(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::set_up();
   fuzz::write_file("a.dat", std::string());
-  archive.open_archive("a.dat");
+  if (!archive.open_archive("a.dat").ok()) std::abort();
   return 0;
 }
 
@@ -50,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t count = size_t(width) * size_t(height);
   std::unique_ptr<Pixel[]> slot(new Pixel[count]);
   for (size_t i = 0; i < count; ++i) slot[i] = kUntouched;
-  load_jpeg_entry("p.jpg", slot.get(), width, height, archive);
+  std::string messages;
+  if (!load_jpeg_entry("p.jpg", slot.get(), width, height, archive, messages).ok()) std::abort();
+  check_messages(messages);
   for (size_t i = 0; i < count; ++i) {
     if (pixel_fourth(slot[i]) != pixel_fourth(kUntouched)) std::abort();
   }

@@ -2,8 +2,9 @@
 // cut into a page archive (fuzz/page_input.h), and "main.tvr" is loaded, laid
 // out and rendered twice, as the reader does on the way back from a link, with
 // the fonts of the fixed test library registered as start-up registers them.
-// A missing picture or a bad PCX header is a fatal error, the expected answer
-// to such input: it is caught and must carry the library error caption.
+// A missing picture or a bad PCX header fails the layout, the expected answer
+// to such input: the failure must be of the library family (or memory running
+// out), be the one the Document keeps, and leave the page released.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +13,10 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/page_input.h"
-#include "platform/fatal.h"
+#include "page/conventions.h"
 #include "page/document.h"
 #include "page/library_fonts.h"
+#include "page/pixel_block.h"
 #include "page/scan.h"
 #include "tests/hardening/fixtures.h"
 
@@ -35,15 +37,21 @@ void check_page(const Document& doc) {
 }
 
 bool show_page(Document& doc) {
-  try {
-    doc.load_page("main.tvr", page_archive);
-    doc.render_page(2.0f);
-  } catch (const fuzz::FatalExit& fatal) {
-    if (fatal.caption != kLibraryErrorCaption) std::abort();
-    // release_page frees every loaded slot, the one being filled included.
-    doc.release_page();
+  const Status status = doc.load_page("main.tvr", page_archive);
+  if (!status.ok()) {
+    const Failure& failure = status.failure();
+    const bool library = failure.caption == kLibraryErrorCaption && failure.status == kLibraryErrorStatus &&
+                         failure.output == FailureOutput::box;
+    if (!library && !(failure == out_of_memory_failure())) std::abort();
+    if (!doc.failure.has_value() || !(*doc.failure == failure)) std::abort();
+    if (doc.canvas != nullptr || doc.image_count != 0 || doc.has_background != 0) std::abort();
+    for (const ImageSlot& slot : doc.images) {
+      if (slot.loaded != 0 || slot.pixels != nullptr) std::abort();
+    }
     return false;
   }
+  if (doc.failure.has_value()) std::abort();
+  doc.render_page(kPageRenderOffset);
   check_page(doc);
   doc.release_page();
   return true;
@@ -55,11 +63,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::set_up();
   fuzz::write_file("library.dat", fixture::library());
   ResourceArchive library;
-  library.open_archive("library.dat");
-  read_font_strips(library, strips);
-  std::fclose(library.stream);
+  if (!library.open_archive("library.dat").ok() || !read_font_strips(library, strips).ok()) std::abort();
   fuzz::write_file("articles.dat", std::string());
-  page_archive.open_archive("articles.dat");
+  if (!page_archive.open_archive("articles.dat").ok()) std::abort();
   return 0;
 }
 
@@ -68,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file("articles.dat", fixture::archive(fuzz::split_page_input(input)));
   auto doc = std::make_unique<Document>();
   doc->init_document(640, kWhite, page_archive);
-  register_library_fonts(*doc, strips);
+  if (!register_library_fonts(*doc, strips).ok()) std::abort();
   if (show_page(*doc)) show_page(*doc);
   return 0;
 }

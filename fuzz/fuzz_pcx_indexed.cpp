@@ -1,6 +1,7 @@
 // The 8-bit PCX decoder over arbitrary bytes, into fixed destinations of exactly
 // their size (a font strip buffer and a small one) and a 768-byte palette. A
-// header the decoder refuses must be refused with the text the header check gives.
+// header the decoder refuses must be refused with the text the header check
+// gives, the destination and the palette untouched.
 #include <cstdlib>
 #include <memory>
 
@@ -11,9 +12,16 @@ namespace {
 void decode_into(const uint8_t* data, size_t size, size_t dest_bytes) {
   std::unique_ptr<uint8_t[]> dest(new uint8_t[dest_bytes]());
   std::unique_ptr<uint8_t[]> palette(new uint8_t[kPcxPaletteBytes]());
-  fuzz::decode_pcx_checked(data, size, PcxDecoder::indexed, [&](ResourceArchive& archive, std::FILE* stream) {
-    decode_pcx_indexed(archive, stream, dest.get(), dest_bytes, palette.get());
+  const bool decoded = fuzz::decode_pcx_checked(data, size, PcxDecoder::indexed, [&](std::FILE* stream) {
+    return decode_pcx_indexed(stream, dest.get(), dest_bytes, palette.get());
   });
+  if (decoded) return;
+  for (size_t i = 0; i < dest_bytes; ++i) {
+    if (dest[i] != 0) std::abort();
+  }
+  for (int i = 0; i < kPcxPaletteBytes; ++i) {
+    if (palette[size_t(i)] != 0) std::abort();
+  }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "archive/format.h"
-#include "platform/fatal.h"
 
 namespace fuzz {
 
@@ -19,10 +18,6 @@ void remove_working_folder() {
   std::error_code ignored;
   std::filesystem::remove_all(working_folder, ignored);
 }
-
-// A box that never returns: the fatal exit becomes an exception. Uncaught, it
-// ends the target with an abort, which the fuzzer reports as a finding.
-bool throw_fatal(const char* caption, const char* text) { throw FatalExit{caption, text}; }
 
 }  // namespace
 
@@ -36,7 +31,6 @@ void set_up() {
   }
   working_folder = pattern;
   std::atexit(remove_working_folder);
-  set_message_box_function(throw_fatal);
 }
 
 void write_file(const char* path, const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // What the fuzz targets share: a private working folder (archive paths are at
-// most 19 characters, so archives are written there under short names), and a
-// trap that turns the program's fatal exit into an exception the target can
-// catch where a fatal error is the expected answer to its input.
+// most 19 characters, so archives are written there under short names). The
+// core returns its failures, so a failure is an ordinary answer to an input;
+// the targets hold it to what the input calls for, and abort where it is not.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +11,8 @@
 
 namespace fuzz {
 
-// The caption and text a fatal error would have shown before exiting.
-struct FatalExit {
-  std::string caption;
-  std::string text;
-};
-
-// Makes a fresh temporary folder the current one (removed at exit) and installs
-// the fatal trap. Call once from LLVMFuzzerInitialize.
+// Makes a fresh temporary folder the current one (removed at exit). Call once
+// from LLVMFuzzerInitialize.
 void set_up();
 
 // Writes bytes to path (relative to the working folder), replacing the file.

@@ -38,7 +38,7 @@ std::string jpeg_picture(int width, int height, int quality) {
   std::vector<uint8_t> rows(size_t(width) * height * 3);
   for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 13 / 7);
   const char* path = "seed.tmp-jpg";
-  write_jpeg(path, quality, rows.data(), width, height);
+  if (!write_jpeg(path, quality, rows.data(), width, height).ok()) std::abort();
   std::string bytes;
   if (std::FILE* file = std::fopen(path, "rb")) {
     char buffer[4096];
