@@ -93,7 +93,7 @@ void BM_PageLoadAndRender(benchmark::State& state) {
   state.counters["ratio_to_memset"] = page_seconds / memset_seconds;
   state.counters["page_ms"] = benchmark::Counter(page_seconds * 1000, benchmark::Counter::kAvgIterations);
   state.counters["memset_ms"] = benchmark::Counter(memset_seconds * 1000, benchmark::Counter::kAvgIterations);
-  std::fclose(archive.stream);
+  archive.close_archive();
   std::remove("articles.dat");
   if (chdir("/") == 0) rmdir(folder);
 }
