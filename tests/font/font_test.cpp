@@ -166,7 +166,7 @@ int32_t measure(const FontTable& table, const std::string& text) {
 
 TEST_F(FontTableTest, MeasureSumsWidthPlusSpacingUpToTheRunsEnd) {
   FontRecord& f = table_.fonts[0];
-  f.glyph_end['a'] = f.glyph_start['a'] + 6;
+  f.glyph_end[int('a')] = f.glyph_start[int('a')] + 6;
   struct Case {
     std::string text;
     int32_t width;
