@@ -95,6 +95,15 @@ class EntryScanner {
 
 }  // namespace
 
+ResourceArchive::Identity ResourceArchive::identity_of(const struct stat& facts) {
+  return Identity{true,
+                  uint64_t(facts.st_dev),
+                  uint64_t(facts.st_ino),
+                  int64_t(facts.st_size),
+                  int64_t(facts.st_mtim.tv_sec),
+                  int64_t(facts.st_mtim.tv_nsec)};
+}
+
 Failure archive_failure(const char* message) { return library_failure(message); }
 
 Status ResourceArchive::open_archive(const char* file_path) {
@@ -108,15 +117,17 @@ Status ResourceArchive::open_archive(const char* file_path) {
 }
 
 Status ResourceArchive::rewind_archive() {
+  // The file at the path is the one open, unchanged: it need not be opened again.
+  struct stat facts {};
+  if (stream != nullptr && identity_.known && stat(path, &facts) == 0 && identity_of(facts) == identity_) {
+    std::clearerr(stream);
+    return {};
+  }
   close_archive();
   stream = std::fopen(path, "rb");
   if (stream == nullptr) return archive_failure("cannot rewind library");
-  struct stat facts {};
   Identity now;
-  if (fstat(fileno(stream), &facts) == 0) {
-    now = Identity{uint64_t(facts.st_dev),        uint64_t(facts.st_ino),        int64_t(facts.st_size),
-                   int64_t(facts.st_mtim.tv_sec), int64_t(facts.st_mtim.tv_nsec)};
-  }
+  if (fstat(fileno(stream), &facts) == 0) now = identity_of(facts);
   if (!(now == identity_)) {
     forget_entries();
     identity_ = now;

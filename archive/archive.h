@@ -1,6 +1,8 @@
 // The resource archive reader: named entries in "library.dat" and "articles.dat".
 //
-// A lookup reopens the file and finds the first entry of the name; afterwards
+// A lookup goes back to the start of the file at the path, opening it again
+// when it is no longer the file open or has changed, and finds the first entry
+// of the name; afterwards
 // `stream` stands at the entry's first data byte and `entry_size` holds its
 // size. Failures are returned, in the library family ("TAVRO LIBRARY ERROR",
 // exit status -1).
@@ -8,9 +10,8 @@
 // The archive remembers every entry its scans have passed (the first of each
 // name) and where the scan stopped: a remembered name is a seek straight to its
 // data, any other name continues the scan from where it stopped, so each byte
-// of the names is read once however many lookups there are. The file is asked
-// for its identity at every reopen; a file that changed forgets what was
-// remembered of it.
+// of the names is read once however many lookups there are. A file that
+// changed forgets what was remembered of it.
 //
 // Bounds: a name in the file longer than 19 bytes, a size field cut off by the
 // end of the file, a negative size and a read error all end the scan, for good,
@@ -27,6 +28,8 @@
 
 #include "archive/format.h"
 #include "base/failure.h"
+
+struct stat;
 
 class ResourceArchive {
  public:
@@ -58,10 +61,12 @@ class ResourceArchive {
   };
   // What tells one file from another, or from itself changed.
   struct Identity {
+    bool known = false;
     uint64_t device = 0, inode = 0;
     int64_t size = 0, modified_seconds = 0, modified_nanoseconds = 0;
     bool operator==(const Identity&) const = default;
   };
+  static Identity identity_of(const struct stat& facts);
 
   bool locate(const char* name);
   bool scan_to(const std::string& name);
@@ -70,7 +75,7 @@ class ResourceArchive {
   std::unordered_map<std::string, Place> entries_;  // the first entry of each name passed
   int64_t scan_offset_ = 0;                          // the next entry's name, not yet read
   bool scan_ended_ = false;                          // the end of the file or a damaged point met
-  Identity identity_;
+  Identity identity_;                                // of the file open
 };
 
 // A failure of the library family with this text.

@@ -52,12 +52,31 @@ Status Document::load_page(const char* name, ResourceArchive& page_archive) {
   return layout_page(page_archive.stream, page_archive.entry_size);
 }
 
+Status Document::trace_page(const char* name, ResourceArchive& page_archive) {
+  release_page();
+  TAVRO_TRY(page_archive.find_entry(name));
+  failure.reset();
+  colour = default_colour;
+  link_count = 0;
+  links_opened.reset();
+  links_completed.reset();
+  fill_colour = make_pixel(0, 0, 0);
+  link_colour = kWhite;
+  line_count = lines.store_page_text(page_archive.stream, page_archive.entry_size, observer);
+  tracing_ = true;
+  render_page(0.0f);  // without a canvas: nothing is drawn
+  tracing_ = false;
+  return {};
+}
+
 Status Document::layout_page(std::FILE* stream, int32_t size) {
   release_page();  // a page that was never released leaves nothing behind
   failure.reset();
   image_count = 0;
   colour = default_colour;
   link_count = 0;
+  links_opened.reset();
+  links_completed.reset();
   has_background = 0;
   fill_colour = make_pixel(0, 0, 0);
   literal_mode = 0;
@@ -79,7 +98,6 @@ Status Document::layout_page(std::FILE* stream, int32_t size) {
   max_scroll = wrap32(int64_t(y) - kMinCanvasRows);
 
   canvas_rows = std::max(y, kMinCanvasRows);
-  if (!draws) return {};
   int64_t count = int64_t(kCanvasWidth) * canvas_rows;
   Result<Pixel*> block = new_pixel_block(count);
   if (!block) {

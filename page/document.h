@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <bitset>
 #include <optional>
 #include <string>
 
@@ -67,6 +68,10 @@ struct Document : FontTable {
   Pixel link_colour = 0;
   LinkRecord links[kMaxLinks];
   int32_t link_count = 0;
+  // The records the page on show wrote: opened by "<link=", completed by
+  // "</link>". The others hold what the pages before left, which is what a
+  // caller following records from page to page needs to tell apart.
+  std::bitset<kMaxLinks> links_opened, links_completed;
   Pixel* canvas = nullptr;
   int32_t canvas_rows = 0;  // max(page height, 480) while a canvas is held
   uint8_t has_background = 0;
@@ -76,10 +81,6 @@ struct Document : FontTable {
   int32_t page_width = 0;
   int32_t literal_mode = 0;
   Pixel fill_colour = 0;  // a new canvas's colour; black at every page load, set by "<bcol>"
-  // False: pages are laid out and rendered without pictures, background or
-  // canvas (all empty, nothing drawn); positions, links, styles and heights
-  // come out exactly as in a full layout, which never depends on them.
-  bool draws = true;
   LineStore lines;        // the text of the page on show
   // Told what the engine meets (page/observer.h); none in the reader, where
   // what the JPEG decoder says goes to standard error.
@@ -96,6 +97,13 @@ struct Document : FontTable {
   // missing) and lays it out.
   Status load_page(const char* name, ResourceArchive& page_archive);
   Status layout_page(std::FILE* stream, int32_t size);
+  // Looks the page up and runs its render pass alone, reading its tags and
+  // none of its text: the styles defined, and the link records with their
+  // targets, top and bottom, come out as load_page and render_page make them
+  // (tags never depend on the measure pass, on what is drawn or on where text
+  // ends), but x positions are not computed and nothing is drawn. The Document
+  // holds no page afterwards; link_count and the links stay as recorded.
+  Status trace_page(const char* name, ResourceArchive& page_archive);
   void render_page(float x_offset);
   // Frees the page's pictures, background and canvas; the link records keep
   // their contents. A second call frees nothing.
@@ -141,4 +149,6 @@ struct Document : FontTable {
 
   void put_character(uint8_t code, int32_t& x, int32_t y, Pass pass);
   void tile_background();
+
+  bool tracing_ = false;  // within trace_page
 };

@@ -135,6 +135,12 @@ int32_t Document::interpret_line(int32_t start_x, int32_t y, const uint8_t* line
       }
       if (observer != nullptr) observer->plain_angle(p, pass);
     }
+    if (tracing_) {
+      // Only tags are wanted: on to the line's next '<'.
+      p = reinterpret_cast<const uint8_t*>(std::strchr(reinterpret_cast<const char*>(p) + 1, '<'));
+      if (p == nullptr) return y;
+      continue;
+    }
     put_character(*p, x, y, pass);
     // The wrap test looks at the next byte's glyph width alone: no spacing, no
     // fixed cell, glyph 32 for a space.
@@ -287,6 +293,7 @@ const uint8_t* Document::apply_link(const uint8_t* at, const uint8_t* args, int3
     // The record stays open (link_count unchanged) until "</link>"; a second
     // "<link=" before it overwrites it.
     LinkRecord& link = links[link_count];
+    links_opened.set(size_t(link_count));
     link.top = y;
     link.bottom = wrap32(int64_t(y) + font().height);
     link.x_start = x;
@@ -304,6 +311,7 @@ const uint8_t* Document::apply_end_link(const uint8_t* at, const uint8_t* args, 
   // Completes whatever the record holds, also without an open "<link=".
   if (link_count < kMaxLinks) {
     links[link_count].x_end = x;
+    links_completed.set(size_t(link_count));
     ++link_count;
   }
   return args;
@@ -337,6 +345,7 @@ const uint8_t* Document::apply_style(const uint8_t* at, const uint8_t* args) {
 }
 
 const uint8_t* Document::apply_alignment(Tag tag, const uint8_t* args, int32_t& x) {
+  if (tracing_) return args;
   if (tag == Tag::right) x = wrap32(int64_t(page_width) - measure_run(args));
   if (tag == Tag::left) x = 0;  // not the start x of the line
   if (tag == Tag::center) x = wrap32(int64_t(page_width / 2) - measure_run(args) / 2);
@@ -356,11 +365,6 @@ const uint8_t* Document::apply_background(const uint8_t* args, Pass pass) {
   if (next == nullptr) return nullptr;
   has_background = 1;
   const int32_t width = number_at(lines, args), height = number_at(lines, past(lines, args, ','));
-  if (!draws) {
-    background.width = background.height = 0;
-    background.pixels = nullptr;
-    return next;
-  }
   if (!prepare_block(background, width, height)) return nullptr;
   WindowName picture = name_at(lines, name, "<", observer, pass);
   if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, true)) {
@@ -387,15 +391,10 @@ const uint8_t* Document::apply_image(const uint8_t* at, const uint8_t* args, int
   slot.loaded = 1;  // set first: release_page frees what a failure leaves
   slot.x = x;
   slot.y = y;
-  if (draws) {
-    if (!prepare_block(slot, width, height)) return nullptr;
-    WindowName picture = name_at(lines, name, "<,", observer, pass);
-    if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, false)) {
-      if (!load_slot(slot, name, picture.text)) return nullptr;
-    }
-  } else {
-    slot.width = slot.height = 0;
-    slot.pixels = nullptr;
+  if (!prepare_block(slot, width, height)) return nullptr;
+  WindowName picture = name_at(lines, name, "<,", observer, pass);
+  if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, false)) {
+    if (!load_slot(slot, name, picture.text)) return nullptr;
   }
   // The alignment uses the declared width, also for an empty picture.
   if (match_prefix(align, "CENTER", 6)) {

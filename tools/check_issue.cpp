@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <vector>
@@ -58,6 +59,7 @@ struct UnknownStyle {
 
 // What checking one page found, kept until the pages are taken in order.
 struct CheckedPage {
+  std::optional<Failure> failure;  // the archive could not be read again
   std::vector<Finding> findings;
   std::vector<LinkPlace> records;  // one a completed link record, in their order
   std::vector<UnknownStyle> unknown_styles;
@@ -220,7 +222,12 @@ bool PageCheck::picture_wanted(const uint8_t* name_at, const char* name, int32_t
   auto found = pictures_.find(name);
   if (found == pictures_.end()) {
     const PictureDecoder decoder = kind == PictureKind::jpeg ? PictureDecoder::jpeg : PictureDecoder::pcx_rgb;
-    found = pictures_.emplace(name, exit_on_failure(examine_picture(articles_, name, decoder))).first;
+    Result<PictureFacts> facts = examine_picture(articles_, name, decoder);
+    if (!facts) {
+      if (!page_.found.failure) page_.found.failure = facts.failure();
+      return false;
+    }
+    found = pictures_.emplace(name, std::move(*facts)).first;
   }
   const PictureFacts& facts = found->second;
   if (!facts.found) {
@@ -252,7 +259,13 @@ CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
     records.resize(visit.links.size());  // link_closed met each record already; this guards the indexes
     for (size_t k = 0; k < visit.links.size(); ++k) {
       const std::string target = link_page_name(visit.links[k]);
-      if (records[k].opened && !pages_.holds(target)) {
+      if (!records[k].opened) continue;
+      Result<bool> held = holds_page(pages_, target);
+      if (!held) {
+        page_.found.failure = held.failure();
+        break;
+      }
+      if (!*held) {
         add(records[k].place, Severity::error, "link target " + quoted(target) + " is not in articles.dat");
       }
     }
@@ -260,81 +273,84 @@ CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
   return std::move(page_.found);
 }
 
-// One worker's archives, fonts, Document and observer.
+// A page archive, Document and observer of a thread's own, the fonts drawn
+// from the strips read once.
 struct CheckWorker {
-  ResourceArchive library, articles;
-  LibraryFontStrips strips;  // the fonts point into it
+  ResourceArchive articles;
   std::unique_ptr<Document> document = std::make_unique<Document>();
   std::unique_ptr<PageCheck> check;
 };
 
-// Opens the archives and registers the fonts; the library's findings go to `report`.
-std::unique_ptr<CheckWorker> open_worker(CheckReport& report) {
+std::unique_ptr<CheckWorker> open_worker(const LibraryFontStrips& strips) {
   auto worker = std::make_unique<CheckWorker>();
-  exit_on_failure(worker->library.open_archive("library.dat"));
   exit_on_failure(worker->articles.open_archive(kArticlesFile));
   worker->document->init_document(kCanvasWidth, kWhite, worker->articles);
-  exit_on_failure(check_library(worker->library, worker->strips, *worker->document, report));
+  register_checked_fonts(*worker->document, strips);
   worker->check = std::make_unique<PageCheck>(worker->articles, *worker->document);
-  worker->document->observer = worker->check.get();
   return worker;
 }
 
-// The issue's pages in the reading order, checked on the workers' threads,
-// their findings added page by page in that order.
-void walk(size_t jobs, const ArchiveFile& listing, CheckReport& report) {
-  std::vector<std::unique_ptr<CheckWorker>> workers;
-  workers.push_back(open_worker(report));
-  CheckWorker& first = *workers.front();
-  if (!PageLookup(first.articles).holds(kMainPage)) {
+// The issue's pages in the reading order, checked on `jobs` threads, their
+// findings added page by page in that order.
+void walk(size_t jobs, const LibraryFontStrips& strips, const ArchiveFile& listing, CheckReport& report) {
+  std::unique_ptr<CheckWorker> planner = open_worker(strips);
+  PageLookup lookup(planner->articles);
+  if (!exit_on_failure(holds_page(lookup, kMainPage))) {
     report.add(Finding{0, kArticlesFile, 0, 0, Severity::error, "no page \"main.tvr\"; the reader cannot start"});
   }
-  const std::vector<PageVisit> order = plan_reading_order(*first.document, first.articles, {kMainPage, kHelpPage});
-  // What the styles are once every page has been shown.
-  Document& planned = *first.document;
-  const std::vector<StyleRecord> final_styles(planned.styles, planned.styles + planned.style_count);
-  auto defined_at_end = [&](const std::string& name) {
-    for (const StyleRecord& style : final_styles) {
-      if (name == style.name) return true;
-    }
-    return false;
-  };
-
-  // Every worker reads the same library; its findings are told once.
-  CheckReport told;
-  while (workers.size() < std::min(jobs, order.size())) workers.push_back(open_worker(told));
+  std::vector<std::unique_ptr<CheckWorker>> workers;
   std::vector<PageWorker> page_workers;
-  for (auto& worker : workers) page_workers.push_back(PageWorker{worker->document.get(), &worker->articles});
-  std::vector<CheckedPage> checked(order.size());
-  std::vector<CheckedPage> taken;  // in the reading order
+  for (size_t w = 0; w < jobs; ++w) {
+    workers.push_back(open_worker(strips));
+    workers.back()->document->observer = workers.back()->check.get();
+    page_workers.push_back(PageWorker{workers.back()->document.get(), &workers.back()->articles});
+  }
+
+  std::mutex checked_mutex;
+  std::map<size_t, CheckedPage> checked;  // checked and not yet taken, by index
+  std::vector<CheckedPage> taken;         // in the reading order
+  std::vector<std::string> names;         // of the pages taken
   std::optional<Failure> failed;
-  render_in_order(
-      order, page_workers,
-      [&](size_t worker, size_t index) { workers[worker]->check->begin_page(order[index], int(index) + 1); },
-      [&](size_t worker, size_t index, const Document* document) {
-        checked[index] = workers[worker]->check->end_page(order[index], document != nullptr);
-      },
-      [&](size_t index, const std::optional<Failure>& failure) {
-        if (failure) {
-          failed = failure;
-          return false;
-        }
-        CheckedPage& page = checked[index];
-        const PageVisit& visit = order[index];
-        if (visit.start == 0 && visit.depth == kMostLinksInARow + 1) {  // start 0 is "main.tvr"
-          const Place place = taken[visit.from_page].records[visit.from_link].place;
-          report.add(Finding{int(visit.from_page) + 1, order[visit.from_page].name, place.line, place.column,
-                             Severity::warning,
-                             "this link is the 11th in a row from \"main.tvr\"; the reader follows no more than 10"});
-        }
-        for (Finding& finding : page.findings) report.add(std::move(finding));
-        page.findings.clear();
-        taken.push_back(std::move(page));
-        return true;
-      });
+  auto begin = [&](size_t worker, const PageVisit& visit, size_t index) {
+    workers[worker]->check->begin_page(visit, int(index) + 1);
+  };
+  auto draw = [&](size_t worker, const PageVisit& visit, size_t index, const Document* document) {
+    CheckedPage page = workers[worker]->check->end_page(visit, document != nullptr);
+    std::lock_guard<std::mutex> lock(checked_mutex);
+    checked[index] = std::move(page);
+  };
+  auto take = [&](const PageVisit& visit, size_t index, const std::vector<LinkRecord>&,
+                  const std::optional<Failure>& failure) {
+    CheckedPage page;
+    {
+      std::lock_guard<std::mutex> lock(checked_mutex);
+      page = std::move(checked[index]);
+      checked.erase(index);
+    }
+    if (failure || page.failure) {
+      failed = failure ? failure : page.failure;
+      return false;
+    }
+    if (visit.start == 0 && visit.depth == kMostLinksInARow + 1) {  // start 0 is "main.tvr"
+      const Place place = taken[visit.from_page].records[visit.from_link].place;
+      report.add(Finding{int(visit.from_page) + 1, names[visit.from_page], place.line, place.column,
+                         Severity::warning,
+                         "this link is the 11th in a row from \"main.tvr\"; the reader follows no more than 10"});
+    }
+    for (Finding& finding : page.findings) report.add(std::move(finding));
+    page.findings.clear();
+    taken.push_back(std::move(page));
+    names.push_back(visit.name);
+    return true;
+  };
+  const Status walked = walk_in_order(PagePlanner{planner->document.get(), &planner->articles},
+                                      {kMainPage, kHelpPage}, page_workers, begin, draw, take);
   if (failed) exit_with(*failed);
+  exit_on_failure(walked);
   report.pages_checked = int32_t(taken.size());
 
+  // What the styles are once every page has been shown: the planner's.
+  auto defined_at_end = [&](const std::string& name) { return style_defined_in(*planner->document, name); };
   for (CheckedPage& page : taken) {
     for (UnknownStyle& unknown : page.unknown_styles) {
       unknown.finding.message =
@@ -344,9 +360,8 @@ void walk(size_t jobs, const ArchiveFile& listing, CheckReport& report) {
       report.add(std::move(unknown.finding));
     }
   }
-  std::set<std::string> listed;
-  for (const PageVisit& visit : order) listed.insert(visit.name);
-  int next_group = int(order.size()) + 1;
+  std::set<std::string> listed(names.begin(), names.end());
+  int next_group = int(names.size()) + 1;
   for (const ArchiveFileEntry& entry : listing.entries) {
     if (!is_page_name(entry.name) || !listed.insert(entry.name).second) continue;
     report.add(Finding{next_group++, entry.name, 1, 1, Severity::warning,
@@ -362,6 +377,10 @@ CheckReport check_issue(const std::string& library_bytes, const std::string& art
   const ArchiveFile listing = walk_archive(articles_bytes);
   report_damage(kArticlesFile, listing, report);
 
-  walk(jobs, listing, report);
+  ResourceArchive library;
+  exit_on_failure(library.open_archive("library.dat"));
+  LibraryFontStrips strips;  // every Document's fonts point into it
+  exit_on_failure(check_library(library, strips, report));
+  walk(jobs, strips, listing, report);
   return report;
 }

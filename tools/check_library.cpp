@@ -67,10 +67,14 @@ void report_markers(int index, const LibraryFontStrips& strips, CheckReport& rep
 
 }  // namespace
 
-Status check_library(ResourceArchive& library, LibraryFontStrips& strips, Document& document, CheckReport& report) {
+Status check_library(ResourceArchive& library, LibraryFontStrips& strips, CheckReport& report) {
   TAVRO_TRY(check_loading_picture(library, report));
   for (int i = 0; i < kLibraryFontCount; ++i) TAVRO_TRY(read_strip(library, i, strips, report));
   for (int i = 0; i < kLibraryFontCount; ++i) report_markers(i, strips, report);
+  return {};
+}
+
+void register_checked_fonts(Document& document, const LibraryFontStrips& strips) {
   for (const LibraryFont& font : kLibraryFonts) {
     const int32_t stride = kLibraryStrips[font.strip].stride;
     const uint8_t* pixels = strips.strips[font.strip].data();
@@ -79,5 +83,4 @@ Status check_library(ResourceArchive& library, LibraryFontStrips& strips, Docume
       (void)document.add_font(font.name, nullptr, font.height, font.spacing, font.space_width, font.alpha, stride);
     }
   }
-  return {};
 }

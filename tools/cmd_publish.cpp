@@ -1,10 +1,13 @@
 // publish: an issue as a static web site that any browser reads as the reader
 // shows it, without the program.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -88,40 +91,52 @@ int run_publish(const std::vector<std::string>& given) {
 
   SiteFiles files;
   std::vector<PublishedPage> pages;
-  const std::vector<PageVisit> order = plan_reading_order(issue->document, issue->articles, {kMainPage});
   std::vector<std::unique_ptr<IssueRenderer>> renderers;
-  std::vector<PagePictureMessages> messages(std::min(jobs, order.size()));
+  std::vector<PagePictureMessages> messages(jobs);
   std::vector<PageWorker> workers;
-  for (size_t w = 0; w < messages.size(); ++w) {
-    renderers.push_back(w == 0 ? std::move(issue) : open_issue());
+  for (size_t w = 0; w < jobs; ++w) {
+    renderers.push_back(open_issue_sharing_fonts(*issue));
     renderers.back()->document.observer = &messages[w];
     workers.push_back(PageWorker{&renderers.back()->document, &renderers.back()->articles});
   }
-  std::vector<DrawnPage> drawn(order.size());
-  auto draw = [&](size_t worker, size_t index, const Document* document) {
-    DrawnPage& page = drawn[index];
+  // Pages drawn and not yet taken, by their index in the reading order.
+  std::mutex drawn_mutex;
+  std::map<size_t, DrawnPage> drawn;
+  auto draw = [&](size_t worker, const PageVisit&, size_t index, const Document* document) {
+    DrawnPage page;
     page.messages = std::move(messages[worker].text);
     messages[worker].text.clear();
-    if (document == nullptr) return;
-    page.canvas_rows = document->canvas_rows;
-    page.link_colour = document->link_colour;
-    if (!encode_canvas_png(*document, &page.png, &page.error)) page.png.clear();
-  };
-  std::optional<Failure> failed;
-  auto take = [&](size_t index, const std::optional<Failure>& failure) {
-    DrawnPage page = std::move(drawn[index]);
-    std::fputs(page.messages.c_str(), stderr);
-    if (failure) {
-      failed = failure;
-      return false;
+    if (document != nullptr) {
+      page.canvas_rows = document->canvas_rows;
+      page.link_colour = document->link_colour;
+      if (!encode_canvas_png(*document, &page.png, &page.error)) page.png.clear();
     }
-    const PageVisit& visit = order[index];
+    std::lock_guard<std::mutex> lock(drawn_mutex);
+    drawn[index] = std::move(page);
+  };
+  std::string write_error;
+  auto take = [&](const PageVisit& visit, size_t index, const std::vector<LinkRecord>& links,
+                  const std::optional<Failure>& failure) {
+    DrawnPage page;
+    {
+      std::lock_guard<std::mutex> lock(drawn_mutex);
+      page = std::move(drawn[index]);
+      drawn.erase(index);
+    }
+    std::fputs(page.messages.c_str(), stderr);
+    if (failure) return false;
     const std::string stem = files.add(visit.name);
     const std::string png_path = (out / (stem + ".png")).string();
-    if (!page.error.empty()) tool_fail(2, "cannot write " + png_path + ": " + page.error);
-    write_file_or_fail(png_path, page.png);
+    if (!page.error.empty()) {
+      write_error = "cannot write " + png_path + ": " + page.error;
+      return false;
+    }
+    if (!write_file_atomically(png_path, page.png)) {
+      write_error = "cannot write " + png_path + ": " + std::strerror(errno);
+      return false;
+    }
     PublishedPage published{visit.name, stem + ".png", page.canvas_rows, page.link_colour, {}};
-    for (const LinkRecord& link : visit.links) {
+    for (const LinkRecord& link : links) {
       if (auto anchor = link_anchor(link, page.canvas_rows)) {
         published.links.push_back({*anchor, link_page_name(link), ""});
       }
@@ -129,8 +144,11 @@ int run_publish(const std::vector<std::string>& given) {
     pages.push_back(std::move(published));
     return true;
   };
-  render_in_order(order, workers, nullptr, draw, take);
-  if (failed) exit_with(*failed);
+  // Ended only once the walk's threads have: a failure met while taking a page is kept until then.
+  const Status walked =
+      walk_in_order(PagePlanner{&issue->document, &issue->articles}, {kMainPage}, workers, nullptr, draw, take);
+  if (!write_error.empty()) tool_fail(2, write_error);
+  exit_on_failure(walked);
 
   // Every page the site holds is known only once the walk has ended.
   for (PublishedPage& page : pages) {

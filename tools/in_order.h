@@ -1,6 +1,6 @@
 // Work on numbered items spread over threads, its results taken in number
 // order on the calling thread, so what a command writes is the same for any
-// number of threads.
+// number of threads. The items may still be coming while the work runs.
 #pragma once
 
 #include <condition_variable>
@@ -10,15 +10,17 @@
 #include <thread>
 #include <vector>
 
-// Runs work(worker, i) for every i below count, worker in [0, workers) naming
-// the thread (each worker's calls come from one thread), and take(i, result)
-// on the calling thread for i = 0, 1, 2... as the results come. take returns
-// false to stop: no item is taken after it, and no new work starts. Workers run
-// at most `ahead` items past the last one taken, which bounds the results held.
-template <class Result, class Work, class Take>
-void run_in_order(size_t count, size_t workers, size_t ahead, Work work, Take take) {
-  if (workers <= 1 || count <= 1) {
-    for (size_t i = 0; i < count; ++i) {
+// Runs work(worker, i) for every item i, worker in [0, workers) naming the
+// thread (each worker's calls come from one thread), and take(i, result) on
+// the calling thread for i = 0, 1, 2... as the results come. exists(i) tells
+// whether item i exists, waiting until that is known; items are numbered
+// without gaps. take returns false to stop: no item is taken after it, and no
+// new work starts. Workers run at most `ahead` items past the last one taken,
+// which bounds the results held.
+template <class Result, class Exists, class Work, class Take>
+void run_in_order(Exists exists, size_t workers, size_t ahead, Work work, Take take) {
+  if (workers <= 1) {
+    for (size_t i = 0; exists(i); ++i) {
       Result result = work(size_t(0), i);
       if (!take(i, result)) return;
     }
@@ -34,10 +36,11 @@ void run_in_order(size_t count, size_t workers, size_t ahead, Work work, Take ta
   auto run_worker = [&](size_t worker) {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return stopped || next >= count || next < taken + ahead; });
-      if (stopped || next >= count) return;
+      changed.wait(lock, [&] { return stopped || next < taken + ahead; });
+      if (stopped) return;
       const size_t i = next++;
       lock.unlock();
+      if (!exists(i)) return;  // nor does any item after it
       Result result = work(worker, i);
       lock.lock();
       done.emplace(i, std::move(result));
@@ -48,24 +51,24 @@ void run_in_order(size_t count, size_t workers, size_t ahead, Work work, Take ta
   threads.reserve(workers);
   for (size_t worker = 0; worker < workers; ++worker) threads.emplace_back(run_worker, worker);
 
-  {
+  while (exists(taken)) {
     std::unique_lock<std::mutex> lock(mutex);
-    while (taken < count) {
-      changed.wait(lock, [&] { return done.count(taken) != 0; });
-      auto found = done.find(taken);
-      Result result = std::move(found->second);
-      done.erase(found);
-      lock.unlock();
-      const bool go_on = take(taken, result);
-      lock.lock();
-      ++taken;
-      changed.notify_all();
-      if (!go_on) {
-        stopped = true;
-        changed.notify_all();
-        break;
-      }
-    }
+    changed.wait(lock, [&] { return done.count(taken) != 0; });
+    auto found = done.find(taken);
+    Result result = std::move(found->second);
+    done.erase(found);
+    lock.unlock();
+    const bool go_on = take(taken, result);
+    lock.lock();
+    ++taken;
+    if (!go_on) stopped = true;
+    changed.notify_all();
+    if (!go_on) break;
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopped = true;
+  }
+  changed.notify_all();
   for (std::thread& thread : threads) thread.join();
 }

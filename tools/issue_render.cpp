@@ -53,6 +53,14 @@ bool encode_canvas_png(const Document& document, std::string* png, std::string* 
   return encode_png_rgb(kCanvasWidth, document.canvas_rows, rgb.data(), png, error);
 }
 
+std::unique_ptr<IssueRenderer> open_issue_sharing_fonts(const IssueRenderer& first) {
+  auto issue = std::make_unique<IssueRenderer>();
+  exit_on_failure(issue->articles.open_archive("articles.dat"));
+  issue->document.init_document(kCanvasWidth, kWhite, issue->articles);
+  exit_on_failure(register_library_fonts(issue->document, first.strips));
+  return issue;
+}
+
 void write_canvas_png(const Document& document, const std::string& path) {
   const std::vector<uint8_t> rgb = canvas_rgb(document);
   std::string error;

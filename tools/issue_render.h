@@ -28,6 +28,9 @@ void enter_issue_folder(const std::string& dir);
 // fonts. Failures of the archives and strips end the run as they end the reader:
 // "CAPTION: TEXT" on standard error and the reader's exit status.
 std::unique_ptr<IssueRenderer> open_issue();
+// Another renderer of the same issue, for a thread of its own: its own page
+// archive and Document, its fonts drawn from the strips `first` read.
+std::unique_ptr<IssueRenderer> open_issue_sharing_fonts(const IssueRenderer& first);
 
 // Writes the whole page canvas, 640 pixels wide, as an 8-bit RGB PNG.
 void write_canvas_png(const Document& document, const std::string& path);

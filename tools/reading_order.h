@@ -8,10 +8,10 @@
 // the pages before it left. `tavro-tool check` and `tavro-tool publish` both
 // walk an issue this way.
 //
-// The walk has two steps. plan_reading_order lays every page out once without
-// pictures or canvas, which gives the order and what each page meets; then
-// the pages are loaded and drawn in full, each apart from the others, on as
-// many threads as are asked for (render_in_order), their results taken in the
+// The walk has two sides (walk_in_order): a planner traces every page once
+// without pictures or canvas, which gives the order and what each page meets,
+// and, as it goes, the pages are loaded and drawn in full, each apart from the
+// others, on as many threads as are asked for, their results taken in the
 // order of the walk.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,15 +30,11 @@
 
 inline constexpr size_t kNoPage = SIZE_MAX;
 
-// Whether the page archive holds a name, each name looked up once.
-class PageLookup {
- public:
-  explicit PageLookup(ResourceArchive& pages) : pages_(pages) {}
-  bool holds(const std::string& name);
-
- private:
-  ResourceArchive& pages_;
-  std::map<std::string, bool> held_;
+// The page names the archive was asked for, each looked up once.
+struct PageLookup {
+  explicit PageLookup(ResourceArchive& archive) : pages(archive) {}
+  ResourceArchive& pages;
+  std::map<std::string, bool> held;
 };
 
 struct PageVisit {
@@ -46,47 +43,60 @@ struct PageVisit {
   int32_t depth = 0;              // links followed from its start page to meet it first
   size_t from_page = kNoPage;     // the page whose link led to it (its index in the order); none for a start page
   size_t from_link = 0;           // that link's index in the links of `from_page`
-  std::vector<LinkRecord> links;  // as recorded while rendering
-  // What the page meets: the styles the pages before it defined, and every
-  // link record as they left it.
-  std::vector<StyleRecord> styles_before;
-  std::vector<LinkRecord> records_before;
+  // As recorded while rendering: the targets, and top and bottom; the x
+  // positions are the full render's, given to TakePage.
+  std::vector<LinkRecord> links;
+  // What the page meets: the styles the pages before it defined (shared by
+  // the pages that meet the same).
+  std::shared_ptr<const std::vector<StyleRecord>> styles_before;
 };
 
 // The page a link leads to, as the reader opens it: the target cut to 19 characters.
 std::string link_page_name(const LinkRecord& link);
 
-// Every page reachable from `starts`, taken in their order, in the order met;
-// each page is laid out once, when first met. A start page or link target that
-// `pages` does not hold is not laid out (its link stays in the records).
-// `document` must hold no page, and holds none afterwards, in the state the
-// last page left. A failure of the archive ends the run as it ends the reader.
-std::vector<PageVisit> plan_reading_order(Document& document, ResourceArchive& pages,
-                                          const std::vector<std::string>& starts);
+// Whether the page archive holds a name, each name looked up once; a failure
+// when the archive cannot be read again.
+Result<bool> holds_page(PageLookup& lookup, const std::string& name);
 
-// Puts the styles and link records the page meets into the Document.
-void enter_page_state(Document& document, const PageVisit& visit);
+// What lays the pages out for the order: a Document of its own over a page
+// archive of its own, with the fonts registered. Its Document holds no page
+// before and after, and afterwards the styles every page would find defined
+// once all were shown.
+struct PagePlanner {
+  Document* document = nullptr;
+  ResourceArchive* pages = nullptr;
+};
 
-// What one thread draws pages with: a Document of its own, initialised over a
-// page archive of its own, with the fonts registered.
+// What one thread draws pages with, as the planner but its own.
 struct PageWorker {
   Document* document = nullptr;
   ResourceArchive* pages = nullptr;
 };
 
-// Each page of `order` loaded and rendered at the reader's offset in a
-// worker's Document, in the state the page meets, and handed to `draw` on that
-// worker's thread while the Document holds it (null when the page failed to
-// load); then `take` on the calling thread, page by page in the order, with the
-// page's failure if it failed. `take` returning false, or a failure, ends the
-// walk: nothing after that page is taken. The Documents hold no page afterwards.
-// `begin`, when given, is called on the worker's thread before the page is loaded.
-using BeginPage = std::function<void(size_t worker, size_t page)>;
-using DrawPage = std::function<void(size_t worker, size_t page, const Document* document)>;
-using TakePage = std::function<bool(size_t page, const std::optional<Failure>& failure)>;
-void render_in_order(const std::vector<PageVisit>& order, std::vector<PageWorker>& workers, const BeginPage& begin,
-                     const DrawPage& draw, const TakePage& take);
+// Called on a worker's thread before the page is loaded.
+using BeginPage = std::function<void(size_t worker, const PageVisit& visit, size_t index)>;
+// Called on a worker's thread while its Document holds the page, loaded and
+// rendered at the reader's offset; the Document is null when the page failed.
+using DrawPage = std::function<void(size_t worker, const PageVisit& visit, size_t index, const Document* document)>;
+// Called on the calling thread for each page in the reading order, with its
+// links as the reader records them (the same as visit.links, with every
+// position) or its failure if it had one; false ends the walk.
+using TakePage = std::function<bool(const PageVisit& visit, size_t index, const std::vector<LinkRecord>& links,
+                                    const std::optional<Failure>& failure)>;
 
-// The number of threads a -j N option asks for: N from 1 to 1024, or the
-// machine's cores when the option is absent.
+// Walks the pages reachable from `starts`, taken in their order: the planner
+// traces each page once, when first met, to learn its links and what it leaves
+// for the pages after it, while the workers load and draw every page planned so
+// far, in the state it meets, each on a thread of its own. A start page or link
+// target that the archive does not hold is not walked (its link stays in the
+// records). The walk ends at the first failure, of a page or of the archive,
+// which it returns; nothing after that page is taken. `begin` may be empty.
+Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts, std::vector<PageWorker>& workers,
+                     const BeginPage& begin, const DrawPage& draw, const TakePage& take);
+
+// Puts the styles the page meets into the Document.
+void enter_page_state(Document& document, const PageVisit& visit);
+
+// The number of threads a -j N (-jN, --jobs N) option asks for: N from 1 to
+// 1024, or the machine's cores when the option is absent.
 size_t jobs_option(std::vector<std::string>& args, const std::string& command);

@@ -1,0 +1,154 @@
+// `tavro-tool check` and `tavro-tool publish` on a generated issue of 2,000
+// pages, with -j 1, 2, 4 and 8: the walk's own time as the tool runs it (a
+// process a run, its output thrown away). scripts/bench.sh reads the speed-up
+// of each -j N against -j 1 where the machine has N cores.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "archive/format.h"
+#include "bench/sample_issue.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSections = 40;
+constexpr int kPagesPerSection = 49;  // with the sections and the main page: 2,000 pages
+
+// Pieces joined by appending, which GCC 12's -Wrestrict does not misread as
+// "literal" + std::string does.
+std::string join(std::initializer_list<std::string> pieces) {
+  std::string text;
+  for (const std::string& piece : pieces) text += piece;
+  return text;
+}
+
+void append_entry(std::string& archive, const std::string& name, const std::string& data) {
+  uint8_t size[kArchiveSizeBytes];
+  encode_archive_size(uint32_t(data.size()), size);
+  archive += name;
+  archive += '\0';
+  archive.append(reinterpret_cast<const char*>(size), sizeof size);
+  archive += data;
+}
+
+// A page of about two screens of text in a few styles, with a picture from the sample.
+std::string text_page(int number, const std::vector<std::string>& links) {
+  const std::string style = join({"head", std::to_string(number % 7)});
+  std::string page = join({"<newstyle=", style, ",Arial Large,240,200,90><style=", style, "><center>Page ",
+                           std::to_string(number), "\r<img>200,150,eye.pcx,RIGHT>\r<font>Arial<>"});
+  for (int line = 0; line < 60; ++line) {
+    page += join({"Line ", std::to_string(line), " of page ", std::to_string(number),
+                  ": <col>200,220,255>the quick brown fox<col>255,255,255> jumps over the lazy dog, again.\r"});
+  }
+  for (const std::string& link : links) page += join({"<link=", link, ">", link, "</link>\r"});
+  return page;
+}
+
+// A folder with the sample's library and a 2,000-page articles.dat.
+std::string make_issue() {
+  std::string folder = "/tmp/tavro-walk-bench-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) std::abort();
+  std::filesystem::copy_file(join({kIssueDir, "/library.dat"}), join({folder, "/library.dat"}));
+  std::string archive;
+  std::vector<std::string> sections;
+  for (int s = 0; s < kSections; ++s) sections.push_back(join({"s", std::to_string(s), ".tvr"}));
+  append_entry(archive, "main.tvr", text_page(0, sections));
+  int number = 1;
+  for (int s = 0; s < kSections; ++s) {
+    std::vector<std::string> pages;
+    for (int p = 0; p < kPagesPerSection; ++p) {
+      pages.push_back(join({"s", std::to_string(s), "p", std::to_string(p), ".tvr"}));
+    }
+    append_entry(archive, sections[size_t(s)], text_page(number++, pages));
+    for (const std::string& page : pages) append_entry(archive, page, text_page(number++, {"main.tvr"}));
+  }
+  // A picture of the sample issue, under a name of our own.
+  std::FILE* sample = std::fopen(join({kIssueDir, "/articles.dat"}).c_str(), "rb");
+  if (sample == nullptr) std::abort();
+  std::string sample_bytes;
+  char chunk[65536];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, sample)) > 0;) sample_bytes.append(chunk, got);
+  std::fclose(sample);
+  std::string pcx;
+  for (size_t at = 0; at < sample_bytes.size();) {
+    const size_t nul = sample_bytes.find('\0', at);
+    if (nul == std::string::npos || nul + 5 > sample_bytes.size()) break;
+    const std::string name = sample_bytes.substr(at, nul - at);
+    const uint32_t size = decode_archive_size(reinterpret_cast<const uint8_t*>(sample_bytes.data() + nul + 1));
+    if (pcx.empty() && name.size() > 4 && name.compare(name.size() - 4, 4, ".pcx") == 0) {
+      pcx = sample_bytes.substr(nul + 5, size);
+    }
+    at = nul + 5 + size;
+  }
+  if (pcx.empty()) std::abort();
+  append_entry(archive, "eye.pcx", pcx);
+  std::FILE* file = std::fopen(join({folder, "/articles.dat"}).c_str(), "wb");
+  if (file == nullptr || std::fwrite(archive.data(), 1, archive.size(), file) != archive.size()) std::abort();
+  std::fclose(file);
+  return folder;
+}
+
+const std::string& issue() {
+  static const std::string folder = make_issue();
+  return folder;
+}
+
+// Seconds of one tool run, its output thrown away; negative when it failed to run.
+double run_tool(std::vector<std::string> args) {
+  args.insert(args.begin(), TAVRO_TOOL_PATH);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+void time_runs(benchmark::State& state, const std::vector<std::string>& args) {
+  for (auto _ : state) {
+    const double seconds = run_tool(args);
+    if (seconds < 0) {
+      state.SkipWithError("the tool failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.counters["jobs"] = double(state.range(0));
+  state.counters["cores"] = double(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+void BM_Check2000Pages(benchmark::State& state) {
+  time_runs(state, {"check", "--dir", issue(), "-j", std::to_string(state.range(0))});
+}
+BENCHMARK(BM_Check2000Pages)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Publish2000Pages(benchmark::State& state) {
+  const std::string site = join({issue(), "/site"});
+  time_runs(state, {"publish", "--dir", issue(), "--out", site, "-j", std::to_string(state.range(0))});
+}
+BENCHMARK(BM_Publish2000Pages)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
