@@ -10,6 +10,9 @@
 // the bytes known to follow the data. So once the picture (and the palette,
 // when there is one) is read, the stream is left where it ends, as if it had
 // been read a byte at a time.
+//
+// PcxRunsReference (pcx_runs_reference.h) follows the same rules a byte at a
+// time.
 #pragma once
 
 #include <cstddef>
