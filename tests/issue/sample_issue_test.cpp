@@ -39,7 +39,6 @@ TEST(SampleIssue, LoadingPictureIsThreeHundredTwentyByTwoHundred) {
   EXPECT_EQ(be32(20), 200u);  // IHDR height
 }
 
-#ifdef TAVRO_TOOL_HAS_RENDER
 std::vector<std::string> issue_pages() {
   std::vector<std::string> pages;
   std::stringstream list(TAVRO_ISSUE_PAGES);
@@ -109,11 +108,7 @@ TEST(SampleIssue, MainPageListsTheArticlesAndTheLongArticleSpansMoreThanThreeScr
   EXPECT_GT(render("journey.tvr").height, 3 * 480);
 }
 
-#endif  // TAVRO_TOOL_HAS_RENDER
-
-// Runs once the toolkit has its checker: the sample issue must pass clean.
 TEST(SampleIssue, CheckFindsNothing) {
-  if (test::run_tool({"check", "--help"}).status != 0) GTEST_SKIP() << "tavro-tool has no check command yet";
   const test::ProcessResult result = test::run_tool({"check", "--dir", TAVRO_ISSUE_DIR});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(result.out.find(": warning:"), std::string::npos) << result.out;
