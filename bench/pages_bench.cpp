@@ -133,7 +133,6 @@ void BM_HundredPicturePage(benchmark::State& state) {
 }
 
 const int registered = [] {
-  if (kIssueDir == nullptr) return 0;
   std::stringstream pages(kIssuePages);
   for (std::string name; std::getline(pages, name, ',');) {
     benchmark::RegisterBenchmark(("BM_SamplePage/" + name).c_str(), BM_SamplePage, name)

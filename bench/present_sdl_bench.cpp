@@ -14,6 +14,7 @@
 
 #include "bench/child_timing.h"
 #include "bench/paired.h"
+#include "bench/sample_issue.h"
 #include "display/display.h"
 #include "platform/platform.h"
 #include "reader/reader_state.h"
@@ -28,13 +29,12 @@ bool display_up = false;  // in this process; the start-up benchmark needs a fre
 const bool driver_chosen = [] { return setenv("SDL_VIDEODRIVER", "dummy", 0) == 0; }();
 
 void BM_StartUpToFirstFrameSdl(benchmark::State& state) {
-#ifdef TAVRO_ISSUE_DIR
   if (display_up || !driver_chosen) {
     state.SkipWithError("the display already runs in this process");
     return;
   }
   bench::run_in_children(state, [] {
-    if (chdir(TAVRO_ISSUE_DIR) != 0) return -1.0;
+    if (chdir(kIssueDir) != 0) return -1.0;
     const auto t0 = std::chrono::steady_clock::now();
     start_reader(&bench_instance);
     ViewerLevel level;
@@ -43,32 +43,26 @@ void BM_StartUpToFirstFrameSdl(benchmark::State& state) {
     if (reader_state.redraw_frames != 0) return -1.0;
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
   });
-#else
-  state.SkipWithError("built without the sample issue");
-#endif
 }
 BENCHMARK(BM_StartUpToFirstFrameSdl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The windows as the reader makes them, once per process, pacing off.
 bool bring_up_reader() {
-#ifdef TAVRO_ISSUE_DIR
-  if (!display_up) {
+  static const bool up = [] {
     display_up = true;
-    if (chdir(TAVRO_ISSUE_DIR) != 0) return false;
+    if (chdir(kIssueDir) != 0) return false;
     start_reader(&bench_instance);
     set_present_pacing(false);
-  }
-  return true;
-#else
-  return false;
-#endif
+    return true;
+  }();
+  return up;
 }
 
 // `changing`: one pixel differs from the previous present, so every present
 // uploads and renders; else the same picture again, which the window already shows.
 void present_windowed(benchmark::State& state, bool changing) {
   if (!bring_up_reader()) {
-    state.SkipWithError("no sample issue");
+    state.SkipWithError("cannot enter the sample issue's folder");
     return;
   }
   std::vector<Pixel> picture(size_t(640) * 480);

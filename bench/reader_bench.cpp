@@ -143,7 +143,6 @@ void BM_DrawingFrame(benchmark::State& state) {
 }
 
 const int registered = [] {
-  if (kIssueDir == nullptr) return 0;
   benchmark::RegisterBenchmark("BM_StartUpToFirstFrame", BM_StartUpToFirstFrame)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)

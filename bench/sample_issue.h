@@ -1,10 +1,5 @@
 // Where the build put the sample issue, for the benchmarks that read it.
 #pragma once
 
-#ifdef TAVRO_ISSUE_DIR
 inline constexpr const char* kIssueDir = TAVRO_ISSUE_DIR;
 inline constexpr const char* kIssuePages = TAVRO_ISSUE_PAGES;  // the page names, separated by ','
-#else
-inline constexpr const char* kIssueDir = nullptr;
-inline constexpr const char* kIssuePages = "";
-#endif

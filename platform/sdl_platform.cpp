@@ -45,7 +45,7 @@ struct SdlRenderer {
   WindowHandle window = 0;
   bool vsync = false;
   int refresh_rate = kUnpacedRate;
-  int output_width = 0;  // the output size the viewport was last set for
+  int output_width = 0;  // the output size last drawn at
   int output_height = 0;
   TextureHandle last_texture = 0;  // repainted when the window is uncovered
   PictureLayout last_layout = PictureLayout::top_left;
@@ -159,9 +159,7 @@ bool render(SdlRenderer& r, SdlTexture& t, PictureLayout layout) {
     return draw(r, t, layout, output_width, output_height);
   }
   // After a resize (entering full screen) the renderer is not always told, and
-  // some drivers draw the first frame at the old size: set the viewport anew
-  // and draw twice.
-  //SDL_RenderSetViewport(r.renderer, nullptr);
+  // some drivers draw the first frame at the old size: draw twice.
   r.output_width = output_width;
   r.output_height = output_height;
   return draw(r, t, layout, output_width, output_height) && draw(r, t, layout, output_width, output_height);
@@ -482,7 +480,6 @@ void begin_display_switch() { state.switching = true; }
 void end_display_switch(WindowHandle shown) {
   SdlWindow* w = state.windows.get(shown);
   if (w != nullptr && state.video_ready) {
-    //SDL_RaiseWindow(w->window);
     // Wait, briefly, for the window system to hand the focus over and size the
     // window, so that those events are taken in here as part of the switch.
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kSwitchSettleMilliseconds);

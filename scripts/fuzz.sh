@@ -17,16 +17,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DTAVRO_FUZZ=ON -DTAVRO_TESTS=OFF -DTAVRO_SAMPLE_ISSUE=OFF -DTAVRO_BENCH=OFF >/dev/null
 
-all=(fuzz_archive fuzz_pcx_rgb fuzz_pcx_indexed fuzz_jpeg fuzz_page)
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  # Only the targets whose libraries exist are configured. The list is read
-  # whole first: grep -q leaving a pipe early would fail it under pipefail.
-  configured=$(ninja -C "$build" -t targets all 2>/dev/null)
-  for t in "${all[@]}"; do
-    if grep -q "^$t:" <<<"$configured"; then targets+=("$t"); fi
-  done
-fi
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets <"$build/fuzz/targets"
 cmake --build "$build" --target fuzz_seeds "${targets[@]}" -j "$(nproc)"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -313,7 +313,6 @@ TEST(Check, ArchivesThatCannotBeReadEndTheCheckWithStatusTwo) {
   EXPECT_EQ(no_folder.out, "");
 }
 
-#ifdef TAVRO_ISSUE_DIR
 TEST(Check, TheSampleIssuePassesClean) {
   const test::ProcessResult result = test::run_tool({"check", "--dir", TAVRO_ISSUE_DIR});
   EXPECT_EQ(result.err, "");
@@ -321,6 +320,5 @@ TEST(Check, TheSampleIssuePassesClean) {
   // Every page of the sample is reachable, so every one is checked.
   EXPECT_EQ(result.out, "0 errors, 0 warnings in " + std::to_string(TAVRO_ISSUE_PAGE_COUNT) + " pages\n");
 }
-#endif
 
 }  // namespace

@@ -19,10 +19,7 @@ class PublishedSiteInBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
     chromium_ = devtools::find_chromium();
-    if (chromium_.empty()) {
-      GTEST_SKIP() << "chromium is not installed and could not be installed (TAVRO_EXTRA_PACKAGES=chromium "
-                      "scripts/deps.sh): the published site is not opened in a browser";
-    }
+    ASSERT_FALSE(chromium_.empty()) << "chromium is not on PATH: scripts/deps.sh installs it";
   }
 
   void publish(const std::string& issue) {
