@@ -44,8 +44,8 @@ class [[nodiscard]] Result {
   Result(T value) : state_(std::move(value)) {}  // NOLINT: a value converts implicitly
   Result(Failure failure) : state_(std::move(failure)) {}  // NOLINT
 
+  // No conversion to bool: for a Result<bool> it would read as the value.
   bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
   T& value() & { return std::get<0>(state_); }
   const T& value() const& { return std::get<0>(state_); }
   T&& value() && { return std::get<0>(std::move(state_)); }

@@ -100,7 +100,7 @@ Status Document::layout_page(std::FILE* stream, int32_t size) {
   canvas_rows = std::max(y, kMinCanvasRows);
   int64_t count = int64_t(kCanvasWidth) * canvas_rows;
   Result<Pixel*> block = new_pixel_block(count);
-  if (!block) {
+  if (!block.ok()) {
     release_page();
     failure = block.failure();
     return *failure;

@@ -190,7 +190,7 @@ bool Document::prepare_block(ImageSlot& slot, int32_t width, int32_t height) {
   slot.height = height;
   Result<Pixel*> block = new_pixel_block(count);
   slot.pixels = block.ok() ? *block : nullptr;
-  if (!block) fail(block.failure());
+  if (!block.ok()) fail(block.failure());
   return block.ok();
 }
 

@@ -27,6 +27,6 @@ inline void exit_on_failure(const Status& status) {
 }
 template <class T>
 T exit_on_failure(Result<T> result) {
-  if (!result) exit_with(result.failure());
+  if (!result.ok()) exit_with(result.failure());
   return std::move(result).value();
 }

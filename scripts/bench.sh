@@ -93,6 +93,28 @@ against("jpeg_bench", "BM_CopySlotBytes", "memcpy 1,228,800 B",
         lambda name, t: ("< 3 ms", t < 3000) if name == "BM_JpegEntryIntoSlot" else ("", None))
 against("font_bench", "BM_ClearPage", "memset 640x480")
 
+# The walk on N threads against one: at least 0.7 x N where the machine has N cores.
+def speed_up(program, prefix):
+    bench = runs.get(program, {})
+    one = bench.get(f"{prefix}/1/manual_time")
+    if one is None or one.get("error_occurred"):
+        return
+    for name, b in bench.items():
+        if not name.startswith(prefix + "/") or b.get("error_occurred"):
+            continue
+        jobs, cores = int(b["jobs"]), int(b["cores"])
+        ratio = us(one) / us(b)
+        if jobs == 1:
+            continue
+        if jobs <= cores:
+            text, met = f"speed-up >= {0.7 * jobs:.1f}", ratio >= 0.7 * jobs
+        else:
+            text, met = f"({cores} cores: no target)", None
+        rows.append((name, us(b), "the same with -j 1", ratio, text, met))
+
+speed_up("walk_bench", "BM_Check2000Pages")
+speed_up("walk_bench", "BM_Publish2000Pages")
+
 print()
 print(f"{'figure':<48} {'time':>10} {'ratio':>8}  {'reference':<20} target")
 failed = 0

@@ -223,7 +223,7 @@ bool PageCheck::picture_wanted(const uint8_t* name_at, const char* name, int32_t
   if (found == pictures_.end()) {
     const PictureDecoder decoder = kind == PictureKind::jpeg ? PictureDecoder::jpeg : PictureDecoder::pcx_rgb;
     Result<PictureFacts> facts = examine_picture(articles_, name, decoder);
-    if (!facts) {
+    if (!facts.ok()) {
       if (!page_.found.failure) page_.found.failure = facts.failure();
       return false;
     }
@@ -261,7 +261,7 @@ CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
       const std::string target = link_page_name(visit.links[k]);
       if (!records[k].opened) continue;
       Result<bool> held = holds_page(pages_, target);
-      if (!held) {
+      if (!held.ok()) {
         page_.found.failure = held.failure();
         break;
       }

@@ -23,7 +23,7 @@ std::string stops_with(const std::string& text) { return "the reader stops with 
 Status check_loading_picture(ResourceArchive& library, CheckReport& report) {
   const std::string what = "loading picture \"loading.pcx\"";
   const Result<PictureFacts> facts = examine_picture(library, "loading.pcx", PictureDecoder::pcx_rgb);
-  if (!facts) return facts.failure();
+  if (!facts.ok()) return facts.failure();
   if (!facts->found) {
     library_error(report, "no " + what);
   } else if (!facts->problem.empty()) {
@@ -43,7 +43,7 @@ Status read_strip(ResourceArchive& library, int index, LibraryFontStrips& strips
   strip.assign(size_t(entry.stride) * kStripRows, 0);
   const std::string what = std::string("font strip ") + quoted(entry.name);
   const Result<PictureFacts> facts = examine_picture(library, entry.name, PictureDecoder::pcx_indexed);
-  if (!facts) return facts.failure();
+  if (!facts.ok()) return facts.failure();
   if (!facts->found) {
     library_error(report, "no " + what);
   } else if (!facts->problem.empty()) {

@@ -48,7 +48,7 @@ void examine_jpeg(ResourceArchive& archive, PictureFacts& facts) {
 Result<PictureFacts> examine_picture(ResourceArchive& archive, const std::string& name, PictureDecoder decoder) {
   PictureFacts facts;
   Result<bool> found = archive.has_entry(name.c_str());
-  if (!found) return found.failure();
+  if (!found.ok()) return found.failure();
   facts.found = *found;
   if (!facts.found) return facts;
   if (decoder == PictureDecoder::jpeg) {

@@ -91,7 +91,7 @@ Status plan(PagePlanner planner, const std::vector<std::string>& starts, Planned
   };
   for (size_t start = 0; start < starts.size(); ++start) {
     Result<bool> first = wanted(starts[start]);
-    if (!first) return first.failure();
+    if (!first.ok()) return first.failure();
     if (!*first) continue;
     TAVRO_TRY(meet(PageVisit{starts[start], start, 0, kNoPage, 0, {}, {}}));
     std::vector<Step> stack{{links.size() - 1, 0, start, 0}};
@@ -104,7 +104,7 @@ Status plan(PagePlanner planner, const std::vector<std::string>& starts, Planned
       const size_t link = step.next_link++;
       std::string target = link_page_name(links[step.page][link]);
       Result<bool> next = wanted(target);
-      if (!next) return next.failure();
+      if (!next.ok()) return next.failure();
       if (!*next) continue;
       const Step from = step;
       TAVRO_TRY(meet(PageVisit{std::move(target), from.start, from.depth + 1, from.page, link, {}, {}}));
@@ -124,7 +124,7 @@ Result<bool> holds_page(PageLookup& lookup, const std::string& name) {
   auto found = lookup.held.find(name);
   if (found != lookup.held.end()) return found->second;
   Result<bool> held = lookup.pages.has_entry(name.c_str());
-  if (held) lookup.held.emplace(name, *held);
+  if (held.ok()) lookup.held.emplace(name, *held);
   return held;
 }
 

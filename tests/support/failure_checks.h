@@ -31,7 +31,7 @@ namespace test {
 
 template <class T>
 ::testing::AssertionResult succeeded(const char* expression_text, const Result<T>& result) {
-  if (result) return ::testing::AssertionSuccess();
+  if (result.ok()) return ::testing::AssertionSuccess();
   const Failure& failure = result.failure();
   return ::testing::AssertionFailure() << expression_text << " failed with " << failure.caption << ": "
                                        << failure.text << " (status " << failure.status << ")";
@@ -41,7 +41,7 @@ template <class T>
 // expected Failure, a success shows as "(nullopt)" at the caller's line.
 template <class T>
 std::optional<Failure> failure_of(const Result<T>& result) {
-  if (result) return std::nullopt;
+  if (result.ok()) return std::nullopt;
   return result.failure();
 }
 
