@@ -142,15 +142,14 @@ void ResourceArchive::forget_entries() {
   identity_ = Identity{};
 }
 
-bool ResourceArchive::scan_to(const std::string& name) {
+bool ResourceArchive::scan_to(std::string_view name) {
   if (scan_ended_) return false;
   EntryScanner scanner(stream, scan_offset_);
   char entry_name[kArchiveNameField];
   for (;;) {
     int32_t size = 0;
     if (!scanner.read_name(entry_name) || !scanner.read_size(&size)) break;
-    const Place place{scanner.offset(), size};
-    entries_.try_emplace(entry_name, place);  // the first of equal names stands
+    entries_.add(entry_name, EntryIndex::Place{scanner.offset(), size});
     // Found before its data is skipped: an entry the end of the file cuts is found.
     const bool skipped = scanner.skip(size);
     if (skipped) scan_offset_ = scanner.offset();
@@ -163,14 +162,13 @@ bool ResourceArchive::scan_to(const std::string& name) {
 }
 
 bool ResourceArchive::locate(const char* name) {
-  const std::string wanted(name);
-  auto found = entries_.find(wanted);
-  if (found == entries_.end()) {
-    if (!scan_to(wanted)) return false;
-    found = entries_.find(wanted);
+  const EntryIndex::Place* found = entries_.find(name);
+  if (found == nullptr) {
+    if (!scan_to(name)) return false;
+    found = entries_.find(name);
   }
-  entry_size = found->second.size;
-  return fseeko(stream, off_t(found->second.data_offset), SEEK_SET) == 0;
+  entry_size = found->size;
+  return fseeko(stream, off_t(found->data_offset), SEEK_SET) == 0;
 }
 
 Status ResourceArchive::find_entry(const char* name) {

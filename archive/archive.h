@@ -23,9 +23,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
-#include <unordered_map>
+#include <string_view>
 
+#include "archive/entry_index.h"
 #include "archive/format.h"
 #include "base/failure.h"
 
@@ -55,10 +55,6 @@ class ResourceArchive {
   void close_archive();
 
  private:
-  struct Place {
-    int64_t data_offset = 0;
-    int32_t size = 0;
-  };
   // What tells one file from another, or from itself changed.
   struct Identity {
     bool known = false;
@@ -69,10 +65,10 @@ class ResourceArchive {
   static Identity identity_of(const struct stat& facts);
 
   bool locate(const char* name);
-  bool scan_to(const std::string& name);
+  bool scan_to(std::string_view name);
   void forget_entries();
 
-  std::unordered_map<std::string, Place> entries_;  // the first entry of each name passed
+  EntryIndex entries_;                               // the first entry of each name passed
   int64_t scan_offset_ = 0;                          // the next entry's name, not yet read
   bool scan_ended_ = false;                          // the end of the file or a damaged point met
   Identity identity_;                                // of the file open

@@ -25,7 +25,7 @@ extern char** environ;
 namespace {
 
 constexpr int kSections = 40;
-constexpr int kPagesPerSection = 49;  // with the sections and the main page: 2,000 pages
+constexpr int kPagesPerSection = 49;  // one fewer in the last: with the sections and the main page, 2,000 pages
 
 // Pieces joined by appending, which GCC 12's -Wrestrict does not misread as
 // "literal" + std::string does.
@@ -44,11 +44,14 @@ void append_entry(std::string& archive, const std::string& name, const std::stri
   archive += data;
 }
 
+// The sample's picture the pages show, and its tag.
+std::string picture_tag;
+
 // A page of about two screens of text in a few styles, with a picture from the sample.
 std::string text_page(int number, const std::vector<std::string>& links) {
   const std::string style = join({"head", std::to_string(number % 7)});
   std::string page = join({"<newstyle=", style, ",Arial Large,240,200,90><style=", style, "><center>Page ",
-                           std::to_string(number), "\r<img>200,150,eye.pcx,RIGHT>\r<font>Arial<>"});
+                           std::to_string(number), "\r", picture_tag, "\r<font>Arial<>"});
   for (int line = 0; line < 60; ++line) {
     page += join({"Line ", std::to_string(line), " of page ", std::to_string(number),
                   ": <col>200,220,255>the quick brown fox<col>255,255,255> jumps over the lazy dog, again.\r"});
@@ -62,19 +65,6 @@ std::string make_issue() {
   std::string folder = "/tmp/tavro-walk-bench-XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) std::abort();
   std::filesystem::copy_file(join({kIssueDir, "/library.dat"}), join({folder, "/library.dat"}));
-  std::string archive;
-  std::vector<std::string> sections;
-  for (int s = 0; s < kSections; ++s) sections.push_back(join({"s", std::to_string(s), ".tvr"}));
-  append_entry(archive, "main.tvr", text_page(0, sections));
-  int number = 1;
-  for (int s = 0; s < kSections; ++s) {
-    std::vector<std::string> pages;
-    for (int p = 0; p < kPagesPerSection; ++p) {
-      pages.push_back(join({"s", std::to_string(s), "p", std::to_string(p), ".tvr"}));
-    }
-    append_entry(archive, sections[size_t(s)], text_page(number++, pages));
-    for (const std::string& page : pages) append_entry(archive, page, text_page(number++, {"main.tvr"}));
-  }
   // A picture of the sample issue, under a name of our own.
   std::FILE* sample = std::fopen(join({kIssueDir, "/articles.dat"}).c_str(), "rb");
   if (sample == nullptr) std::abort();
@@ -94,6 +84,23 @@ std::string make_issue() {
     at = nul + 5 + size;
   }
   if (pcx.empty()) std::abort();
+  // Declared at its own size, so the check finds nothing.
+  auto le16 = [&](size_t at) { return int(uint8_t(pcx[at])) | int(uint8_t(pcx[at + 1])) << 8; };
+  picture_tag = join({"<img>", std::to_string(le16(8) - le16(4) + 1), ",", std::to_string(le16(10) - le16(6) + 1),
+                      ",eye.pcx,RIGHT>"});
+  std::string archive;
+  std::vector<std::string> sections;
+  for (int s = 0; s < kSections; ++s) sections.push_back(join({"s", std::to_string(s), ".tvr"}));
+  append_entry(archive, "main.tvr", text_page(0, sections));
+  int number = 1;
+  for (int s = 0; s < kSections; ++s) {
+    std::vector<std::string> pages;
+    for (int p = 0; p < kPagesPerSection - (s == kSections - 1 ? 1 : 0); ++p) {
+      pages.push_back(join({"s", std::to_string(s), "p", std::to_string(p), ".tvr"}));
+    }
+    append_entry(archive, sections[size_t(s)], text_page(number++, pages));
+    for (const std::string& page : pages) append_entry(archive, page, text_page(number++, {"main.tvr"}));
+  }
   append_entry(archive, "eye.pcx", pcx);
   std::FILE* file = std::fopen(join({folder, "/articles.dat"}).c_str(), "wb");
   if (file == nullptr || std::fwrite(archive.data(), 1, archive.size(), file) != archive.size()) std::abort();
@@ -101,9 +108,14 @@ std::string make_issue() {
   return folder;
 }
 
+// Made once for every run, removed when the program ends.
 const std::string& issue() {
-  static const std::string folder = make_issue();
-  return folder;
+  struct Folder {
+    std::string path = make_issue();
+    ~Folder() { std::filesystem::remove_all(path); }
+  };
+  static const Folder folder;
+  return folder.path;
 }
 
 // Seconds of one tool run, its output thrown away; negative when it failed to run.

@@ -79,7 +79,7 @@ struct Display {
 // The program-wide Display.
 extern Display display;
 
-// For the loading picture's present seam (reader/loading.h): display.present.
+// The seam through which the reader presents the loading picture: display.present.
 void present_on_display(const Pixel* picture);
 
 // The window icon: kIconSize x kIconSize pixels 0xAARRGGBB, drawn in code.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/entry_index.h"
 #include "tests/support/failure_checks.h"
 #include "tests/support/support.h"
 
@@ -95,6 +96,32 @@ TEST_F(ArchiveIndexTest, AFileChangedBetweenLookupsIsReadAfresh) {
   EXPECT_EQ(look_up(archive, "page"), "replaced");
   EXPECT_EQ(look_up(archive, "gone"), "-");
   EXPECT_EQ(look_up(archive, "new"), "n");
+}
+
+TEST(EntryIndex, ThousandsOfNamesAreFoundWithTheirFirstPlace) {
+  EntryIndex index;
+  auto name_of = [](int i) {
+    std::string name = "n";  // appended: GCC 12's -Wrestrict misreads "n" + std::string
+    name += std::to_string(i * 7919 % 100003);
+    return name;
+  };
+  for (int i = 0; i < 5000; ++i) index.add(name_of(i), EntryIndex::Place{i * 10, i});
+  for (int i = 0; i < 5000; ++i) index.add(name_of(i), EntryIndex::Place{-1, -1});  // later equal names
+  for (int i = 0; i < 5000; ++i) {
+    const EntryIndex::Place* place = index.find(name_of(i));
+    ASSERT_NE(place, nullptr) << name_of(i);
+    EXPECT_EQ(place->data_offset, i * 10);
+    EXPECT_EQ(place->size, i);
+  }
+  EXPECT_EQ(index.find("n"), nullptr);
+  EXPECT_EQ(index.find(""), nullptr);
+  index.add("", EntryIndex::Place{5, 6});
+  ASSERT_NE(index.find(""), nullptr);
+  EXPECT_EQ(index.find("")->data_offset, 5);
+  index.add(std::string(20, 'x'), EntryIndex::Place{1, 1});  // no archive entry has such a name
+  EXPECT_EQ(index.find(std::string(20, 'x')), nullptr);
+  index.clear();
+  EXPECT_EQ(index.find(name_of(1)), nullptr);
 }
 
 }  // namespace
