@@ -1,5 +1,5 @@
-// The end of the program on a failure: the reader's edge and the display call
-// this, never the core.
+// The end of the program on a failure: the reader's edge, the display and the
+// toolkit call this, never the core.
 //
 // A failure shown as a box (caption, text, one OK button) ends the process
 // through the normal exit path with its status (-1 is 255 on Linux). The

@@ -1,5 +1,7 @@
 #include "tools/reading_order.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <bitset>
 #include <condition_variable>
@@ -16,6 +18,7 @@ namespace {
 
 constexpr size_t kPageNameLength = 19;
 constexpr size_t kPagesAheadPerWorker = 4;  // results held at most, a worker
+constexpr int kThreadHeapPad = 64 << 20;      // bytes: the canvases of pages of 26,000 rows
 
 // The reading order as the planner extends it, read by the workers meanwhile.
 class PlannedPages {
@@ -142,6 +145,10 @@ Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts
   if (workers.size() <= 1) {
     planned.finish(plan(planner, starts, planned));
   } else {
+    // A thread's heap keeps only this much free memory at its top: with the
+    // default, each page's freed canvas is given back to the system and taken
+    // again for the next page through page faults that stop every thread.
+    mallopt(M_TOP_PAD, kThreadHeapPad);
     planning = std::thread([&] { planned.finish(plan(planner, starts, planned)); });
   }
   // A page as its worker left it: the records as they stood after it, and
