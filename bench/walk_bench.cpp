@@ -1,7 +1,8 @@
 // `tavro-tool check` and `tavro-tool publish` on a generated issue of 2,000
 // pages, with -j 1, 2, 4 and 8: the walk's own time as the tool runs it (a
-// process a run, its output thrown away). scripts/bench.sh reads the speed-up
-// of each -j N against -j 1 where the machine has N cores.
+// process a run, its output thrown away, the fastest of a few runs).
+// scripts/bench.sh reads the speed-up of each -j N against -j 1 where the
+// machine has N cores.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -139,28 +140,34 @@ double run_tool(std::vector<std::string> args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-void time_runs(benchmark::State& state, const std::vector<std::string>& args) {
+// Each iteration the fastest of `runs` runs: what the walk costs without the
+// machine's other work.
+void time_runs(benchmark::State& state, const std::vector<std::string>& args, int runs) {
   for (auto _ : state) {
-    const double seconds = run_tool(args);
-    if (seconds < 0) {
-      state.SkipWithError("the tool failed");
-      return;
+    double fastest = -1;
+    for (int run = 0; run < runs; ++run) {
+      const double seconds = run_tool(args);
+      if (seconds < 0) {
+        state.SkipWithError("the tool failed");
+        return;
+      }
+      if (fastest < 0 || seconds < fastest) fastest = seconds;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(fastest);
   }
   state.counters["jobs"] = double(state.range(0));
   state.counters["cores"] = double(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 void BM_Check2000Pages(benchmark::State& state) {
-  time_runs(state, {"check", "--dir", issue(), "-j", std::to_string(state.range(0))});
+  time_runs(state, {"check", "--dir", issue(), "-j", std::to_string(state.range(0))}, 7);
 }
-BENCHMARK(BM_Check2000Pages)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Check2000Pages)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Publish2000Pages(benchmark::State& state) {
   const std::string site = join({issue(), "/site"});
-  time_runs(state, {"publish", "--dir", issue(), "--out", site, "-j", std::to_string(state.range(0))});
+  time_runs(state, {"publish", "--dir", issue(), "--out", site, "-j", std::to_string(state.range(0))}, 2);
 }
-BENCHMARK(BM_Publish2000Pages)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Publish2000Pages)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

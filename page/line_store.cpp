@@ -1,13 +1,18 @@
 #include "page/line_store.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <iterator>
 
 #include "page/observer.h"
 #include "page/scan.h"
 
-LineStore::LineStore() : bytes_(new uint8_t[kLineStoreBytes]()) {}
+// calloc: the zeros of a fresh store cost nothing until a page writes there.
+LineStore::LineStore() : bytes_(static_cast<uint8_t*>(std::calloc(kLineStoreBytes, 1))) {
+  if (bytes_ == nullptr) throw std::bad_alloc();
+}
 
 void LineStore::forget_scans() {
   std::fill(std::begin(byte_memos_), std::end(byte_memos_), ScanMemo{});
@@ -45,14 +50,34 @@ int32_t LineStore::store_page_text(std::FILE* stream, int32_t size, PageObserver
     }
     return true;
   };
+  // The bytes of one line, no '\r' among them: what fits is kept, in one copy.
+  auto put_run = [&](const uint8_t* from, size_t count) {
+    size_t kept = 0;
+    if (column < kLineBytes - 1) {
+      kept = std::min(count, size_t(kLineBytes - 1 - column));
+      std::memcpy(bytes + int64_t(kLineBytes) * line + column, from, kept);
+      column += int32_t(kept);
+    }
+    if (kept < count) put(from[kept]);  // the first byte dropped tells of the cut, once a line
+  };
   int64_t left = size > 0 ? size : 0;
   uint8_t chunk[65536];
   while (left > 0) {
     size_t want = size_t(std::min<int64_t>(left, int64_t(sizeof chunk)));
     size_t got = std::fread(chunk, 1, want, stream);
-    size_t i = 0;
-    while (i < got && put(chunk[i])) ++i;
-    if (i < got) break;
+    bool ended = false;
+    for (size_t i = 0; i < got;) {
+      const uint8_t* at = chunk + i;
+      const auto* line_end = static_cast<const uint8_t*>(std::memchr(at, '\r', got - i));
+      const size_t run = line_end == nullptr ? got - i : size_t(line_end - at);
+      put_run(at, run);
+      i += run;
+      if (i < got && !put(chunk[i++])) {
+        ended = true;
+        break;
+      }
+    }
+    if (ended) break;
     left -= int64_t(got);
     if (got < want) {
       // The stream ended early: each missing byte reads as 255, never a line

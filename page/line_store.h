@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 struct PageObserver;
@@ -52,7 +53,10 @@ class LineStore {
   const uint8_t* memoised(ScanMemo& memo, const uint8_t* from, Scan scan);
   void forget_scans();
 
-  std::unique_ptr<uint8_t[]> bytes_;
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
   // Lines the previous page wrote; everything after them is still zero, so a
   // new page zeroes only those.
   int32_t dirty_lines_ = 0;

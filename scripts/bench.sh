@@ -95,13 +95,12 @@ against("font_bench", "BM_ClearPage", "memset 640x480")
 
 # The walk on N threads against one: at least 0.7 x N where the machine has N cores.
 def speed_up(program, prefix):
-    bench = runs.get(program, {})
-    one = bench.get(f"{prefix}/1/manual_time")
-    if one is None or one.get("error_occurred"):
+    bench = {name: b for name, b in runs.get(program, {}).items()
+             if name.startswith(prefix + "/") and not b.get("error_occurred")}
+    one = next((b for b in bench.values() if int(b["jobs"]) == 1), None)
+    if one is None:
         return
     for name, b in bench.items():
-        if not name.startswith(prefix + "/") or b.get("error_occurred"):
-            continue
         jobs, cores = int(b["jobs"]), int(b["cores"])
         ratio = us(one) / us(b)
         if jobs == 1:

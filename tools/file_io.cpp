@@ -6,8 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 bool read_whole_file(const std::string& path, std::string* bytes) {
   struct stat info;
@@ -16,12 +15,20 @@ bool read_whole_file(const std::string& path, std::string* bytes) {
     errno = EISDIR;
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  *bytes = buffer.str();
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  std::string read;
+  read.reserve(size_t(info.st_size));
+  char chunk[1 << 16];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) read.append(chunk, got);
+  const bool failed = std::ferror(in) != 0;
+  const int saved = errno;
+  std::fclose(in);
+  if (failed) {
+    errno = saved;
+    return false;
+  }
+  *bytes = std::move(read);
   return true;
 }
 
