@@ -142,7 +142,7 @@ void ResourceArchive::forget_entries() {
   identity_ = Identity{};
 }
 
-bool ResourceArchive::scan_to(std::string_view name) {
+bool ResourceArchive::scan_to(std::optional<std::string_view> name) {
   if (scan_ended_) return false;
   EntryScanner scanner(stream, scan_offset_);
   char entry_name[kArchiveNameField];
@@ -177,6 +177,12 @@ Status ResourceArchive::find_entry(const char* name) {
   char message[180];
   std::snprintf(message, sizeof message, "File not found : %s", name);
   return archive_failure(message);
+}
+
+Result<size_t> ResourceArchive::count_names() {
+  TAVRO_TRY(rewind_archive());
+  scan_to(std::nullopt);
+  return entries_.size();
 }
 
 Result<bool> ResourceArchive::has_entry(const char* name) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "archive/entry_index.h"
@@ -51,6 +52,9 @@ class ResourceArchive {
   // Whether an entry of that name exists (a failure only when the file cannot be
   // opened again); where it does, the stream stands at its data.
   Result<bool> has_entry(const char* name);
+  // How many names a lookup can find: the distinct names before the end of the
+  // file or a damaged point (a failure only when the file cannot be opened again).
+  Result<size_t> count_names();
   // Closes the file; the archive can be opened again.
   void close_archive();
 
@@ -65,7 +69,8 @@ class ResourceArchive {
   static Identity identity_of(const struct stat& facts);
 
   bool locate(const char* name);
-  bool scan_to(std::string_view name);
+  // Scans on to `name`, or to the end for an empty optional.
+  bool scan_to(std::optional<std::string_view> name);
   void forget_entries();
 
   EntryIndex entries_;                               // the first entry of each name passed

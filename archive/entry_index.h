@@ -5,6 +5,7 @@
 // memory allocation an entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ class EntryIndex {
   // Adds the entry unless its name is there already: the first of equal names stands.
   void add(std::string_view name, Place place);
   void clear();
+  size_t size() const { return entries_.size(); }
 
  private:
   struct Entry {

@@ -298,9 +298,11 @@ void walk(size_t jobs, const LibraryFontStrips& strips, const ArchiveFile& listi
   if (!exit_on_failure(holds_page(lookup, kMainPage))) {
     report.add(Finding{0, kArticlesFile, 0, 0, Severity::error, "no page \"main.tvr\"; the reader cannot start"});
   }
+  // No more threads than pages there can be.
+  const size_t workers_wanted = std::min(jobs, std::max<size_t>(1, exit_on_failure(planner->articles.count_names())));
   std::vector<std::unique_ptr<CheckWorker>> workers;
   std::vector<PageWorker> page_workers;
-  for (size_t w = 0; w < jobs; ++w) {
+  for (size_t w = 0; w < workers_wanted; ++w) {
     workers.push_back(open_worker(strips));
     workers.back()->document->observer = workers.back()->check.get();
     page_workers.push_back(PageWorker{workers.back()->document.get(), &workers.back()->articles});

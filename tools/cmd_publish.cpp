@@ -90,11 +90,13 @@ int run_publish(const std::vector<std::string>& given) {
   }
 
   SiteFiles files;
+  // No more threads than pages there can be.
+  const size_t workers_wanted = std::min(jobs, std::max<size_t>(1, exit_on_failure(issue->articles.count_names())));
   std::vector<PublishedPage> pages;
   std::vector<std::unique_ptr<IssueRenderer>> renderers;
-  std::vector<PagePictureMessages> messages(jobs);
+  std::vector<PagePictureMessages> messages(workers_wanted);
   std::vector<PageWorker> workers;
-  for (size_t w = 0; w < jobs; ++w) {
+  for (size_t w = 0; w < workers_wanted; ++w) {
     renderers.push_back(open_issue_sharing_fonts(*issue));
     renderers.back()->document.observer = &messages[w];
     workers.push_back(PageWorker{&renderers.back()->document, &renderers.back()->articles});

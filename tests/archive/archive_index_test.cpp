@@ -87,6 +87,18 @@ TEST_F(ArchiveIndexTest, EntryCutByTheEndOfTheFileIsFoundEveryTime) {
             (Failure{"TAVRO LIBRARY ERROR", "File not found : later", -1, FailureOutput::box}));
 }
 
+TEST_F(ArchiveIndexTest, NamesThatCanBeFoundAreCountedUpToTheDamage) {
+  std::string bytes = test::make_archive({{"a", "1"}, {"b", "2"}, {"a", "3"}, {"", "4"}});
+  test::write_file("a.dat", bytes + std::string(25, 'n'));  // a name too long: the scan ends there
+  ResourceArchive archive;
+  ASSERT_OK(archive.open_archive("a.dat"));
+  ASSERT_OK(archive.find_entry("b"));
+  Result<size_t> names = archive.count_names();
+  ASSERT_OK(names);
+  EXPECT_EQ(*names, 3u);
+  EXPECT_EQ(look_up(archive, "a"), "1");
+}
+
 TEST_F(ArchiveIndexTest, AFileChangedBetweenLookupsIsReadAfresh) {
   test::write_file("a.dat", test::make_archive({{"page", "old"}, {"gone", "x"}}));
   ResourceArchive archive;
