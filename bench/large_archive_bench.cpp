@@ -13,32 +13,21 @@
 #include <filesystem>
 #include <string>
 
-#include "archive/format.h"
+#include "bench/headless_levels.h"
 #include "bench/paired.h"
 #include "bench/sample_issue.h"
 #include "page/conventions.h"
 #include "platform/headless.h"
-#include "reader/loading.h"
-#include "reader/reader_state.h"
 #include "reader/startup.h"
 #include "reader/viewer.h"
+#include "tools/archive_file.h"
 
 namespace {
 
 constexpr int kFillerEntries = 100000;
 constexpr int kPictures = 100;
 constexpr int kPictureSide = 8;
-constexpr int kFrameLimit = 100;
 constexpr const char* kFarPage = "far.tvr";
-
-void append_entry(std::string& archive, const std::string& name, const std::string& data) {
-  uint8_t size[kArchiveSizeBytes];
-  encode_archive_size(uint32_t(data.size()), size);
-  archive += name;
-  archive += '\0';
-  archive.append(reinterpret_cast<const char*>(size), sizeof size);
-  archive += data;
-}
 
 // An 8 x 8 one-plane PCX of one colour index, with a grey palette.
 std::string small_pcx(uint8_t index) {
@@ -75,24 +64,15 @@ std::string make_issue() {
   if (mkdtemp(folder.data()) == nullptr) std::abort();
   std::filesystem::copy_file(std::string(kIssueDir) + "/library.dat", folder + "/library.dat");
   std::string archive;
-  append_entry(archive, kMainPage, std::string("<link=") + kFarPage + ">The far page</link>\r");
+  append_archive_entry(archive, kMainPage, std::string("<link=") + kFarPage + ">The far page</link>\r");
   const std::string filler(200, 'x');
-  for (int i = 0; i < kFillerEntries; ++i) append_entry(archive, "filler" + std::to_string(i) + ".tvr", filler);
-  append_entry(archive, kFarPage, far_page());
-  for (int i = 0; i < kPictures; ++i) append_entry(archive, "pic" + std::to_string(i) + ".pcx", small_pcx(uint8_t(i)));
+  for (int i = 0; i < kFillerEntries; ++i) append_archive_entry(archive, "filler" + std::to_string(i) + ".tvr", filler);
+  append_archive_entry(archive, kFarPage, far_page());
+  for (int i = 0; i < kPictures; ++i) append_archive_entry(archive, "pic" + std::to_string(i) + ".pcx", small_pcx(uint8_t(i)));
   std::FILE* file = std::fopen((folder + "/articles.dat").c_str(), "wb");
   if (file == nullptr || std::fwrite(archive.data(), 1, archive.size(), file) != archive.size()) std::abort();
   std::fclose(file);
   return folder;
-}
-
-bool run_to_first_present(ViewerLevel& level) {
-  const int before = headless::present_count();
-  for (int frame = 0; frame < kFrameLimit; ++frame) {
-    run_frame(level);
-    if (headless::present_count() > before) return true;
-  }
-  return false;
 }
 
 const char bench_instance = 0;
@@ -105,8 +85,7 @@ void BM_FollowLinkAtEndOf100000Entries(benchmark::State& state) {
   start_reader(&bench_instance);
   ViewerLevel level, nested;
   enter_level(level, kMainPage);
-  bool presented = run_to_first_present(level);
-  HistoryStack& history = reader_state.history;
+  bool presented = bench::run_to_first_present(level);
   bool first = true;
   double first_us = 0;
   bench::ScreenCopyReference reference;
@@ -114,25 +93,13 @@ void BM_FollowLinkAtEndOf100000Entries(benchmark::State& state) {
       state,
       [&] {
         const auto t0 = std::chrono::steady_clock::now();
-        show_loading_image();
-        copy_page_name(history.entries[history.depth], reader_state.current_page);
-        history.depth += 1;
-        document.release_page();
-        enter_level(nested, kFarPage);
-        presented = presented && run_to_first_present(nested);
+        presented = bench::follow_to_first_present(nested, kFarPage) && presented;
         if (first) {
           first_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
           first = false;
         }
       },
-      [&] {
-        leave_level();
-        history.depth -= 1;
-        enter_level(level, kMainPage);
-        presented = presented && run_to_first_present(level);
-        headless::clear_presents();
-      },
-      reference);
+      [&] { presented = bench::back_to_main_page(level) && presented; }, reference);
   state.counters["first_us"] = first_us;
   if (!presented) state.SkipWithError("a level did not present");
   if (chdir("/") == 0) std::filesystem::remove_all(folder);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/child_timing.h"
+#include "bench/headless_levels.h"
 #include "bench/paired.h"
 #include "bench/sample_issue.h"
 #include "display/display.h"
@@ -31,17 +32,7 @@ using Clock = std::chrono::steady_clock;
 const char bench_instance = 0;
 bool reader_started = false;  // in this process; the start-up benchmark needs a fresh one
 
-constexpr int kFrameLimit = 100;  // a level that presents nothing in this many frames is a fault
-
-// Runs frames until one presents; false when none did.
-bool run_to_first_present(ViewerLevel& level) {
-  const int before = headless::present_count();
-  for (int frame = 0; frame < kFrameLimit; ++frame) {
-    run_frame(level);
-    if (headless::present_count() > before) return true;
-  }
-  return false;
-}
+using bench::run_to_first_present;
 
 void prepare_headless() {
   if (chdir(kIssueDir) != 0) std::abort();
@@ -81,34 +72,16 @@ ViewerLevel& main_level() {
   return level;
 }
 
-// What a followed link does between the click and the target's first frame
-// (follow_link's road, in the steps viewer.h gives): the loading picture, the
-// history push, the page released, the nested level entered and run until it
-// presents. Untimed, the nested level is left and the main page shown again.
+// A followed link, from the click to the target's first frame (bench/headless_levels.h).
+// Untimed, the nested level is left and the main page shown again.
 void BM_FollowLinkToFirstFrame(benchmark::State& state, const std::string& target) {
   ViewerLevel& level = main_level();
-  HistoryStack& history = reader_state.history;
   ViewerLevel nested;
   bool presented = true;
   bench::ScreenCopyReference reference;
   bench::run_paired(
-      state,
-      [&] {
-        show_loading_image();
-        copy_page_name(history.entries[history.depth], reader_state.current_page);
-        history.depth += 1;
-        document.release_page();
-        enter_level(nested, target.c_str());
-        presented = presented && run_to_first_present(nested);
-      },
-      [&] {
-        leave_level();
-        history.depth -= 1;
-        enter_level(level, kMainPage);
-        presented = presented && run_to_first_present(level);
-        headless::clear_presents();
-      },
-      reference);
+      state, [&] { presented = bench::follow_to_first_present(nested, target.c_str()) && presented; },
+      [&] { presented = bench::back_to_main_page(level) && presented; }, reference);
   if (!presented) state.SkipWithError("a level did not present");
 }
 

@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/format.h"
 #include "bench/sample_issue.h"
+#include "tools/archive_file.h"
+#include "tools/file_io.h"
 
 extern char** environ;
 
@@ -34,15 +35,6 @@ std::string join(std::initializer_list<std::string> pieces) {
   std::string text;
   for (const std::string& piece : pieces) text += piece;
   return text;
-}
-
-void append_entry(std::string& archive, const std::string& name, const std::string& data) {
-  uint8_t size[kArchiveSizeBytes];
-  encode_archive_size(uint32_t(data.size()), size);
-  archive += name;
-  archive += '\0';
-  archive.append(reinterpret_cast<const char*>(size), sizeof size);
-  archive += data;
 }
 
 // The sample's picture the pages show, and its tag.
@@ -67,22 +59,14 @@ std::string make_issue() {
   if (mkdtemp(folder.data()) == nullptr) std::abort();
   std::filesystem::copy_file(join({kIssueDir, "/library.dat"}), join({folder, "/library.dat"}));
   // A picture of the sample issue, under a name of our own.
-  std::FILE* sample = std::fopen(join({kIssueDir, "/articles.dat"}).c_str(), "rb");
-  if (sample == nullptr) std::abort();
   std::string sample_bytes;
-  char chunk[65536];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, sample)) > 0;) sample_bytes.append(chunk, got);
-  std::fclose(sample);
+  if (!read_whole_file(join({kIssueDir, "/articles.dat"}), &sample_bytes)) std::abort();
   std::string pcx;
-  for (size_t at = 0; at < sample_bytes.size();) {
-    const size_t nul = sample_bytes.find('\0', at);
-    if (nul == std::string::npos || nul + 5 > sample_bytes.size()) break;
-    const std::string name = sample_bytes.substr(at, nul - at);
-    const uint32_t size = decode_archive_size(reinterpret_cast<const uint8_t*>(sample_bytes.data() + nul + 1));
-    if (pcx.empty() && name.size() > 4 && name.compare(name.size() - 4, 4, ".pcx") == 0) {
-      pcx = sample_bytes.substr(nul + 5, size);
+  for (const ArchiveFileEntry& entry : walk_archive(sample_bytes).entries) {
+    if (entry.name.size() > 4 && entry.name.compare(entry.name.size() - 4, 4, ".pcx") == 0) {
+      pcx = sample_bytes.substr(size_t(entry.data_offset), entry.size);
+      break;
     }
-    at = nul + 5 + size;
   }
   if (pcx.empty()) std::abort();
   // Declared at its own size, so the check finds nothing.
@@ -92,17 +76,17 @@ std::string make_issue() {
   std::string archive;
   std::vector<std::string> sections;
   for (int s = 0; s < kSections; ++s) sections.push_back(join({"s", std::to_string(s), ".tvr"}));
-  append_entry(archive, "main.tvr", text_page(0, sections));
+  append_archive_entry(archive, "main.tvr", text_page(0, sections));
   int number = 1;
   for (int s = 0; s < kSections; ++s) {
     std::vector<std::string> pages;
     for (int p = 0; p < kPagesPerSection - (s == kSections - 1 ? 1 : 0); ++p) {
       pages.push_back(join({"s", std::to_string(s), "p", std::to_string(p), ".tvr"}));
     }
-    append_entry(archive, sections[size_t(s)], text_page(number++, pages));
-    for (const std::string& page : pages) append_entry(archive, page, text_page(number++, {"main.tvr"}));
+    append_archive_entry(archive, sections[size_t(s)], text_page(number++, pages));
+    for (const std::string& page : pages) append_archive_entry(archive, page, text_page(number++, {"main.tvr"}));
   }
-  append_entry(archive, "eye.pcx", pcx);
+  append_archive_entry(archive, "eye.pcx", pcx);
   std::FILE* file = std::fopen(join({folder, "/articles.dat"}).c_str(), "wb");
   if (file == nullptr || std::fwrite(archive.data(), 1, archive.size(), file) != archive.size()) std::abort();
   std::fclose(file);
