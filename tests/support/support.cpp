@@ -1,9 +1,11 @@
 #include "tests/support/support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +95,7 @@ ProcessResult fork_capture(const std::function<void()>& child_body, const std::s
   int in_fd = mkstemp(in_name);
   if (write(in_fd, input.data(), input.size()) != ssize_t(input.size())) std::abort();
   lseek(in_fd, 0, SEEK_SET);
+  const auto started = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in_fd, 0);
@@ -102,9 +105,12 @@ ProcessResult fork_capture(const std::function<void()>& child_body, const std::s
     std::_Exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   ProcessResult result;
   result.status = decode_status(status);
+  result.peak_kib = usage.ru_maxrss;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   lseek(out_fd, 0, SEEK_SET);
   lseek(err_fd, 0, SEEK_SET);
   result.out = read_all(out_fd);

@@ -51,6 +51,10 @@ struct ProcessResult {
   int status = -1;  // exit status, or 128 + signal number
   std::string out;
   std::string err;
+  // The child's peak resident memory (what it inherited at the fork counts) and
+  // its wall time; for bounds far above noise, never for speed targets.
+  long peak_kib = 0;
+  double seconds = 0;
 };
 
 // Runs argv[0] (a path) with the arguments in folder dir (empty: the current one).
