@@ -177,44 +177,44 @@ Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts
   std::optional<Failure> failed;
   std::exception_ptr thrown;
   try {
-  run_in_order<Outcome>(
-      [&](size_t i) { return planned.exists(i); }, workers.size(), workers.size() * kPagesAheadPerWorker,
-      [&](size_t worker, size_t index) -> Outcome {
-        Document& document = *workers[worker].document;
-        const PageVisit& visit = planned.at(index);
-        enter_page_state(document, visit);
-        if (begin) begin(worker, visit, index);
-        Outcome outcome;
-        if (Status loaded = document.load_page(visit.name.c_str(), *workers[worker].pages); !loaded) {
-          draw(worker, visit, index, nullptr);
-          outcome.failure = loaded.failure();
-          return outcome;
-        }
-        document.render_page(kPageRenderOffset);
-        draw(worker, visit, index, &document);
-        outcome.records.assign(document.links, document.links + kMaxLinks);
-        outcome.link_count = document.link_count;
-        outcome.opened = document.links_opened;
-        outcome.completed = document.links_completed;
-        document.release_page();
-        return outcome;
-      },
-      [&](size_t index, const Outcome& outcome) {
-        if (outcome.failure) {
-          failed = outcome.failure;
-          (void)take(planned.at(index), index, {}, outcome.failure);
-          return false;
-        }
-        for (size_t k = 0; k < size_t(kMaxLinks); ++k) {
-          if (outcome.opened[k]) {
-            records[k] = outcome.records[k];
-          } else if (outcome.completed[k]) {
-            records[k].x_end = outcome.records[k].x_end;
+    run_in_order<Outcome>(
+        [&](size_t i) { return planned.exists(i); }, workers.size(), workers.size() * kPagesAheadPerWorker,
+        [&](size_t worker, size_t index) -> Outcome {
+          Document& document = *workers[worker].document;
+          const PageVisit& visit = planned.at(index);
+          enter_page_state(document, visit);
+          if (begin) begin(worker, visit, index);
+          Outcome outcome;
+          if (Status loaded = document.load_page(visit.name.c_str(), *workers[worker].pages); !loaded) {
+            draw(worker, visit, index, nullptr);
+            outcome.failure = loaded.failure();
+            return outcome;
           }
-        }
-        const std::vector<LinkRecord> links(records.begin(), records.begin() + outcome.link_count);
-        return take(planned.at(index), index, links, std::nullopt);
-      });
+          document.render_page(kPageRenderOffset);
+          draw(worker, visit, index, &document);
+          outcome.records.assign(document.links, document.links + kMaxLinks);
+          outcome.link_count = document.link_count;
+          outcome.opened = document.links_opened;
+          outcome.completed = document.links_completed;
+          document.release_page();
+          return outcome;
+        },
+        [&](size_t index, const Outcome& outcome) {
+          if (outcome.failure) {
+            failed = outcome.failure;
+            (void)take(planned.at(index), index, {}, outcome.failure);
+            return false;
+          }
+          for (size_t k = 0; k < size_t(kMaxLinks); ++k) {
+            if (outcome.opened[k]) {
+              records[k] = outcome.records[k];
+            } else if (outcome.completed[k]) {
+              records[k].x_end = outcome.records[k].x_end;
+            }
+          }
+          const std::vector<LinkRecord> links(records.begin(), records.begin() + outcome.link_count);
+          return take(planned.at(index), index, links, std::nullopt);
+        });
   } catch (...) {
     thrown = std::current_exception();
   }

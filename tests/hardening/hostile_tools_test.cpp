@@ -183,7 +183,9 @@ std::vector<Case> cases() {
        ""},
       {"list of names with control bytes", [](const std::string& dir) { write_issue(dir, forging_articles()); },
        {"list", "%D/articles.dat"}, 0,
-       "main.tvr\t" + std::to_string(kForgingMain.size()) + "\np\\x0A0 errors.tvr\t1\n\\x1B[2J\\x1B[H.tvr\t1\nback\\\\slash.tvr\t1\n", ""},
+       "main.tvr\t" + std::to_string(kForgingMain.size()) +
+           "\np\\x0A0 errors.tvr\t1\n\\x1B[2J\\x1B[H.tvr\t1\nback\\\\slash.tvr\t1\n",
+       ""},
 
       // A size field of 2 GB in an archive of a few bytes: nothing of that size is read or held.
       {"check of a picture entry claiming 2 GB",
