@@ -59,8 +59,8 @@ std::string make_issue() {
   if (mkdtemp(folder.data()) == nullptr) std::abort();
   std::filesystem::copy_file(join({kIssueDir, "/library.dat"}), join({folder, "/library.dat"}));
   // A picture of the sample issue, under a name of our own.
-  std::string sample_bytes;
-  if (!read_whole_file(join({kIssueDir, "/articles.dat"}), &sample_bytes)) std::abort();
+  std::string sample_bytes, problem;
+  if (!read_whole_file(join({kIssueDir, "/articles.dat"}), &sample_bytes, &problem)) std::abort();
   std::string pcx;
   for (const ArchiveFileEntry& entry : walk_archive(sample_bytes).entries) {
     if (entry.name.size() > 4 && entry.name.compare(entry.name.size() - 4, 4, ".pcx") == 0) {

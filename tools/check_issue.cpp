@@ -20,6 +20,7 @@
 #include "tools/check_library.h"
 #include "tools/check_pictures.h"
 #include "tools/check_tag.h"
+#include "tools/command.h"
 #include "tools/reading_order.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool is_page_name(const std::string& name) {
   return ending == ".tvr";
 }
 
-void report_damage(const char* file, const ArchiveFile& archive, CheckReport& report) {
+void report_damage(const char* file, const ArchiveWalk& archive, CheckReport& report) {
   if (!archive.damaged) return;
   report.add(Finding{0, file, 0, 0, Severity::error,
                      "archive is damaged at byte " + std::to_string(archive.break_offset) + ": " + archive.problem});
@@ -292,7 +293,8 @@ std::unique_ptr<CheckWorker> open_worker(const LibraryFontStrips& strips) {
 
 // The issue's pages in the reading order, checked on `jobs` threads, their
 // findings added page by page in that order.
-void walk(size_t jobs, const LibraryFontStrips& strips, const ArchiveFile& listing, CheckReport& report) {
+void walk(size_t jobs, const LibraryFontStrips& strips, const std::vector<std::string>& page_names,
+          CheckReport& report) {
   std::unique_ptr<CheckWorker> planner = open_worker(strips);
   PageLookup lookup(planner->articles);
   if (!exit_on_failure(holds_page(lookup, kMainPage))) {
@@ -364,25 +366,31 @@ void walk(size_t jobs, const LibraryFontStrips& strips, const ArchiveFile& listi
   }
   std::set<std::string> listed(names.begin(), names.end());
   int next_group = int(names.size()) + 1;
-  for (const ArchiveFileEntry& entry : listing.entries) {
-    if (!is_page_name(entry.name) || !listed.insert(entry.name).second) continue;
-    report.add(Finding{next_group++, entry.name, 1, 1, Severity::warning,
+  for (const std::string& name : page_names) {
+    if (!listed.insert(name).second) continue;
+    report.add(Finding{next_group++, name, 1, 1, Severity::warning,
                        "no chain of links from \"main.tvr\" or \"help.tvr\" reaches this page"});
   }
 }
 
 }  // namespace
 
-CheckReport check_issue(const std::string& library_bytes, const std::string& articles_bytes, size_t jobs) {
+CheckReport check_issue(ArchiveOnDisk& library_file, ArchiveOnDisk& articles_file, size_t jobs) {
   CheckReport report;
-  report_damage("library.dat", walk_archive(library_bytes), report);
-  const ArchiveFile listing = walk_archive(articles_bytes);
+  report_damage("library.dat", walk_archive_or_fail(library_file, [](const ArchiveFileEntry&) { return true; }),
+                report);
+  std::vector<std::string> page_names;  // the first of each name, in archive order
+  std::set<std::string> met;
+  const ArchiveWalk listing = walk_archive_or_fail(articles_file, [&](const ArchiveFileEntry& entry) {
+    if (is_page_name(entry.name) && met.insert(entry.name).second) page_names.push_back(entry.name);
+    return true;
+  });
   report_damage(kArticlesFile, listing, report);
 
   ResourceArchive library;
   exit_on_failure(library.open_archive("library.dat"));
   LibraryFontStrips strips;  // every Document's fonts point into it
   exit_on_failure(check_library(library, strips, report));
-  walk(jobs, strips, listing, report);
+  walk(jobs, strips, page_names, report);
   return report;
 }

@@ -14,9 +14,10 @@
 #include <cstddef>
 #include <string>
 
+#include "tools/archive_file.h"
 #include "tools/check_report.h"
 
 // Checks the issue whose archives are "library.dat" and "articles.dat" in the
-// current folder, its pages on `jobs` threads; the bytes are those files'
-// contents, read by the caller. The report is the same for any number of jobs.
-CheckReport check_issue(const std::string& library_bytes, const std::string& articles_bytes, size_t jobs);
+// current folder, its pages on `jobs` threads; library and articles are those
+// files, opened by the caller. The report is the same for any number of jobs.
+CheckReport check_issue(ArchiveOnDisk& library, ArchiveOnDisk& articles, size_t jobs);

@@ -1,7 +1,6 @@
 #include "tools/check_report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 void CheckReport::add(Finding finding) {
   if (!seen_.emplace(finding.group, finding.line, finding.column, finding.message).second) return;
@@ -20,8 +19,10 @@ std::string CheckReport::text() const {
   });
   std::string out;
   for (const Finding& f : sorted) {
-    out += f.entry + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
-           (f.severity == Severity::error ? "error: " : "warning: ") + f.message + "\n";
+    // A message holds its names quoted already: escaping it again is for a
+    // byte that slipped through unquoted, and leaves the quoted parts alone.
+    out += escaped(f.entry) + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
+           (f.severity == Severity::error ? "error: " : "warning: ") + escaped(f.message, "") + "\n";
   }
   return out + summary_line(count(Severity::error), count(Severity::warning), pages_checked) + "\n";
 }
@@ -32,22 +33,4 @@ std::string summary_line(int32_t errors, int32_t warnings, int32_t pages) {
   };
   return counted(errors, "error", "errors") + ", " + counted(warnings, "warning", "warnings") + " in " +
          counted(pages, "page", "pages");
-}
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", unsigned(byte));
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }

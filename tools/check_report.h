@@ -8,15 +8,17 @@
 #include <tuple>
 #include <vector>
 
+#include "tools/plain_text.h"  // quoted, for the messages
+
 enum class Severity { error, warning };
 
 struct Finding {
   int group = 0;      // findings are written group by group: the archives first, then pages as checked
-  std::string entry;  // a page, or the archive file for what lies outside page text
+  std::string entry;  // a page, or the archive file for what lies outside page text; as the archive holds it
   int32_t line = 0;   // 1-based place in the page's lines; 0 0 outside page text
   int32_t column = 0;
   Severity severity = Severity::error;
-  std::string message;
+  std::string message;  // names from the issue in it are quoted()
 };
 
 struct CheckReport {
@@ -27,7 +29,8 @@ struct CheckReport {
   // some places in both passes).
   void add(Finding finding);
   int32_t count(Severity severity) const;
-  // Every finding, group by group and in each group by place, then the summary.
+  // Every finding, group by group and in each group by place, then the
+  // summary; every field escaped, so each finding is one line of plain text.
   std::string text() const;
 
  private:
@@ -36,7 +39,3 @@ struct CheckReport {
 
 // "N errors, M warnings in P pages", singular for 1.
 std::string summary_line(int32_t errors, int32_t warnings, int32_t pages);
-
-// Text in double quotes; quotes, backslashes and bytes outside printable
-// ASCII are escaped, so every finding is one line of plain text.
-std::string quoted(const std::string& text);

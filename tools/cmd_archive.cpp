@@ -2,77 +2,129 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "archive/format.h"
 #include "tools/archive_file.h"
 #include "tools/command.h"
+#include "tools/plain_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr size_t kCopyBytes = 1 << 16;  // what a copy holds of an entry at a time
 
 struct PackInput {
   std::string name;
   std::string path;
 };
 
+// A folder adds its regular files (links to them too), sorted by name, and
+// passes over folders in it; anything else in it is refused, as it would be
+// when named alone.
+void add_folder(const std::string& folder_path, std::vector<PackInput>& inputs) {
+  std::error_code error;
+  std::vector<PackInput> folder;
+  for (const auto& item : fs::directory_iterator(folder_path, error)) {
+    const std::string path = item.path().string();
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;  // a dangling link adds nothing
+    if (!S_ISREG(info.st_mode)) tool_fail(2, escaped(path) + ": not a regular file");
+    folder.push_back({item.path().filename().string(), path});
+  }
+  if (error) tool_fail(2, "cannot read folder " + escaped(folder_path) + ": " + error.message());
+  std::sort(folder.begin(), folder.end(), [](const PackInput& a, const PackInput& b) { return a.name < b.name; });
+  inputs.insert(inputs.end(), folder.begin(), folder.end());
+}
+
+// Copies one file into the archive being written, as an entry of the size the
+// file had when it was opened; the message of what went wrong, or "".
+std::string append_file(AtomicFileWriter& archive, const std::string& archive_path, const PackInput& input,
+                        std::vector<char>& buffer) {
+  InputFile file;
+  if (!file.open(input.path)) return file.problem();
+  if (file.size() > uint64_t(INT32_MAX)) {
+    std::string problem = escaped(input.path) + " is too large for an archive entry (";
+    problem += std::to_string(file.size());
+    problem += " bytes; an entry holds at most ";
+    problem += std::to_string(INT32_MAX);
+    return problem + ")";
+  }
+  const auto cannot_write = [&] { return "cannot write " + escaped(archive_path) + ": " + std::strerror(errno); };
+  uint8_t size[kArchiveSizeBytes];
+  encode_archive_size(uint32_t(file.size()), size);
+  if (!archive.write(input.name.data(), input.name.size()) || !archive.write("", 1) ||
+      !archive.write(size, sizeof size)) {
+    return cannot_write();
+  }
+  for (uint64_t done = 0; done < file.size();) {
+    const size_t piece = size_t(std::min<uint64_t>(buffer.size(), file.size() - done));
+    if (!file.read_at(done, buffer.data(), piece)) return file.problem();
+    if (!archive.write(buffer.data(), piece)) return cannot_write();
+    done += piece;
+  }
+  // The size field is written already: a file that grew meanwhile is refused too.
+  char past_end;
+  if (file.read_some(file.size(), &past_end, 1) != 0) return escaped(input.path) + ": changed size while it was read";
+  return "";
+}
+
 int run_pack(const std::vector<std::string>& args) {
   if (args.size() < 2) tool_fail(2, "pack needs OUT.dat and at least one PATH (see 'tavro-tool pack --help')");
   const std::string& out = args[0];
   std::vector<PackInput> inputs;
   for (size_t i = 1; i < args.size(); ++i) {
-    std::error_code error;
-    const fs::path path(args[i]);
-    if (fs::is_directory(path, error)) {
-      std::vector<PackInput> folder;
-      for (const auto& item : fs::directory_iterator(path, error)) {
-        if (item.is_regular_file()) folder.push_back({item.path().filename().string(), item.path().string()});
-      }
-      if (error) tool_fail(2, "cannot read folder " + args[i] + ": " + error.message());
-      std::sort(folder.begin(), folder.end(),
-                [](const PackInput& a, const PackInput& b) { return a.name < b.name; });
-      inputs.insert(inputs.end(), folder.begin(), folder.end());
+    struct stat info;
+    if (stat(args[i].c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      add_folder(args[i], inputs);
     } else {
-      inputs.push_back({path.filename().string(), args[i]});
+      inputs.push_back({fs::path(args[i]).filename().string(), args[i]});
     }
   }
   std::set<std::string> seen;
-  std::string archive;
   for (const auto& input : inputs) {
     if (input.name.size() > size_t(kArchiveMaxNameLength)) {
-      tool_fail(2, "entry name '" + input.name + "' is longer than " +
-                       std::to_string(kArchiveMaxNameLength) + " bytes (" + input.path + ")");
+      tool_fail(2, "entry name '" + escaped(input.name) + "' is longer than " + std::to_string(kArchiveMaxNameLength) +
+                       " bytes (" + escaped(input.path) + ")");
     }
     if (!seen.insert(input.name).second) {
-      tool_fail(2, "entry name '" + input.name + "' is given twice (" + input.path + ")");
+      tool_fail(2, "entry name '" + escaped(input.name) + "' is given twice (" + escaped(input.path) + ")");
     }
-    const std::string bytes = read_file_or_fail(input.path);
-    if (bytes.size() > size_t(INT32_MAX)) tool_fail(2, input.path + " is too large for an archive entry");
-    append_archive_entry(archive, input.name, bytes);
   }
-  write_file_or_fail(out, archive);
+  AtomicFileWriter archive;
+  if (!archive.begin(out)) tool_fail(2, "cannot write " + escaped(out) + ": " + std::strerror(errno));
+  std::vector<char> buffer(kCopyBytes);
+  for (const auto& input : inputs) {
+    const std::string problem = append_file(archive, out, input, buffer);
+    if (!problem.empty()) {
+      archive.abandon();
+      tool_fail(2, problem);
+    }
+  }
+  if (!archive.commit()) tool_fail(2, "cannot write " + escaped(out) + ": " + std::strerror(errno));
   return 0;
 }
 
-ArchiveFile read_archive_or_fail(const std::string& path, std::string* bytes) {
-  *bytes = read_file_or_fail(path);
-  return walk_archive(*bytes);
-}
-
-std::string describe_break(const std::string& path, const ArchiveFile& archive) {
-  return path + ": damaged at byte " + std::to_string(archive.break_offset) + ": " + archive.problem;
+std::string describe_break(const std::string& path, const ArchiveWalk& walk) {
+  return escaped(path) + ": damaged at byte " + std::to_string(walk.break_offset) + ": " + walk.problem;
 }
 
 int run_list(const std::vector<std::string>& args) {
   if (args.size() != 1) tool_fail(2, "list needs one ARCHIVE (see 'tavro-tool list --help')");
-  std::string bytes;
-  ArchiveFile archive = read_archive_or_fail(args[0], &bytes);
-  for (const auto& entry : archive.entries) std::printf("%s\t%u\n", entry.name.c_str(), entry.size);
+  ArchiveOnDisk archive;
+  open_or_fail(archive, args[0]);
+  const ArchiveWalk walk = walk_archive_or_fail(archive, [](const ArchiveFileEntry& entry) {
+    std::printf("%s\t%u\n", escaped(entry.name).c_str(), entry.size);
+    return true;
+  });
   std::fflush(stdout);
-  if (archive.damaged) tool_fail(1, describe_break(args[0], archive));
+  if (walk.damaged) tool_fail(1, describe_break(args[0], walk));
   return 0;
 }
 
@@ -80,19 +132,37 @@ int run_extract(std::vector<std::string> args) {
   std::string out;
   bool to_file = take_option(args, "-o", &out);
   if (args.size() != 2) tool_fail(2, "extract needs ARCHIVE and NAME (see 'tavro-tool extract --help')");
-  std::string bytes;
-  ArchiveFile archive = read_archive_or_fail(args[0], &bytes);
-  const ArchiveFileEntry* entry = find_archive_entry(archive, args[1]);
-  if (entry == nullptr) {
-    if (archive.damaged) tool_fail(1, describe_break(args[0], archive));
-    tool_fail(1, args[0] + " holds no entry '" + args[1] + "'");
+  ArchiveOnDisk archive;
+  open_or_fail(archive, args[0]);
+  std::optional<ArchiveFileEntry> entry;
+  const ArchiveWalk walk = walk_archive_or_fail(archive, [&](const ArchiveFileEntry& met) {
+    if (met.name == args[1]) entry = met;
+    return !entry;
+  });
+  if (!entry) {
+    if (walk.damaged) tool_fail(1, describe_break(args[0], walk));
+    tool_fail(1, escaped(args[0]) + " holds no entry '" + escaped(args[1]) + "'");
   }
-  std::string data = bytes.substr(size_t(entry->data_offset), entry->size);
-  if (to_file) {
-    write_file_or_fail(out, data);
-  } else if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0) {
-    tool_fail(2, "cannot write to standard output");
+  AtomicFileWriter file;
+  const auto cannot_write = [&] {
+    tool_fail(2, to_file ? "cannot write " + escaped(out) + ": " + std::strerror(errno)
+                         : std::string("cannot write to standard output"));
+  };
+  if (to_file && !file.begin(out)) cannot_write();
+  std::vector<uint8_t> buffer(kCopyBytes);
+  std::string problem;
+  for (uint64_t done = 0; done < entry->size;) {
+    const size_t piece = size_t(std::min<uint64_t>(buffer.size(), entry->size - done));
+    if (!archive.read(entry->data_offset + done, piece, buffer.data(), &problem)) {
+      file.abandon();
+      tool_fail(2, problem);
+    }
+    if (to_file ? !file.write(buffer.data(), piece) : std::fwrite(buffer.data(), 1, piece, stdout) != piece) {
+      cannot_write();
+    }
+    done += piece;
   }
+  if (to_file ? !file.commit() : std::fflush(stdout) != 0) cannot_write();
   return 0;
 }
 
@@ -100,17 +170,20 @@ const CommandRegistration pack_command({
     "pack", "pack files and folders into an archive",
     "usage: tavro-tool pack OUT.dat PATH...\n"
     "Writes an archive holding each PATH: a file becomes an entry named by its base\n"
-    "name, a folder adds its regular files sorted by name. Names longer than 19 bytes,\n"
-    "a name given twice and unreadable files are refused (exit status 2); OUT.dat is\n"
-    "written whole or not at all.\n",
+    "name, a folder adds its regular files sorted by name (passing over the folders\n"
+    "in it). Only regular files are packed: a FIFO, a device or a socket, named or\n"
+    "in a folder, is refused, as are names longer than 19 bytes, a name given twice,\n"
+    "unreadable files, files over 2147483647 bytes and files that change size while\n"
+    "they are read (exit status 2); OUT.dat is written whole or not at all.\n",
     run_pack});
 
 const CommandRegistration list_command({
     "list", "list the entries of an archive",
     "usage: tavro-tool list ARCHIVE\n"
-    "Prints one line per entry, NAME<TAB>SIZE, in archive order. A damaged archive\n"
-    "(cut off inside an entry, or holding a name over 19 bytes) is reported with the\n"
-    "byte offset where it breaks, exit status 1.\n",
+    "Prints one line per entry, NAME<TAB>SIZE, in archive order; in NAME a backslash\n"
+    "is written \\\\ and a byte outside printable ASCII \\xNN, so each line is one\n"
+    "entry. A damaged archive (cut off inside an entry, or holding a name over 19\n"
+    "bytes) is reported with the byte offset where it breaks, exit status 1.\n",
     run_list});
 
 const CommandRegistration extract_command({

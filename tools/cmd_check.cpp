@@ -19,8 +19,9 @@ int run_check(const std::vector<std::string>& given) {
     tool_fail(2, (arg.size() > 1 && arg[0] == '-' ? "unknown option " : "unexpected argument ") + arg +
                      " (see 'tavro-tool check --help')");
   }
-  const std::string library = read_file_or_fail(dir + "/library.dat");
-  const std::string articles = read_file_or_fail(dir + "/articles.dat");
+  ArchiveOnDisk library, articles;
+  open_or_fail(library, dir + "/library.dat");
+  open_or_fail(articles, dir + "/articles.dat");
   enter_issue_folder(dir);
   const CheckReport report = check_issue(library, articles, jobs);
   std::fputs(report.text().c_str(), stdout);
@@ -39,6 +40,8 @@ const CommandRegistration check_command({
     "where ENTRY is a page and LINE and COLUMN count from 1 in its lines as the\n"
     "reader splits them (at carriage returns); findings about an archive itself\n"
     "name the archive file, with line and column 0. A summary line ends the report.\n"
+    "In ENTRY a backslash is written \\\\ and a byte outside printable ASCII \\xNN;\n"
+    "names in messages are quoted, with \\\" and \\\\ too.\n"
     "Errors stop or break the reader: damaged archives, a missing \"main.tvr\", link\n"
     "targets and pictures that are not there, pictures whose size differs from the\n"
     "size their tag declares, pictures the reader cannot decode, and a library\n"
@@ -47,7 +50,8 @@ const CommandRegistration check_command({
     "and lines that are cut, text drawn over itself, pages no link reaches.\n"
     "Pages are checked on N threads with -j N (default: one a processor core); the\n"
     "report is the same for any N.\n"
-    "Exit status: 0 without errors, 1 with errors, 2 when the archives cannot be read.\n",
+    "Exit status: 0 without errors, 1 with errors, 2 when the archives cannot be read\n"
+    "or are not regular files.\n",
     run_check});
 
 }  // namespace

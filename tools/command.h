@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/archive_file.h"
 #include "tools/file_io.h"  // read_whole_file, write_file_atomically
 
 struct ToolCommand {
@@ -19,6 +20,9 @@ struct CommandRegistration {
 };
 
 // Prints "tavro-tool: MESSAGE" to standard error and exits with status.
+// Exit statuses: 2 for what cannot be used as given (usage, files that cannot
+// be read or written), 1 for what a command found; an exception that ends a
+// command is status 1 too ("out of memory" for an allocation that failed).
 [[noreturn]] void tool_fail(int status, const std::string& message);
 
 // Whether args hold -h or --help.
@@ -28,8 +32,17 @@ bool wants_help(const std::vector<std::string>& args);
 // A missing value is a usage error (status 2).
 bool take_option(std::vector<std::string>& args, const std::string& name, std::string* value);
 
-// The whole file, or the run ends with "cannot read PATH: REASON" (status 2).
+// The whole regular file, or the run ends with read_whole_file's message (status 2).
 std::string read_file_or_fail(const std::string& path);
+
+// InputFile::open or ArchiveOnDisk::open, or the run ends with its message (status 2).
+template <class File>
+void open_or_fail(File& file, const std::string& path) {
+  if (!file.open(path)) tool_fail(2, file.problem());
+}
+
+// walk_archive, or the run ends with the message of a read that failed (status 2).
+ArchiveWalk walk_archive_or_fail(ArchiveSource& source, const ArchiveVisitor& visit);
 
 // write_file_atomically, or the run ends with "cannot write PATH: REASON" (status 2).
 void write_file_or_fail(const std::string& path, const std::string& bytes);

@@ -1,11 +1,77 @@
-// Whole files in and out, for the tools and what they share with the tests.
+// Files in and out, for the tools and what they share with the tests.
+//
+// The toolkit reads only regular files: a FIFO, a device or a socket (or a link
+// to one) has no size to check and may never end, so it is refused as soon as
+// it is opened, and opening never waits for a FIFO's writer.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 
-// Reads a whole file; false when it cannot be read (errno set; EISDIR for a folder).
-bool read_whole_file(const std::string& path, std::string* bytes);
+// A regular file open for reading.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
 
-// Writes a file through a temporary file beside it and a rename, so that a
-// failure never leaves a partial file. False on failure (errno set).
+  // False when the path cannot be opened or is no regular file; problem() then
+  // is the whole message, "cannot read PATH: REASON" or "PATH: not a regular
+  // file", the path escaped (tools/plain_text.h) as in every message about it.
+  bool open(const std::string& path);
+  const std::string& path() const { return path_; }
+  const std::string& problem() const { return problem_; }
+  // The size the file had when it was opened.
+  uint64_t size() const { return size_; }
+
+  // Up to count bytes at offset: how many were read (0 at the end), or -1 (errno set).
+  ssize_t read_some(uint64_t offset, void* into, size_t count);
+  // Exactly count bytes at offset; false on a read error, or when the file ends
+  // first because it shrank (problem() says which).
+  bool read_at(uint64_t offset, void* into, size_t count);
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  std::string path_;
+  std::string problem_;
+};
+
+// The most read_whole_file takes: far more than any font or picture a tool is given.
+inline constexpr uint64_t kWholeFileBytesAtMost = uint64_t(256) << 20;
+
+// Reads a whole regular file of at most kWholeFileBytesAtMost bytes; false
+// with the message in *problem (as InputFile::open's, or when the file is
+// larger or changes size while it is read).
+bool read_whole_file(const std::string& path, std::string* bytes, std::string* problem);
+
+// Writes a file through a temporary file beside it, created exclusively so
+// that a link planted at its name is never followed, and a rename once the
+// file is whole: a failure never leaves a partial file, and a link at the
+// path itself is replaced, not followed. Every call but abandon returns false
+// on failure (errno set); the temporary file is then gone.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter() { abandon(); }
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool begin(const std::string& path);
+  bool write(const void* data, size_t size);
+  // Puts the file in place.
+  bool commit();
+  // Removes the temporary file; the file at the path stays as it was.
+  void abandon();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  std::string temporary_;
+};
+
+// The whole of bytes through an AtomicFileWriter.
 bool write_file_atomically(const std::string& path, const std::string& bytes);

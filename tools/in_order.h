@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -16,7 +17,8 @@
 // whether item i exists, waiting until that is known; items are numbered
 // without gaps. take returns false to stop: no item is taken after it, and no
 // new work starts. Workers run at most `ahead` items past the last one taken,
-// which bounds the results held.
+// which bounds the results held. An exception in work or exists stops the
+// run and is thrown again on the calling thread once every worker has ended.
 template <class Result, class Exists, class Work, class Take>
 void run_in_order(Exists exists, size_t workers, size_t ahead, Work work, Take take) {
   if (workers <= 1) {
@@ -32,18 +34,26 @@ void run_in_order(Exists exists, size_t workers, size_t ahead, Work work, Take t
   size_t next = 0;   // the next item a worker starts
   size_t taken = 0;  // items taken so far
   bool stopped = false;
+  std::exception_ptr thrown;  // the first exception met, on any thread
 
   auto run_worker = [&](size_t worker) {
     std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return stopped || next < taken + ahead; });
-      if (stopped) return;
-      const size_t i = next++;
-      lock.unlock();
-      if (!exists(i)) return;  // nor does any item after it
-      Result result = work(worker, i);
-      lock.lock();
-      done.emplace(i, std::move(result));
+    try {
+      for (;;) {
+        changed.wait(lock, [&] { return stopped || next < taken + ahead; });
+        if (stopped) return;
+        const size_t i = next++;
+        lock.unlock();
+        if (!exists(i)) return;  // nor does any item after it
+        Result result = work(worker, i);
+        lock.lock();
+        done.emplace(i, std::move(result));
+        changed.notify_all();
+      }
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
+      if (!thrown) thrown = std::current_exception();
+      stopped = true;
       changed.notify_all();
     }
   };
@@ -51,19 +61,25 @@ void run_in_order(Exists exists, size_t workers, size_t ahead, Work work, Take t
   threads.reserve(workers);
   for (size_t worker = 0; worker < workers; ++worker) threads.emplace_back(run_worker, worker);
 
-  while (exists(taken)) {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return done.count(taken) != 0; });
-    auto found = done.find(taken);
-    Result result = std::move(found->second);
-    done.erase(found);
-    lock.unlock();
-    const bool go_on = take(taken, result);
-    lock.lock();
-    ++taken;
-    if (!go_on) stopped = true;
-    changed.notify_all();
-    if (!go_on) break;
+  try {
+    while (exists(taken)) {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return done.count(taken) != 0 || thrown; });
+      if (thrown) break;
+      auto found = done.find(taken);
+      Result result = std::move(found->second);
+      done.erase(found);
+      lock.unlock();
+      const bool go_on = take(taken, result);
+      lock.lock();
+      ++taken;
+      if (!go_on) stopped = true;
+      changed.notify_all();
+      if (!go_on) break;
+    }
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!thrown) thrown = std::current_exception();
   }
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -71,4 +87,5 @@ void run_in_order(Exists exists, size_t workers, size_t ahead, Work work, Take t
   }
   changed.notify_all();
   for (std::thread& thread : threads) thread.join();
+  if (thrown) std::rethrow_exception(thrown);
 }

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <new>
 
 #include "tools/command.h"
 
@@ -56,9 +58,15 @@ bool take_option(std::vector<std::string>& args, const std::string& name, std::s
 }
 
 std::string read_file_or_fail(const std::string& path) {
-  std::string bytes;
-  if (!read_whole_file(path, &bytes)) tool_fail(2, "cannot read " + path + ": " + std::strerror(errno));
+  std::string bytes, problem;
+  if (!read_whole_file(path, &bytes, &problem)) tool_fail(2, problem);
   return bytes;
+}
+
+ArchiveWalk walk_archive_or_fail(ArchiveSource& source, const ArchiveVisitor& visit) {
+  ArchiveWalk walk = walk_archive(source, visit);
+  if (walk.unreadable) tool_fail(2, walk.problem);
+  return walk;
 }
 
 void write_file_or_fail(const std::string& path, const std::string& bytes) {
@@ -84,5 +92,12 @@ int main(int argc, char** argv) {
     std::fputs(found->second.usage, stdout);
     return 0;
   }
-  return found->second.run(args);
+  // Whatever a command could not foresee ends it with a message, never an abort.
+  try {
+    return found->second.run(args);
+  } catch (const std::bad_alloc&) {
+    tool_fail(1, "out of memory");
+  } catch (const std::exception& error) {
+    tool_fail(1, error.what());
+  }
 }

@@ -184,10 +184,7 @@ bool decode_png(const std::string& bytes, PngImage* out, std::string* error) {
 
 bool read_png(const std::string& path, PngImage* out, std::string* error) {
   std::string bytes;
-  if (!read_whole_file(path, &bytes)) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (!read_whole_file(path, &bytes, error)) return false;
   if (!decode_png(bytes, out, error)) {
     *error = path + ": " + *error;
     return false;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -140,16 +141,27 @@ void enter_page_state(Document& document, const PageVisit& visit) {
 Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts, std::vector<PageWorker>& workers,
                      const BeginPage& begin, const DrawPage& draw, const TakePage& take) {
   PlannedPages planned;
+  // An exception ends the plan where it stands and is thrown again here once
+  // no thread runs.
+  std::exception_ptr plan_thrown;
+  auto run_plan = [&] {
+    try {
+      planned.finish(plan(planner, starts, planned));
+    } catch (...) {
+      plan_thrown = std::current_exception();
+      planned.finish({});
+    }
+  };
   // One worker takes its pages after the plan; more draw while it goes on.
   std::thread planning;
   if (workers.size() <= 1) {
-    planned.finish(plan(planner, starts, planned));
+    run_plan();
   } else {
     // A thread's heap keeps only this much free memory at its top: with the
     // default, each page's freed canvas is given back to the system and taken
     // again for the next page through page faults that stop every thread.
     mallopt(M_TOP_PAD, kThreadHeapPad);
-    planning = std::thread([&] { planned.finish(plan(planner, starts, planned)); });
+    planning = std::thread(run_plan);
   }
   // A page as its worker left it: the records as they stood after it, and
   // which of them it wrote.
@@ -163,45 +175,52 @@ Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts
   // those of the pages it drew, not of the pages just before.
   std::vector<LinkRecord> records(kMaxLinks);
   std::optional<Failure> failed;
-  run_in_order<Outcome>(
-      [&](size_t i) { return planned.exists(i); }, workers.size(), workers.size() * kPagesAheadPerWorker,
-      [&](size_t worker, size_t index) -> Outcome {
-        Document& document = *workers[worker].document;
-        const PageVisit& visit = planned.at(index);
-        enter_page_state(document, visit);
-        if (begin) begin(worker, visit, index);
-        Outcome outcome;
-        if (Status loaded = document.load_page(visit.name.c_str(), *workers[worker].pages); !loaded) {
-          draw(worker, visit, index, nullptr);
-          outcome.failure = loaded.failure();
-          return outcome;
-        }
-        document.render_page(kPageRenderOffset);
-        draw(worker, visit, index, &document);
-        outcome.records.assign(document.links, document.links + kMaxLinks);
-        outcome.link_count = document.link_count;
-        outcome.opened = document.links_opened;
-        outcome.completed = document.links_completed;
-        document.release_page();
-        return outcome;
-      },
-      [&](size_t index, const Outcome& outcome) {
-        if (outcome.failure) {
-          failed = outcome.failure;
-          (void)take(planned.at(index), index, {}, outcome.failure);
-          return false;
-        }
-        for (size_t k = 0; k < size_t(kMaxLinks); ++k) {
-          if (outcome.opened[k]) {
-            records[k] = outcome.records[k];
-          } else if (outcome.completed[k]) {
-            records[k].x_end = outcome.records[k].x_end;
+  std::exception_ptr thrown;
+  try {
+    run_in_order<Outcome>(
+        [&](size_t i) { return planned.exists(i); }, workers.size(), workers.size() * kPagesAheadPerWorker,
+        [&](size_t worker, size_t index) -> Outcome {
+          Document& document = *workers[worker].document;
+          const PageVisit& visit = planned.at(index);
+          enter_page_state(document, visit);
+          if (begin) begin(worker, visit, index);
+          Outcome outcome;
+          if (Status loaded = document.load_page(visit.name.c_str(), *workers[worker].pages); !loaded) {
+            draw(worker, visit, index, nullptr);
+            outcome.failure = loaded.failure();
+            return outcome;
           }
-        }
-        const std::vector<LinkRecord> links(records.begin(), records.begin() + outcome.link_count);
-        return take(planned.at(index), index, links, std::nullopt);
-      });
+          document.render_page(kPageRenderOffset);
+          draw(worker, visit, index, &document);
+          outcome.records.assign(document.links, document.links + kMaxLinks);
+          outcome.link_count = document.link_count;
+          outcome.opened = document.links_opened;
+          outcome.completed = document.links_completed;
+          document.release_page();
+          return outcome;
+        },
+        [&](size_t index, const Outcome& outcome) {
+          if (outcome.failure) {
+            failed = outcome.failure;
+            (void)take(planned.at(index), index, {}, outcome.failure);
+            return false;
+          }
+          for (size_t k = 0; k < size_t(kMaxLinks); ++k) {
+            if (outcome.opened[k]) {
+              records[k] = outcome.records[k];
+            } else if (outcome.completed[k]) {
+              records[k].x_end = outcome.records[k].x_end;
+            }
+          }
+          const std::vector<LinkRecord> links(records.begin(), records.begin() + outcome.link_count);
+          return take(planned.at(index), index, links, std::nullopt);
+        });
+  } catch (...) {
+    thrown = std::current_exception();
+  }
   if (planning.joinable()) planning.join();
+  if (thrown) std::rethrow_exception(thrown);
+  if (plan_thrown) std::rethrow_exception(plan_thrown);
   if (failed) return *failed;
   return planned.status();
 }
