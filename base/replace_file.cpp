@@ -32,8 +32,8 @@ std::string random_suffix(int attempt) {
   return suffix;
 }
 
-// Makes the target's folder's entries last, as far as the system allows; the
-// rename is done whatever this says.
+// Asks the system to keep the folder's new entry across a crash; the rename
+// stands whatever this says.
 void sync_folder(const std::string& folder) {
   const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return;
