@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/regular_file.h"
+
 namespace {
 
 // Reads the archive from a file offset on through a buffer of its own: a scan
@@ -111,7 +113,7 @@ Status ResourceArchive::open_archive(const char* file_path) {
   forget_entries();
   if (std::strlen(file_path) > size_t(kArchiveMaxNameLength)) return archive_failure("cannot open library");
   std::strcpy(path, file_path);
-  stream = std::fopen(path, "rb");
+  stream = open_regular_file(path);
   if (stream == nullptr) return archive_failure("cannot open library");
   return {};
 }
@@ -124,10 +126,9 @@ Status ResourceArchive::rewind_archive() {
     return {};
   }
   close_archive();
-  stream = std::fopen(path, "rb");
+  stream = open_regular_file(path, &facts);
   if (stream == nullptr) return archive_failure("cannot rewind library");
-  Identity now;
-  if (fstat(fileno(stream), &facts) == 0) now = identity_of(facts);
+  const Identity now = identity_of(facts);
   if (!(now == identity_)) {
     forget_entries();
     identity_ = now;

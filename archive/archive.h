@@ -18,7 +18,9 @@
 // and every name not met before that point is "File not found : %s"; the scan
 // never goes backwards, so it always ends. A requested name too long for the
 // 180-byte message is cut so the message fits. A path longer than 19
-// characters is refused with "cannot open library".
+// characters is refused with "cannot open library". Only a regular file is an
+// archive: a FIFO, a device or a folder at the path (or a link to one) is a
+// file that cannot be opened, and is never read or waited on.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/replace_file.h"
 #include "base/sizes.h"
 
 namespace {
@@ -49,25 +50,23 @@ void on_jpeg_error(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegErrorTrap*>(info->err)->jump, 1);
 }
 
-// Kept free of objects with destructors: on_jpeg_error jumps back into it.
-Status write_jpeg(const char* path, int quality, const uint8_t* rows, int width, int height) {
+namespace {
+
+// Compresses the rows into the stream: true, or false with the library's
+// messages. Kept free of objects with destructors: on_jpeg_error jumps back
+// into it.
+bool compress_jpeg(std::FILE* file, int quality, const uint8_t* rows, int width, int height, std::string& messages) {
   jpeg_compress_struct info;
   std::memset(&info, 0, sizeof info);
   JpegErrorTrap trap;
   set_jpeg_error_trap(trap);
   info.err = &trap.manager;
-  std::FILE* volatile file = nullptr;
   if (setjmp(trap.jump) != 0) {
     jpeg_destroy_compress(&info);
-    if (file != nullptr) std::fclose(file);
-    return Failure{"", gathered(trap), 1, FailureOutput::standard_error};
+    messages = gathered(trap);
+    return false;
   }
   jpeg_create_compress(&info);
-  file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    jpeg_destroy_compress(&info);
-    return Failure{"", std::string("can't open ") + path + "\n", 1, FailureOutput::standard_error};
-  }
   jpeg_stdio_dest(&info, file);
   info.image_width = JDIMENSION(width);
   info.image_height = JDIMENSION(height);
@@ -83,8 +82,25 @@ Status write_jpeg(const char* path, int quality, const uint8_t* rows, int width,
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
-  std::fclose(file);
   jpeg_destroy_compress(&info);
+  return true;
+}
+
+}  // namespace
+
+Status write_jpeg(const char* path, int quality, const uint8_t* rows, int width, int height) {
+  const auto cannot_open = [path] {
+    return Failure{"", std::string("can't open ") + path + "\n", 1, FailureOutput::standard_error};
+  };
+  FileReplacement file;
+  if (file.begin(path) != 0) return cannot_open();
+  std::string messages;
+  if (!compress_jpeg(file.stream(), quality, rows, width, height, messages)) {
+    // The library stops on a failed write too: that is the file's failure, not the picture's.
+    if (std::ferror(file.stream())) return cannot_open();
+    return Failure{"", messages, 1, FailureOutput::standard_error};
+  }
+  if (file.commit() != 0) return cannot_open();
   return {};
 }
 

@@ -35,10 +35,11 @@
 #include "base/failure.h"
 
 // Writes rows (height rows of width x 3 bytes, red green blue, packed) as a
-// baseline JPEG of the given quality (0 to 100). A file that cannot be created
-// fails with "can't open %s\n", a library error while compressing with its
-// message and a line end; both are told on standard error, exit status 1.
-// The file is closed on every path.
+// baseline JPEG of the given quality (0 to 100), replacing the file at the path
+// whole (base/replace_file.h: a link there is replaced, never followed). A file
+// that cannot be created or written whole fails with "can't open %s\n", a
+// library error while compressing with its message and a line end; both are
+// told on standard error, exit status 1, and leave the old file as it was.
 Status write_jpeg(const char* path, int quality, const uint8_t* rows, int width, int height);
 
 // Room for the messages of one picture: what fits of them is kept, each

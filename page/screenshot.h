@@ -25,7 +25,8 @@ int32_t screenshot_rows(int32_t max_scroll);
 
 // Writes the top screenshot_rows(max_scroll) rows of the page canvas (640
 // pixels a row) at quality 80 to screenshot_file_name(current_page),
-// overwriting any file of that name. A page without rows saves nothing. A file
-// that cannot be created fails with "can't open %s\n", told on standard error,
-// exit status 1.
+// replacing any file or link of that name (write_jpeg). A page without rows
+// saves nothing. A file that cannot be created or written whole fails with
+// "can't open %s\n", told on standard error, exit status 1, and leaves the
+// old file as it was.
 Status save_page_picture(const Pixel* canvas, int32_t max_scroll, const char* current_page);

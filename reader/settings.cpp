@@ -2,14 +2,17 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 
+#include "base/regular_file.h"
+#include "base/replace_file.h"
 #include "platform/fatal.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the settings file stores the fields in host byte order");
 
 void read_settings(const char* path, Settings& settings) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = open_regular_file(path);
   if (file == nullptr) {
     settings.scroll_step = kDefaultScrollStep;
     settings.scroll_frames = kDefaultScrollFrames;
@@ -25,10 +28,11 @@ void read_settings(const char* path, Settings& settings) {
 }
 
 void write_settings(const Settings& settings, const char* path) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) fatal_error(kErrorCaption, "Cannot open Tavro settings file", kErrorStatus);
-  std::fwrite(&settings.scroll_step, 1, 4, file);
-  std::fwrite(&settings.scroll_frames, 1, 4, file);
-  std::fwrite(&settings.music_volume, 1, 4, file);
-  std::fclose(file);
+  unsigned char bytes[12];
+  std::memcpy(bytes, &settings.scroll_step, 4);
+  std::memcpy(bytes + 4, &settings.scroll_frames, 4);
+  std::memcpy(bytes + 8, &settings.music_volume, 4);
+  if (replace_file(path, bytes, sizeof bytes) != 0) {
+    fatal_error(kErrorCaption, "Cannot open Tavro settings file", kErrorStatus);
+  }
 }

@@ -14,11 +14,14 @@ inline constexpr float kDefaultScrollStep = 4.0f;
 inline constexpr int32_t kDefaultScrollFrames = 8;
 inline constexpr int32_t kDefaultMusicVolume = 50;
 
-// Fills the settings from the file, or with the defaults when it does not open.
-// A short file leaves the bytes it lacks as they were; bytes after the twelfth are
-// ignored; nothing read is validated.
+// Fills the settings from the file, or with the defaults when it does not open;
+// a FIFO, a device or a folder in its place counts as a file that does not
+// open. A short file leaves the bytes it lacks as they were; bytes after the
+// twelfth are ignored; nothing read is validated.
 void read_settings(const char* path, Settings& settings);
 
-// Writes the 12 bytes; a file that cannot be opened for writing ends the process
-// with the box "Cannot open Tavro settings file" ("ERROR", status 0), the file left as it was.
+// Replaces the file with the 12 bytes (base/replace_file.h: a link there is
+// replaced, never followed). A file that cannot be written whole ends the
+// process with the box "Cannot open Tavro settings file" ("ERROR", status 0),
+// the old file left as it was.
 void write_settings(const Settings& settings, const char* path);
