@@ -10,6 +10,7 @@
 #include <set>
 
 #include "archive/format.h"
+#include "base/replace_file.h"
 #include "tools/archive_file.h"
 #include "tools/command.h"
 #include "tools/plain_text.h"
@@ -45,7 +46,20 @@ void add_folder(const std::string& folder_path, std::vector<PackInput>& inputs) 
 
 // Copies one file into the archive being written, as an entry of the size the
 // file had when it was opened; the message of what went wrong, or "".
-std::string append_file(AtomicFileWriter& archive, const std::string& archive_path, const PackInput& input,
+// Writes the bytes to the replacement's stream; false with errno set.
+bool put(FileReplacement& file, const void* data, size_t size) {
+  if (std::fwrite(data, 1, size, file.stream()) == size) return true;
+  if (errno == 0) errno = EIO;
+  return false;
+}
+
+// Puts the replacement in place; false with errno set.
+bool finish(FileReplacement& file) {
+  errno = file.commit();
+  return errno == 0;
+}
+
+std::string append_file(FileReplacement& archive, const std::string& archive_path, const PackInput& input,
                         std::vector<char>& buffer) {
   InputFile file;
   if (!file.open(input.path)) return file.problem();
@@ -59,14 +73,14 @@ std::string append_file(AtomicFileWriter& archive, const std::string& archive_pa
   const auto cannot_write = [&] { return "cannot write " + escaped(archive_path) + ": " + std::strerror(errno); };
   uint8_t size[kArchiveSizeBytes];
   encode_archive_size(uint32_t(file.size()), size);
-  if (!archive.write(input.name.data(), input.name.size()) || !archive.write("", 1) ||
-      !archive.write(size, sizeof size)) {
+  if (!put(archive, input.name.data(), input.name.size()) || !put(archive, "", 1) ||
+      !put(archive, size, sizeof size)) {
     return cannot_write();
   }
   for (uint64_t done = 0; done < file.size();) {
     const size_t piece = size_t(std::min<uint64_t>(buffer.size(), file.size() - done));
     if (!file.read_at(done, buffer.data(), piece)) return file.problem();
-    if (!archive.write(buffer.data(), piece)) return cannot_write();
+    if (!put(archive, buffer.data(), piece)) return cannot_write();
     done += piece;
   }
   // The size field is written already: a file that grew meanwhile is refused too.
@@ -97,8 +111,8 @@ int run_pack(const std::vector<std::string>& args) {
       tool_fail(2, "entry name '" + escaped(input.name) + "' is given twice (" + escaped(input.path) + ")");
     }
   }
-  AtomicFileWriter archive;
-  if (!archive.begin(out)) tool_fail(2, "cannot write " + escaped(out) + ": " + std::strerror(errno));
+  FileReplacement archive;
+  if ((errno = archive.begin(out)) != 0) tool_fail(2, "cannot write " + escaped(out) + ": " + std::strerror(errno));
   std::vector<char> buffer(kCopyBytes);
   for (const auto& input : inputs) {
     const std::string problem = append_file(archive, out, input, buffer);
@@ -107,7 +121,7 @@ int run_pack(const std::vector<std::string>& args) {
       tool_fail(2, problem);
     }
   }
-  if (!archive.commit()) tool_fail(2, "cannot write " + escaped(out) + ": " + std::strerror(errno));
+  if (!finish(archive)) tool_fail(2, "cannot write " + escaped(out) + ": " + std::strerror(errno));
   return 0;
 }
 
@@ -143,12 +157,12 @@ int run_extract(std::vector<std::string> args) {
     if (walk.damaged) tool_fail(1, describe_break(args[0], walk));
     tool_fail(1, escaped(args[0]) + " holds no entry '" + escaped(args[1]) + "'");
   }
-  AtomicFileWriter file;
+  FileReplacement file;
   const auto cannot_write = [&] {
     tool_fail(2, to_file ? "cannot write " + escaped(out) + ": " + std::strerror(errno)
                          : std::string("cannot write to standard output"));
   };
-  if (to_file && !file.begin(out)) cannot_write();
+  if (to_file && (errno = file.begin(out)) != 0) cannot_write();
   std::vector<uint8_t> buffer(kCopyBytes);
   std::string problem;
   for (uint64_t done = 0; done < entry->size;) {
@@ -157,12 +171,12 @@ int run_extract(std::vector<std::string> args) {
       file.abandon();
       tool_fail(2, problem);
     }
-    if (to_file ? !file.write(buffer.data(), piece) : std::fwrite(buffer.data(), 1, piece, stdout) != piece) {
+    if (to_file ? !put(file, buffer.data(), piece) : std::fwrite(buffer.data(), 1, piece, stdout) != piece) {
       cannot_write();
     }
     done += piece;
   }
-  if (to_file ? !file.commit() : std::fflush(stdout) != 0) cannot_write();
+  if (to_file ? !finish(file) : std::fflush(stdout) != 0) cannot_write();
   return 0;
 }
 

@@ -10,32 +10,25 @@
 #include <cstring>
 #include <utility>
 
+#include "base/regular_file.h"
+#include "base/replace_file.h"
 #include "tools/plain_text.h"
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) close(fd_);
+  if (file_ != nullptr) std::fclose(file_);
 }
 
 bool InputFile::open(const std::string& path) {
-  if (fd_ >= 0) close(fd_);
+  if (file_ != nullptr) std::fclose(file_);
   path_ = path;
   problem_.clear();
   size_ = 0;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) {
-    const int saved = errno;
-    problem_ = "cannot read " + escaped(path) + ": " + std::strerror(saved);
-    errno = saved;
-    return false;
-  }
   struct stat info;
-  const bool stated = fstat(fd_, &info) == 0;
-  if (!stated || !S_ISREG(info.st_mode)) {
+  file_ = open_regular_file(path.c_str(), &info);
+  if (file_ == nullptr) {
     const int saved = errno;
-    problem_ = stated ? escaped(path) + ": not a regular file"
-                      : "cannot read " + escaped(path) + ": " + std::strerror(saved);
-    close(fd_);
-    fd_ = -1;
+    problem_ = saved == EISDIR || saved == EINVAL ? escaped(path) + ": not a regular file"
+                                                  : "cannot read " + escaped(path) + ": " + std::strerror(saved);
     errno = saved;
     return false;
   }
@@ -45,7 +38,7 @@ bool InputFile::open(const std::string& path) {
 
 ssize_t InputFile::read_some(uint64_t offset, void* into, size_t count) {
   for (;;) {
-    const ssize_t got = pread(fd_, into, count, off_t(offset));
+    const ssize_t got = pread(fileno(file_), into, count, off_t(offset));
     if (got >= 0 || errno != EINTR) return got;
   }
 }
@@ -94,61 +87,8 @@ bool read_whole_file(const std::string& path, std::string* bytes, std::string* p
   return true;
 }
 
-bool AtomicFileWriter::begin(const std::string& path) {
-  abandon();
-  path_ = path;
-  temporary_ = path + ".tmp-XXXXXX";
-  // mkostemp creates the file with O_EXCL.
-  fd_ = mkostemp(temporary_.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    temporary_.clear();
-    return false;
-  }
-  return true;
-}
-
-bool AtomicFileWriter::write(const void* data, size_t size) {
-  const auto* at = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, at, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      abandon();
-      errno = saved;
-      return false;
-    }
-    at += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
-bool AtomicFileWriter::commit() {
-  // mkostemp makes the file 0600; give it the usual permissions of a new file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd_, 0666 & ~mask);
-  const int closed = close(fd_);
-  fd_ = -1;
-  if (closed != 0 || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    const int saved = errno;
-    abandon();
-    errno = saved;
-    return false;
-  }
-  temporary_.clear();
-  return true;
-}
-
-void AtomicFileWriter::abandon() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
-  temporary_.clear();
-}
-
 bool write_file_atomically(const std::string& path, const std::string& bytes) {
-  AtomicFileWriter writer;
-  return writer.begin(path) && writer.write(bytes.data(), bytes.size()) && writer.commit();
+  const int error = replace_file(path, bytes.data(), bytes.size());
+  errno = error;
+  return error == 0;
 }

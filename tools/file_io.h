@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // A regular file open for reading.
@@ -34,7 +35,7 @@ class InputFile {
   bool read_at(uint64_t offset, void* into, size_t count);
 
  private:
-  int fd_ = -1;
+  std::FILE* file_ = nullptr;
   uint64_t size_ = 0;
   std::string path_;
   std::string problem_;
@@ -48,30 +49,7 @@ inline constexpr uint64_t kWholeFileBytesAtMost = uint64_t(256) << 20;
 // larger or changes size while it is read).
 bool read_whole_file(const std::string& path, std::string* bytes, std::string* problem);
 
-// Writes a file through a temporary file beside it, created exclusively so
-// that a link planted at its name is never followed, and a rename once the
-// file is whole: a failure never leaves a partial file, and a link at the
-// path itself is replaced, not followed. Every call but abandon returns false
-// on failure (errno set); the temporary file is then gone.
-class AtomicFileWriter {
- public:
-  AtomicFileWriter() = default;
-  ~AtomicFileWriter() { abandon(); }
-  AtomicFileWriter(const AtomicFileWriter&) = delete;
-  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-
-  bool begin(const std::string& path);
-  bool write(const void* data, size_t size);
-  // Puts the file in place.
-  bool commit();
-  // Removes the temporary file; the file at the path stays as it was.
-  void abandon();
-
- private:
-  int fd_ = -1;
-  std::string path_;
-  std::string temporary_;
-};
-
-// The whole of bytes through an AtomicFileWriter.
+// The whole of bytes as the file's new content, through a FileReplacement
+// (base/replace_file.h); false with errno set when it failed, the old file then
+// left as it was.
 bool write_file_atomically(const std::string& path, const std::string& bytes);
