@@ -45,7 +45,7 @@ int period(int octave, int semitone) { return kPeriods[octave][semitone]; }
 
 // One cycle of a wave over `length` bytes, looped by the player.
 std::vector<int8_t> cycle(int length, double (*wave)(double)) {
-  std::vector<int8_t> data(size_t(length));
+  std::vector<int8_t> data(static_cast<size_t>(length));
   for (int i = 0; i < length; ++i) data[size_t(i)] = int8_t(std::lrint(100.0 * wave(double(i) / length)));
   return data;
 }
