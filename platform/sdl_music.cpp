@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -32,6 +33,13 @@ class Output {
   bool open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail();
     initialized_ = true;
+    // Decoding starts first, so the device's first buffer is music rather than a wait for it.
+    decoder_ = std::thread([this] { decode(); });
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      filled_.wait_for(lock, std::chrono::milliseconds(200),
+                       [this] { return held_ >= kDeviceFrames || decoder_done_; });
+    }
     SDL_AudioSpec wanted{};
     wanted.freq = kOutputRate;
     wanted.format = AUDIO_S16SYS;
@@ -45,7 +53,6 @@ class Output {
     // No changes allowed: SDL converts to whatever the device takes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) return fail();
-    decoder_ = std::thread([this] { decode(); });
     SDL_PauseAudioDevice(device_, 0);
     return true;
   }
@@ -138,6 +145,9 @@ class Output {
       if (!push(frames, count)) break;
     }
     if (converter != nullptr) SDL_FreeAudioStream(converter);
+    std::lock_guard<std::mutex> lock(mutex_);
+    decoder_done_ = true;
+    filled_.notify_all();
   }
 
   // Waits for room; false when the output is closing.
@@ -153,6 +163,7 @@ class Output {
         ring_[2 * at + 1] = frames[2 * i + 1];
       }
       held_ += room;
+      filled_.notify_all();
       frames += 2 * room;
       count -= room;
     }
@@ -166,6 +177,8 @@ class Output {
 
   std::mutex mutex_;
   std::condition_variable space_;
+  std::condition_variable filled_;  // only until the device starts
+  bool decoder_done_ = false;
   std::vector<int16_t> ring_;
   size_t first_ = 0;  // the oldest frame held
   size_t held_ = 0;
