@@ -28,6 +28,7 @@ std::vector<uint8_t> sample_module() {
 }
 
 std::string as_text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::vector<uint8_t> as_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::vector<int16_t> samples_of(const std::string& bytes) {
   std::vector<int16_t> samples(bytes.size() / 2);

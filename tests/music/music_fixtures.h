@@ -13,6 +13,7 @@ namespace music_fixture {
 std::vector<uint8_t> tone_ogg(int rate, double seconds, double amplitude = 0.5);
 std::vector<uint8_t> sample_module();
 std::string as_text(const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> as_bytes(const std::string& text);
 
 // Interleaved stereo 16-bit samples, as SDL's disk driver writes them.
 std::vector<int16_t> samples_of(const std::string& bytes);
