@@ -186,6 +186,15 @@ Result<size_t> ResourceArchive::count_names() {
   return entries_.size();
 }
 
+Result<std::vector<std::string>> ResourceArchive::list_names() {
+  TAVRO_TRY(rewind_archive());
+  scan_to(std::nullopt);
+  std::vector<std::string> names;
+  names.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) names.emplace_back(entries_.name(i));
+  return names;
+}
+
 Result<bool> ResourceArchive::has_entry(const char* name) {
   TAVRO_TRY(rewind_archive());
   return locate(name);

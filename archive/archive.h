@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/entry_index.h"
 #include "archive/format.h"
@@ -57,6 +59,8 @@ class ResourceArchive {
   // How many names a lookup can find: the distinct names before the end of the
   // file or a damaged point (a failure only when the file cannot be opened again).
   Result<size_t> count_names();
+  // Those names, in the order of their first entries in the file.
+  Result<std::vector<std::string>> list_names();
   // Closes the file; the archive can be opened again.
   void close_archive();
 

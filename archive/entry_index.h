@@ -25,6 +25,8 @@ class EntryIndex {
   void add(std::string_view name, Place place);
   void clear();
   size_t size() const { return entries_.size(); }
+  // The name added `index`-th (index < size()), names in the order added.
+  std::string_view name(size_t index) const { return {entries_[index].name, entries_[index].length}; }
 
  private:
   struct Entry {

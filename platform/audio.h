@@ -1,5 +1,6 @@
-// The music volume call. The reader plays no music of its own: the call keeps
-// what it was given, for whatever player is attached.
+// The music volume call: it keeps what it was given, and the music output
+// (platform/music_output.h) plays at the music volume kept. Safe to read from
+// any thread.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "reader/loading.h"
 #include "reader/reader_state.h"
 #include "reader/settings.h"
+#include "reader/soundtrack.h"
 #include "reader/viewer.h"
 #include "reader/window_procedure.h"
 
@@ -60,6 +61,7 @@ void start_reader(InstanceHandle instance) {
   exit_on_failure(register_library_fonts(document, font_strips));
 
   apply_music_volume();
+  start_soundtrack();
 }
 
 void shut_down_reader() {
@@ -67,6 +69,7 @@ void shut_down_reader() {
   screen_buffer = nullptr;
   // The fonts keep pointers into the strips; nothing draws text after the top level.
   font_strips = LibraryFontStrips{};
+  stop_soundtrack();
   reader_state.settings.music_volume = reader_state.music_volume;
   write_settings(reader_state.settings, kSettingsPath);
 }

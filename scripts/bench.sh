@@ -81,6 +81,14 @@ paired("large_archive_bench", "BM_FollowLinkAtEndOf100000Entries", "memcpy 1,228
        time_under(20e3, "< 20 ms"))
 paired("present_sdl_bench", "BM_StartUp", "memcpy 1,228,800 B", time_under(100e3, "< 100 ms"))
 paired("present_sdl_bench", "BM_Present", "memcpy 1,228,800 B")
+paired("music_sdl_bench", "BM_DrawingFrameSdl", "memcpy 1,228,800 B")
+# The soundtrack playing must not slow a drawing frame: its ratio beside the silent frame's.
+music = runs.get("music_sdl_bench", {})
+silent, playing = music.get("BM_DrawingFrameSdlSilent"), music.get("BM_DrawingFrameSdlWithMusic")
+if silent and playing and silent.get("ratio") and playing.get("ratio"):
+    cost = playing["ratio"] / silent["ratio"]
+    rows.append(("drawing frame with music / silent", playing.get("work_us", us(playing)), "the same frame silent",
+                 cost, "ratio <= 1.2", cost <= 1.2))
 paired("pages_bench", "BM_DenseTextPage", "memset of canvas", ratio_at_most(8))
 paired("page_bench", "BM_PageLoadAndRender", "memset of canvas", ratio_at_most(8))
 paired("pages_bench", "BM_SamplePage", "memset of canvas")

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "music/music.h"
 #include "page/observer.h"
 #include "page/screenshot.h"
 #include "platform/fatal.h"
 #include "tools/command.h"
 #include "tools/issue_render.h"
 #include "tools/publish_html.h"
+#include "tools/publish_music.h"
 #include "tools/reading_order.h"
 
 namespace {
@@ -66,6 +68,32 @@ class SiteFiles {
 // A page name for a message line: bytes that are not printable ASCII as \xNN.
 std::string printable(const std::string& name) {
   return escaped_bytes(name, [](uint8_t c) { return c >= 0x20 && c < 0x7F && c != '\\'; }, "\\x");
+}
+
+// Writes each soundtrack entry the player reads as an Ogg file of the site;
+// the file names, in playing order.
+std::vector<std::string> publish_soundtrack(ResourceArchive& articles, const std::filesystem::path& out) {
+  std::vector<std::string> files;
+  for (const std::string& name : soundtrack_names(exit_on_failure(articles.list_names()))) {
+    Result<std::vector<uint8_t>> bytes = read_music_entry(articles, name);
+    Result<PublishedSound> sound = bytes.ok() ? published_sound(name, std::move(*bytes))
+                                              : Result<PublishedSound>(bytes.failure());
+    if (!sound.ok()) {
+      std::fprintf(stderr, "tavro-tool: warning: %s: %s; left out of the site\n", printable(name).c_str(),
+                   sound.failure().text.c_str());
+      continue;
+    }
+    if (sound->cut) {
+      std::fprintf(stderr, "tavro-tool: warning: %s plays longer than %lld minutes; the site's copy ends there\n",
+                   printable(name).c_str(), static_cast<long long>(kMaxPublishedSeconds / 60));
+    }
+    std::string file = "soundtrack";
+    file += std::to_string(files.size() + 1);
+    file += ".ogg";
+    write_file_or_fail((out / file).string(), sound->ogg);
+    files.push_back(file);
+  }
+  return files;
 }
 
 int run_publish(const std::vector<std::string>& given) {
@@ -137,7 +165,7 @@ int run_publish(const std::vector<std::string>& given) {
       write_error = "cannot write " + png_path + ": " + std::strerror(errno);
       return false;
     }
-    PublishedPage published{visit.name, stem + ".png", page.canvas_rows, page.link_colour, {}};
+    PublishedPage published{visit.name, stem + ".png", page.canvas_rows, page.link_colour, {}, {}};
     for (const LinkRecord& link : links) {
       if (auto anchor = link_anchor(link, page.canvas_rows)) {
         published.links.push_back({*anchor, link_page_name(link), ""});
@@ -152,8 +180,10 @@ int run_publish(const std::vector<std::string>& given) {
   if (!write_error.empty()) tool_fail(2, write_error);
   exit_on_failure(walked);
 
+  const std::vector<std::string> soundtrack = publish_soundtrack(issue->articles, out);
   // Every page the site holds is known only once the walk has ended.
   for (PublishedPage& page : pages) {
+    page.soundtrack = soundtrack;
     std::set<std::string> reported;
     for (PublishedLink& link : page.links) {
       link.file = files.html_file(link.target);
@@ -182,6 +212,12 @@ const CommandRegistration publish_command({
     "                 underlines it as the reader does, the browser's back button\n"
     "                 goes back\n"
     "  index.html     the main page\n"
+    "  soundtrackN.ogg  the soundtrack, N from 1 in playing order: the entries\n"
+    "                 'music*.ogg' as they are, modules ('music*.mod', '.xm',\n"
+    "                 '.s3m', '.it') rendered once through (30 minutes at most);\n"
+    "                 every page gets an audio control for each, which plays only\n"
+    "                 when the reader starts it. An entry the reader's player\n"
+    "                 cannot read is left out with a warning\n"
     "NAME is the page name with '/' and '\\' and a leading '.' made '_', and '~2',\n"
     "'~3'... added where two pages (or index.html) would share a name. The site\n"
     "needs no script and loads nothing from elsewhere. A link to a page that\n"

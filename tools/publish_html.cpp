@@ -96,6 +96,19 @@ std::string anchor_html(const PublishedLink& link, size_t layer) {
   return out + "</a>\n";
 }
 
+// The control's name is what a screen reader announces for it.
+std::string audio_html(const std::vector<std::string>& soundtrack, size_t k) {
+  std::string label = "Soundtrack";
+  if (soundtrack.size() > 1) {
+    label += ", part ";
+    label += std::to_string(k + 1);
+    label += " of ";
+    label += std::to_string(soundtrack.size());
+  }
+  return "<audio controls loop preload=\"none\" src=\"" + html_text(url_path(soundtrack[k])) + "\" aria-label=\"" +
+         label + "\" style=\"display:block;width:640px\"></audio>\n";
+}
+
 }  // namespace
 
 std::string page_html(const PublishedPage& page) {
@@ -119,5 +132,7 @@ std::string page_html(const PublishedPage& page) {
       "\" alt=\"" + title + "\">\n";
   // When links overlap, the reader follows the first one: it lies on top.
   for (size_t k = 0; k < page.links.size(); ++k) out += anchor_html(page.links[k], page.links.size() - k);
-  return out + "</div>\n</body>\n</html>\n";
+  out += "</div>\n";
+  for (size_t k = 0; k < page.soundtrack.size(); ++k) out += audio_html(page.soundtrack, k);
+  return out + "</body>\n</html>\n";
 }

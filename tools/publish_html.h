@@ -47,6 +47,9 @@ struct PublishedPage {
   int32_t rows = 0;
   Pixel link_colour = 0;
   std::vector<PublishedLink> links;  // in the order recorded; earlier links lie on top
+  // The soundtrack's Ogg files beside the page, in playing order: one audio
+  // control each under the picture, looping, never starting by itself.
+  std::vector<std::string> soundtrack;
 };
 
 std::string page_html(const PublishedPage& page);

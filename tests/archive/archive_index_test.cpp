@@ -87,7 +87,7 @@ TEST_F(ArchiveIndexTest, EntryCutByTheEndOfTheFileIsFoundEveryTime) {
             (Failure{"TAVRO LIBRARY ERROR", "File not found : later", -1, FailureOutput::box}));
 }
 
-TEST_F(ArchiveIndexTest, NamesThatCanBeFoundAreCountedUpToTheDamage) {
+TEST_F(ArchiveIndexTest, NamesThatCanBeFoundAreCountedAndListedInFileOrderUpToTheDamage) {
   std::string bytes = test::make_archive({{"a", "1"}, {"b", "2"}, {"a", "3"}, {"", "4"}});
   test::write_file("a.dat", bytes + std::string(25, 'n'));  // a name too long: the scan ends there
   ResourceArchive archive;
@@ -97,6 +97,9 @@ TEST_F(ArchiveIndexTest, NamesThatCanBeFoundAreCountedUpToTheDamage) {
   ASSERT_OK(names);
   EXPECT_EQ(*names, 3u);
   EXPECT_EQ(look_up(archive, "a"), "1");
+  Result<std::vector<std::string>> listed = archive.list_names();
+  ASSERT_OK(listed);
+  EXPECT_EQ(*listed, (std::vector<std::string>{"a", "b", ""}));
 }
 
 TEST_F(ArchiveIndexTest, AFileChangedBetweenLookupsIsReadAfresh) {

@@ -7,6 +7,8 @@
 #include <regex>
 #include <set>
 
+#include "music/music.h"
+#include "tests/music/music_fixtures.h"
 #include "tests/publish/site_fixture.h"
 #include "tests/support/support.h"
 
@@ -107,6 +109,54 @@ TEST_F(PublishTest, SampleIssueSiteHoldsEveryReachablePageAsRenderedAndNeedsNoth
   }
   // Every page a link of the main page names is part of the site.
   for (const Link& link : main.links) EXPECT_TRUE(std::filesystem::exists(site_.file(link.target + ".html")));
+}
+
+TEST_F(PublishTest, TheSoundtrackIsAnOggControlUnderEveryPageWhichIsOtherwiseUnchanged) {
+  const std::vector<std::pair<std::string, std::string>> pages = {
+      {"main.tvr", "<lcol>255,0,0>A page with music\r<link=two.tvr>the next page</link>\r"},
+      {"two.tvr", "Another page\r"}};
+  const std::string tone = music_fixture::as_text(music_fixture::tone_ogg(44100, 0.3));
+  std::vector<std::pair<std::string, std::string>> with_music = pages;
+  with_music.insert(with_music.begin() + 1, {"music.mod", music_fixture::as_text(music_fixture::sample_module())});
+  with_music.push_back({"music.xm", std::string(500, 'x')});
+  with_music.push_back({"music2.ogg", tone});
+  test::TempDir silent_issue, music_issue;
+  for (const auto& [dir, entries] : {std::pair{&silent_issue, pages}, std::pair{&music_issue, with_music}}) {
+    test::write_file(dir->file("library.dat"), test::read_file(sample_issue() + "/library.dat"));
+    test::write_file(dir->file("articles.dat"), test::make_archive(entries));
+  }
+  const std::string silent_site = site_.file("silent"), music_site = site_.file("music");
+  ASSERT_EQ(test::run_tool({"publish", "--dir", silent_issue.path(), "--out", silent_site}).status, 0);
+  const test::ProcessResult result = test::run_tool({"publish", "--dir", music_issue.path(), "--out", music_site});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "tavro-tool: warning: music.xm: not a module the player reads; left out of the site\n");
+
+  std::set<std::string> expected_files = files_in(silent_site);
+  expected_files.insert({"soundtrack1.ogg", "soundtrack2.ogg"});
+  EXPECT_EQ(files_in(music_site), expected_files);
+  // The module rendered once through, the Ogg entry as it is.
+  Result<std::unique_ptr<MusicDecoder>> rendered =
+      open_music("music.ogg", music_fixture::as_bytes(test::read_file(music_site + "/soundtrack1.ogg")));
+  ASSERT_TRUE(rendered.ok());
+  EXPECT_EQ((*rendered)->rate(), 48000);
+  std::vector<int16_t> block(2 * 4096);
+  size_t frames = 0;
+  for (size_t got; (got = (*rendered)->render(block.data(), 4096)) > 0;) frames += got;
+  EXPECT_NEAR(double(frames) / 48000, 30.8, 0.15);
+  EXPECT_EQ(test::read_file(music_site + "/soundtrack2.ogg"), tone);
+
+  const std::string controls =
+      "<audio controls loop preload=\"none\" src=\"soundtrack1.ogg\" aria-label=\"Soundtrack, part 1 of 2\" "
+      "style=\"display:block;width:640px\"></audio>\n"
+      "<audio controls loop preload=\"none\" src=\"soundtrack2.ogg\" aria-label=\"Soundtrack, part 2 of 2\" "
+      "style=\"display:block;width:640px\"></audio>\n";
+  for (const std::string name : {"index.html", "main.tvr.html", "two.tvr.html"}) {
+    std::string expected = test::read_file(silent_site + "/" + name);
+    const size_t body_end = expected.rfind("</body>");
+    ASSERT_NE(body_end, std::string::npos) << name;
+    expected.insert(body_end, controls);
+    EXPECT_EQ(test::read_file(music_site + "/" + name), expected) << name;
+  }
 }
 
 TEST_F(PublishTest, RefusesAnIssueWithoutMainPageAndUsageErrors) {

@@ -1,0 +1,28 @@
+// The music's way out: a stream of stereo signed 16-bit frames played at the
+// music volume (set_global_volumes, platform/audio.h), which takes effect
+// within one output buffer (about 21 ms) and from the very first frame.
+//
+// The SDL backend opens the default audio device for 48,000 Hz stereo signed
+// 16-bit (SDL converts where the device differs) and decodes on a thread of its
+// own, ahead of the device, so no frame of the reader ever waits for the music.
+// The headless backend plays nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+struct MusicFeed {
+  // Called on the output's thread: fills up to max_frames frames and sets
+  // `rate` to their sample rate; 0 frames when the music has ended for good.
+  std::function<size_t(int16_t* stereo, size_t max_frames, int& rate)> fill;
+  // The gain of a music volume, 0 to 1.
+  float (*gain)(int32_t volume) = nullptr;
+};
+
+// Starts playing. False, with one line on standard error, when no audio device
+// opens; the program goes on in silence.
+bool start_music_output(MusicFeed feed);
+// Fades out within one buffer, closes the device and ends the thread. Nothing
+// when no music plays.
+void stop_music_output();

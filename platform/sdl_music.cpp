@@ -1,0 +1,213 @@
+// The SDL music output: a decoding thread fills a ring of frames at 48,000 Hz
+// (converting other rates with an SDL audio stream) and the device's callback
+// takes them out, applying the music volume's gain there, so a volume change is
+// heard within one device buffer.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/music_output.h"
+
+namespace {
+
+constexpr int kOutputRate = 48000;
+constexpr int kChannels = 2;
+constexpr Uint16 kDeviceFrames = 1024;  // about 21 ms a callback
+// Decoded ahead of the device: enough to ride out a slow block, small enough to stay in cache.
+constexpr size_t kRingFrames = 8192;
+constexpr size_t kBlockFrames = 1024;
+
+class Output {
+ public:
+  explicit Output(MusicFeed feed) : feed_(std::move(feed)), ring_(kRingFrames * kChannels) {}
+
+  bool open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail();
+    initialized_ = true;
+    // Decoding starts first, so the device's first buffer is music rather than a wait for it.
+    decoder_ = std::thread([this] { decode(); });
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      filled_.wait_for(lock, std::chrono::milliseconds(200),
+                       [this] { return held_ >= kDeviceFrames || decoder_done_; });
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = kOutputRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = kChannels;
+    wanted.samples = kDeviceFrames;
+    wanted.callback = [](void* self, Uint8* stream, int length) {
+      static_cast<Output*>(self)->play(reinterpret_cast<int16_t*>(stream), size_t(length) / (2 * kChannels));
+    };
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to whatever the device takes.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device_ == 0) return fail();
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  // Fades out in the next callback, then closes the device and ends the thread.
+  void close() {
+    if (device_ != 0) {
+      fading_ = true;
+      // A callback runs every buffer; a device that stalls is closed regardless after a while.
+      for (int waited = 0; !faded_ && waited < 200; waited += 2) SDL_Delay(2);
+      SDL_CloseAudioDevice(device_);
+      device_ = 0;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    space_.notify_all();
+    if (decoder_.joinable()) decoder_.join();
+    if (initialized_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    initialized_ = false;
+  }
+
+ private:
+  bool fail() {
+    std::fprintf(stderr, "tavro: no audio device, the music stays silent: %s\n", SDL_GetError());
+    if (initialized_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    initialized_ = false;
+    return false;
+  }
+
+  // The device's callback, on SDL's audio thread.
+  void play(int16_t* out, size_t frames) {
+    size_t taken = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      taken = std::min(frames, held_);
+      for (size_t i = 0; i < taken; ++i) {
+        const size_t at = (first_ + i) % kRingFrames;
+        out[2 * i] = ring_[2 * at];
+        out[2 * i + 1] = ring_[2 * at + 1];
+      }
+      first_ = (first_ + taken) % kRingFrames;
+      held_ -= taken;
+    }
+    space_.notify_one();
+    std::fill(out + 2 * taken, out + 2 * frames, int16_t(0));
+
+    const float target = fading_ ? 0.0f : feed_.gain(global_volumes().music);
+    if (!started_) {
+      gain_ = target;  // the first frame is already at the volume set
+      started_ = true;
+    }
+    // A change of gain is spread over the buffer: a step would click.
+    const float step = (target - gain_) / float(std::max<size_t>(frames, 1));
+    for (size_t i = 0; i < frames; ++i) {
+      const float gain = gain_ + step * float(i + 1);
+      out[2 * i] = int16_t(std::lrint(float(out[2 * i]) * gain));
+      out[2 * i + 1] = int16_t(std::lrint(float(out[2 * i + 1]) * gain));
+    }
+    gain_ = target;
+    if (fading_) faded_ = true;
+  }
+
+  // The decoding thread: the feed through a rate converter into the ring.
+  void decode() {
+    std::vector<int16_t> block(kBlockFrames * kChannels);
+    std::vector<int16_t> converted;
+    SDL_AudioStream* converter = nullptr;
+    int converter_rate = 0;
+    while (true) {
+      int rate = kOutputRate;
+      const size_t got = feed_.fill(block.data(), kBlockFrames, rate);
+      if (got == 0) break;
+      const int16_t* frames = block.data();
+      size_t count = got;
+      if (rate != kOutputRate) {
+        if (converter == nullptr || converter_rate != rate) {
+          if (converter != nullptr) SDL_FreeAudioStream(converter);
+          converter = SDL_NewAudioStream(AUDIO_S16SYS, kChannels, rate, AUDIO_S16SYS, kChannels, kOutputRate);
+          converter_rate = rate;
+          if (converter == nullptr) break;
+        }
+        SDL_AudioStreamPut(converter, block.data(), int(got * kChannels * sizeof(int16_t)));
+        converted.resize(size_t(SDL_AudioStreamAvailable(converter)) / sizeof(int16_t) + kChannels);
+        const int bytes = SDL_AudioStreamGet(converter, converted.data(), int(converted.size() * sizeof(int16_t)));
+        frames = converted.data();
+        count = bytes > 0 ? size_t(bytes) / (kChannels * sizeof(int16_t)) : 0;
+      }
+      if (!push(frames, count)) break;
+    }
+    if (converter != nullptr) SDL_FreeAudioStream(converter);
+    std::lock_guard<std::mutex> lock(mutex_);
+    decoder_done_ = true;
+    filled_.notify_all();
+  }
+
+  // Waits for room; false when the output is closing.
+  bool push(const int16_t* frames, size_t count) {
+    while (count > 0) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      space_.wait(lock, [this] { return quit_ || held_ < kRingFrames; });
+      if (quit_) return false;
+      const size_t room = std::min(count, kRingFrames - held_);
+      for (size_t i = 0; i < room; ++i) {
+        const size_t at = (first_ + held_ + i) % kRingFrames;
+        ring_[2 * at] = frames[2 * i];
+        ring_[2 * at + 1] = frames[2 * i + 1];
+      }
+      held_ += room;
+      filled_.notify_all();
+      frames += 2 * room;
+      count -= room;
+    }
+    return true;
+  }
+
+  MusicFeed feed_;
+  SDL_AudioDeviceID device_ = 0;
+  bool initialized_ = false;
+  std::thread decoder_;
+
+  std::mutex mutex_;
+  std::condition_variable space_;
+  std::condition_variable filled_;  // only until the device starts
+  bool decoder_done_ = false;
+  std::vector<int16_t> ring_;
+  size_t first_ = 0;  // the oldest frame held
+  size_t held_ = 0;
+  bool quit_ = false;
+
+  // The callback's own: the gain reached at the end of the last buffer.
+  float gain_ = 0.0f;
+  bool started_ = false;
+  std::atomic<bool> fading_{false};
+  std::atomic<bool> faded_{false};
+};
+
+Output* output = nullptr;
+
+}  // namespace
+
+bool start_music_output(MusicFeed feed) {
+  stop_music_output();
+  output = new Output(std::move(feed));
+  if (output->open()) return true;
+  output->close();
+  delete output;
+  output = nullptr;
+  return false;
+}
+
+void stop_music_output() {
+  if (output == nullptr) return;
+  output->close();
+  delete output;
+  output = nullptr;
+}
