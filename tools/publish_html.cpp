@@ -111,7 +111,9 @@ std::string style_sheet(Pixel link_colour) {
       "body { container: site / inline-size; }\n"
       ".page { --u: 1px; position: relative; width: calc(640 * var(--u)); height: calc(var(--rows) * var(--u));"
       " margin: 0 auto; overflow: hidden; }\n"
-      "@container site (max-width: 639.98px) { .page { --u: calc(100cqw / 640); } }\n";
+      ".page img { display: block; width: 100%; height: 100%; image-rendering: pixelated; }\n"
+      // Shrunk, whole pixels would drop rows and columns of letters: smoothed instead.
+      "@container site (max-width: 639.98px) { .page { --u: calc(100cqw / 640); } .page img { image-rendering: auto; } }\n";
   for (int scale = 2; scale <= kLargestScale; ++scale) {
     out += "@container site (min-width: ";
     out += std::to_string(640 * scale);
@@ -120,7 +122,6 @@ std::string style_sheet(Pixel link_colour) {
     out += "px; } }\n";
   }
   out +=
-      ".page img { display: block; width: 100%; height: 100%; image-rendering: pixelated; }\n"
       ".text { position: absolute; left: 0; top: 0; width: 100%; height: 0; }\n"
       ".text > * { margin: 0; height: 0; font: inherit; }\n"
       ".text span { position: absolute; left: calc(var(--x) * var(--u)); top: calc(var(--y) * var(--u));"
