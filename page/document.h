@@ -148,6 +148,8 @@ struct Document : FontTable {
   const uint8_t* fail(Failure met);
 
   void put_character(uint8_t code, int32_t& x, int32_t y, Pass pass);
+  // Tells the observer of the run [run_at, end) that the pen crossed from run_x to x.
+  void end_run(const uint8_t* run_at, const uint8_t* end, int32_t run_x, int32_t x, int32_t y, Pass pass);
   void tile_background();
 
   bool tracing_ = false;  // within trace_page

@@ -117,20 +117,30 @@ Tag recognise_tag(const uint8_t* text, Pass pass) {
 int32_t Document::interpret_line(int32_t start_x, int32_t y, const uint8_t* line, Pass pass) {
   const uint8_t* p = line;
   int32_t x = start_x;
+  // The run of plain characters under way starts at run_at, the pen then at
+  // run_x; both are set only where a run can end, never per character.
+  const uint8_t* run_at = p;
+  int32_t run_x = x;
   for (;;) {
     if (*p == 0) return y;
     if (literal_mode) {
       // The byte right after "</itag>" is a plain character even when it is a '<'.
       if (*p == '<' && match_tag(p, kEndLiteral.data()) == 1) {
+        end_run(run_at, p, run_x, x, y, pass);
         literal_mode = 0;
         p += kEndLiteral.size();
+        run_at = p;
+        run_x = x;
         if (*p == 0) return y;
       }
     } else if (*p == '<') {
       Tag tag = recognise_tag(p, pass);
       if (tag != Tag::none) {
+        end_run(run_at, p, run_x, x, y, pass);
         p = apply_tag(tag, p, x, y, pass);
         if (p == nullptr) return y;
+        run_at = p;
+        run_x = x;
         continue;
       }
       if (observer != nullptr) observer->plain_angle(p, pass);
@@ -147,11 +157,31 @@ int32_t Document::interpret_line(int32_t start_x, int32_t y, const uint8_t* line
     uint8_t next = p[1];
     ++p;
     if (int64_t(x) + glyph_width(font(), next) > page_width) {
+      end_run(run_at, p, run_x, x, y, pass);
       x = start_x;
+      run_at = p;
+      run_x = x;
       if (observer != nullptr) observer->text_wraps(p, pass);
     }
-    if (next == 0) return y;
+    if (next == 0) {
+      end_run(run_at, p, run_x, x, y, pass);
+      return y;
+    }
   }
+}
+
+void Document::end_run(const uint8_t* run_at, const uint8_t* end, int32_t run_x, int32_t x, int32_t y, Pass pass) {
+  if (observer == nullptr || pass != Pass::render || tracing_ || end <= run_at) return;
+  PageObserver::TextRun run;
+  run.at = run_at;
+  run.length = int32_t(end - run_at);
+  run.x = run_x;
+  run.y = y;
+  run.width = int64_t(x) - run_x;
+  run.height = font().height;
+  run.font = current_font;
+  run.colour = colour;
+  observer->text_run(run);
 }
 
 void Document::put_character(uint8_t code, int32_t& x, int32_t y, Pass pass) {

@@ -1,5 +1,5 @@
 // What the page engine meets while it lays out and draws a page, told to an
-// observer that `tavro-tool check` sets on the Document; every hook does
+// observer that `tavro-tool check` and `publish` set on the Document; every hook does
 // nothing unless overridden. The reader sets none:
 // every hook sits behind a null test on a path that is not the plain
 // character's, so an unobserved page costs nothing more.
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/canvas.h"
 #include "page/markup.h"
 
 enum class PageRecord { image, link };
@@ -60,4 +61,23 @@ struct PageObserver {
   virtual void picture_messages(const uint8_t* /*name_at*/, const char* /*name*/, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
+
+  // A run: plain characters of one line that the render pass drew one after
+  // the other at one pen row, in one font, colour and cell width; it ends at
+  // every tag, at a wrap and at the end of the line (a '<' that starts no tag,
+  // and every byte of literal text, belong to it). Spaces are in runs too,
+  // though they draw nothing; a run has at least one byte.
+  struct TextRun {
+    const uint8_t* at = nullptr;  // its first byte in the line store
+    int32_t length = 0;           // its bytes, [at, at + length)
+    int32_t x = 0;                // the pen before its first character (a fixed cell's start, not its glyph's)
+    int32_t y = 0;                // the line's row: the glyphs' top
+    int64_t width = 0;            // the pen after its last character, spacing included, minus x
+    int32_t height = 0;           // the font's height: the glyphs' rows
+    int32_t font = 0;             // index in the Document's fonts
+    Pixel colour = 0;
+  };
+  // Told once a run ends, before the tag that ends it is applied (render pass,
+  // not while tracing).
+  virtual void text_run(const TextRun& /*run*/) {}
 };

@@ -11,6 +11,9 @@ packages=(
   xvfb xdotool openbox x11-utils chromium
   clang-14 libclang-rt-14-dev valgrind python3
 )
+# npm brings axe-core, the accessibility audit of the published site's test
+# (tests/publish/CMakeLists.txt); any node install's own npm serves as well.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 if [ "${TAVRO_EXTRA_PACKAGES:-}" != "" ]; then
   read -r -a extra <<<"$TAVRO_EXTRA_PACKAGES"
   packages+=("${extra[@]}")

@@ -22,25 +22,33 @@
 #include "tools/publish_html.h"
 #include "tools/publish_music.h"
 #include "tools/reading_order.h"
+#include "tools/text_layer.h"
 
 namespace {
 
 constexpr const char* kIndexStem = "index";  // index.html opens the main page
 
-// What the JPEG decoder says of a page's pictures, kept until the page is taken.
-struct PagePictureMessages final : PageObserver {
-  std::string text;
-  void picture_messages(const uint8_t*, const char*, const std::string& said) override { text += said; }
-};
+constexpr const char* kTitleSeparator = " - ";  // between a page's heading and the issue's
 
 // A page drawn by a worker, until it is taken.
 struct DrawnPage {
-  std::string messages;
+  std::string messages;  // what the JPEG decoder said of its pictures
   std::string png;
   std::string error;  // the PNG encoder's, when it failed
   int32_t canvas_rows = 0;
   Pixel link_colour = 0;
+  std::vector<LayerRun> runs;
+  std::vector<LayerPicture> pictures;
 };
+
+// A language tag: letters, digits and '-'.
+bool is_language_tag(const std::string& tag) {
+  if (tag.empty() || tag.size() > 35) return false;
+  for (const char c : tag) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return true;
+}
 
 // The file stems of the pages, "NAME" for NAME.html and NAME.png: the safe page
 // name, with "~2", "~3"... added when a page met earlier (or index.html) has it
@@ -98,8 +106,11 @@ std::vector<std::string> publish_soundtrack(ResourceArchive& articles, const std
 
 int run_publish(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
-  std::string dir = ".", site;
+  std::string dir = ".", site, lang = "en";
   take_option(args, "--dir", &dir);
+  if (take_option(args, "--lang", &lang) && !is_language_tag(lang)) {
+    tool_fail(2, "--lang needs a language tag such as en or de-CH, not '" + lang + "' (see 'tavro-tool publish --help')");
+  }
   const bool has_site = take_option(args, "--out", &site);
   const size_t jobs = jobs_option(args, "publish");
   for (const std::string& arg : args) {
@@ -122,25 +133,30 @@ int run_publish(const std::vector<std::string>& given) {
   const size_t workers_wanted = std::min(jobs, std::max<size_t>(1, exit_on_failure(issue->articles.count_names())));
   std::vector<PublishedPage> pages;
   std::vector<std::unique_ptr<IssueRenderer>> renderers;
-  std::vector<PagePictureMessages> messages(workers_wanted);
+  std::vector<std::unique_ptr<TextLayerRecorder>> recorders;
   std::vector<PageWorker> workers;
   for (size_t w = 0; w < workers_wanted; ++w) {
     renderers.push_back(open_issue_sharing_fonts(*issue));
-    renderers.back()->document.observer = &messages[w];
+    recorders.push_back(std::make_unique<TextLayerRecorder>(renderers.back()->document));
+    renderers.back()->document.observer = recorders.back().get();
     workers.push_back(PageWorker{&renderers.back()->document, &renderers.back()->articles});
   }
   // Pages drawn and not yet taken, by their index in the reading order.
   std::mutex drawn_mutex;
   std::map<size_t, DrawnPage> drawn;
+  auto begin = [&](size_t worker, const PageVisit&, size_t) { recorders[worker]->clear(); };
   auto draw = [&](size_t worker, const PageVisit&, size_t index, const Document* document) {
     DrawnPage page;
-    page.messages = std::move(messages[worker].text);
-    messages[worker].text.clear();
+    TextLayerRecorder& recorder = *recorders[worker];
+    page.messages = std::move(recorder.messages);
     if (document != nullptr) {
       page.canvas_rows = document->canvas_rows;
       page.link_colour = document->link_colour;
+      page.runs = recorder.runs(document->canvas_rows);
+      page.pictures = recorder.pictures();
       if (!encode_canvas_png(*document, &page.png, &page.error)) page.png.clear();
     }
+    recorder.clear();
     std::lock_guard<std::mutex> lock(drawn_mutex);
     drawn[index] = std::move(page);
   };
@@ -165,28 +181,45 @@ int run_publish(const std::vector<std::string>& given) {
       write_error = "cannot write " + png_path + ": " + std::strerror(errno);
       return false;
     }
-    PublishedPage published{visit.name, stem + ".png", page.canvas_rows, page.link_colour, {}, {}};
+    PublishedPage published;
+    published.name = visit.name;
+    published.lang = lang;
+    published.picture = stem + ".png";
+    published.rows = page.canvas_rows;
+    published.link_colour = page.link_colour;
     for (const LinkRecord& link : links) {
-      if (auto anchor = link_anchor(link, page.canvas_rows)) {
-        published.links.push_back({*anchor, link_page_name(link), ""});
-      }
+      published.links.push_back({link_anchor(link, page.canvas_rows), link_page_name(link), "", ""});
     }
+    published.runs = std::move(page.runs);
+    published.pictures = std::move(page.pictures);
     pages.push_back(std::move(published));
     return true;
   };
   // Ended only once the walk's threads have: a failure met while taking a page is kept until then.
   const Status walked =
-      walk_in_order(PagePlanner{&issue->document, &issue->articles}, {kMainPage}, workers, nullptr, draw, take);
+      walk_in_order(PagePlanner{&issue->document, &issue->articles}, {kMainPage, kHelpPage}, workers, begin, draw, take);
   if (!write_error.empty()) tool_fail(2, write_error);
   exit_on_failure(walked);
 
   const std::vector<std::string> soundtrack = publish_soundtrack(issue->articles, out);
-  // Every page the site holds is known only once the walk has ended.
+  // Every page the site holds, and so every title, is known only once the walk has ended.
+  std::map<std::string, std::string> headings;
+  for (const PublishedPage& page : pages) headings[page.name] = heading(reading_lines(page.runs));
+  auto heading_of = [&](const std::string& name) {
+    auto found = headings.find(name);
+    return found == headings.end() || found->second.empty() ? name : found->second;
+  };
+  const std::string issue_title = heading_of(pages.front().name);
+  const std::string help_file = files.html_file(kHelpPage);
   for (PublishedPage& page : pages) {
+    page.title = &page == &pages.front() ? issue_title : heading_of(page.name) + kTitleSeparator + issue_title;
+    page.help_file = help_file;
     page.soundtrack = soundtrack;
     std::set<std::string> reported;
     for (PublishedLink& link : page.links) {
       link.file = files.html_file(link.target);
+      link.name = heading_of(link.target);
+      if (!link.anchor) continue;  // the reader never follows it
       if (link.file.empty() && reported.insert(link.target).second) {
         std::fprintf(stderr, "tavro-tool: warning: %s links to %s, which articles.dat does not hold\n",
                      printable(page.name).c_str(), printable(link.target).c_str());
@@ -201,16 +234,22 @@ int run_publish(const std::vector<std::string>& given) {
 
 const CommandRegistration publish_command({
     "publish", "write an issue as a static web site",
-    "usage: tavro-tool publish [--dir DIR] --out SITE [-j N]\n"
+    "usage: tavro-tool publish [--dir DIR] --out SITE [--lang TAG] [-j N]\n"
     "Writes into the folder SITE (made when missing) one web page for each page\n"
-    "of DIR/articles.dat reachable from main.tvr (DIR defaults to '.'), drawn with\n"
+    "of DIR/articles.dat reachable from main.tvr or help.tvr (DIR defaults to '.'), drawn with\n"
     "the fonts of DIR/library.dat exactly as the reader draws it, in the order a\n"
     "reader meets the pages who opens every link in turn (styles defined on one\n"
     "page serve the pages after it):\n"
     "  NAME.png       the whole page canvas, 640 pixels wide\n"
-    "  NAME.html      the picture at 1:1 with its links; the mouse over a link\n"
-    "                 underlines it as the reader does, the browser's back button\n"
-    "                 goes back\n"
+    "  NAME.html      the picture with its links; the mouse over a link or the\n"
+    "                 keyboard's focus on it underlines it as the reader does, the\n"
+    "                 browser's back button goes back. The page's text lies over\n"
+    "                 the picture as invisible text, for finding, copying and\n"
+    "                 reading aloud; links are named by their text, pictures by\n"
+    "                 a caption right under them or their entry name, and the\n"
+    "                 page is titled by its first line and the main page's. Wide\n"
+    "                 windows show the page at the largest whole scale that fits,\n"
+    "                 narrow ones shrink it. Under the page, a link to help.\n"
     "  index.html     the main page\n"
     "  soundtrackN.ogg  the soundtrack, N from 1 in playing order: the entries\n"
     "                 'music*.ogg' as they are, modules ('music*.mod', '.xm',\n"
@@ -222,6 +261,7 @@ const CommandRegistration publish_command({
     "'~3'... added where two pages (or index.html) would share a name. The site\n"
     "needs no script and loads nothing from elsewhere. A link to a page that\n"
     "articles.dat does not hold leads nowhere and is reported on standard error.\n"
+    "  --lang TAG     the language of the pages' text (default: en)\n"
     "  -j N           draw pages on N threads (default: one a processor core); the\n"
     "                 site is the same for any N\n"
     "Errors of the archives and pictures end the run with the reader's message,\n"

@@ -1,6 +1,10 @@
-// The HTML of a published page: the page's canvas as a picture at 1:1, and over
-// it one anchor per link covering the pixels where the reader's mouse follows
-// the link, with the reader's underline shown on hover through CSS alone.
+// The HTML of a published page: the page's canvas as a picture, and over it the
+// page's text as real, invisible text placed over the glyphs it came from, in
+// reading order; each link an anchor holding its text and a box over the pixels
+// where the reader's mouse follows it, with the reader's underline shown on
+// hover and on keyboard focus through CSS alone. Under the picture, the
+// issue's own links (help). The page is shown at 1:1, at the largest whole
+// scale that fits a wide window, and shrunk to a narrow one.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +14,7 @@
 
 #include "base/canvas.h"
 #include "page/document.h"
+#include "tools/text_layer.h"
 
 // Canvas pixels: the anchor box [left, left + width) x [top, top + height) and
 // the underline row `underline_row`, columns [underline_left, underline_left + underline_width).
@@ -36,17 +41,23 @@ std::string escaped_bytes(const std::string& bytes, bool (*keep)(uint8_t), const
 std::string url_path(const std::string& file_name);
 
 struct PublishedLink {
-  LinkAnchor anchor;
+  std::optional<LinkAnchor> anchor;  // none: no mouse position follows it, and it is only text
   std::string target;  // the page it leads to
   std::string file;    // the target's HTML file, beside the page; empty when the issue does not hold it
+  std::string name;    // page bytes: what names it when no text was drawn inside it
 };
 
 struct PublishedPage {
   std::string name;
+  std::string title;    // page bytes
+  std::string lang;     // of the text, as a language tag
   std::string picture;  // file name of the canvas PNG, beside the page
   int32_t rows = 0;
   Pixel link_colour = 0;
-  std::vector<PublishedLink> links;  // in the order recorded; earlier links lie on top
+  std::vector<PublishedLink> links;  // the link records in order; earlier links lie on top
+  std::vector<LayerRun> runs;        // their `link` indexes `links`
+  std::vector<LayerPicture> pictures;
+  std::string help_file;  // the help page's HTML file; empty when the issue has none
   // The soundtrack's Ogg files beside the page, in playing order: one audio
   // control each under the picture, looping, never starting by itself.
   std::vector<std::string> soundtrack;

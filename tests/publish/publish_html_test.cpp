@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/publish_html.h"
+#include "tools/text_layer.h"
 
 namespace {
 
@@ -88,6 +89,52 @@ TEST(PublishText, FileNamesBecomeRelativeUrlsThatCannotLeaveTheFolderOrStartAQue
       {"a_b~2.html", "a_b~2.html"},
   };
   for (const auto& [name, url] : cases) EXPECT_EQ(url_path(name), url) << name;
+}
+
+}  // namespace
+
+namespace {
+
+LayerRun run(const char* text, int64_t x, int64_t y, int64_t width) { return LayerRun{text, x, y, width, 14, -1}; }
+
+std::vector<std::string> texts(const std::vector<LayerLine>& lines) {
+  std::vector<std::string> out;
+  for (const LayerLine& line : lines) out.push_back(std::to_string(line.y) + ":" + line_text(line));
+  return out;
+}
+
+TEST(TextLayer, LinesRunTopToBottomAndLeftToRightWithASpaceWhereWordsLieApart) {
+  struct Case {
+    const char* what;
+    std::vector<LayerRun> runs;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"drawn out of order", {run("b", 50, 0, 10), run("c", 2, 14, 10), run("a", 2, 0, 10)}, {"0:a b", "14:c"}},
+      {"touching runs join", {run("ab", 2, 0, 14), run("cd", 16, 0, 14)}, {"0:abcd"}},
+      {"a blank at the meeting is enough", {run("ab ", 2, 0, 23), run("cd", 40, 0, 14)}, {"0:ab cd"}},
+      {"a wrapped tail is read first, as it lies left", {run("abc", 600, 0, 21), run("d", 2, 0, 7)}, {"0:d abc"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(texts(reading_lines(c.runs)), c.want) << c.what;
+  EXPECT_EQ(heading(reading_lines({run("  ", 2, 0, 18), run("  Title ", 2, 14, 40)})), "Title");
+}
+
+TEST(TextLayer, APictureIsNamedByTheLineRightUnderItWithinItsColumnsElseByItsEntry) {
+  const LayerPicture picture{"box.pcx", 100, 20, 80, 30};  // rows 20 to 49
+  struct Case {
+    const char* what;
+    std::vector<LayerRun> runs;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a caption", {run("A box", 110, 50, 40)}, "A box"},
+      {"a caption a little wider, a little lower", {run("  ", 2, 58, 16), run("A red box", 95, 58, 90)}, "A red box"},
+      {"too far under it", {run("A box", 110, 59, 40)}, "box.pcx"},
+      {"beyond its columns", {run("A long line of text", 2, 50, 300)}, "box.pcx"},
+      {"beside it, not under it", {run("A box", 200, 20, 40)}, "box.pcx"},
+      {"blanks only", {run("   ", 110, 50, 27)}, "box.pcx"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(picture_text(picture, reading_lines(c.runs)), c.want) << c.what;
 }
 
 }  // namespace

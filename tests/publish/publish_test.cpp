@@ -36,15 +36,23 @@ std::string percent_decoded(const std::string& url) {
 
 struct Anchor {
   bool has_href = false;
-  std::string file;   // the href, percent-decoded
-  std::string label;  // as written in the HTML
+  std::string file;  // the href, percent-decoded
+  std::string text;  // the text inside it, as written in the HTML
 };
 
+// The anchors over the page picture (not those of the issue's own links under it).
 std::vector<Anchor> anchors_of(const std::string& html) {
   std::vector<Anchor> anchors;
-  const std::regex anchor("<a( href=\"([^\"]*)\")? aria-label=\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), anchor); it != std::sregex_iterator(); ++it) {
-    anchors.push_back({(*it)[1].matched, percent_decoded((*it)[2]), (*it)[3]});
+  const std::string page = html.substr(0, html.find("</main>"));
+  const std::regex anchor("<a( href=\"([^\"]*)\")?[^>]*>(.*?)</a>");
+  const std::regex text_run("<span class=\"t\"[^>]*>([^<]*)</span>");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), anchor); it != std::sregex_iterator(); ++it) {
+    const std::string inside = (*it)[3];
+    std::string text;
+    for (auto run = std::sregex_iterator(inside.begin(), inside.end(), text_run); run != std::sregex_iterator(); ++run) {
+      text += (*run)[1];
+    }
+    anchors.push_back({(*it)[1].matched, percent_decoded((*it)[2]), text});
   }
   return anchors;
 }
@@ -79,13 +87,17 @@ TEST_F(PublishTest, AwkwardPageNamesGetSafeDistinctFilesThatTheLinksReach) {
     EXPECT_EQ(anchors[k].file, stems.at(kAwkwardPages[k]) + ".html") << kAwkwardPages[k];
   }
   EXPECT_FALSE(anchors.back().has_href) << "a link to a page the issue does not hold leads nowhere";
-  EXPECT_EQ(anchors.back().label, "gone.tvr");
-  EXPECT_EQ(anchors[0].label, "a b#?%&amp;&#39;&quot;&lt;x");
+  EXPECT_EQ(anchors.back().text, "a page the issue does not hold");
+  EXPECT_EQ(anchors[0].text, "open this one");
 
+  // Titled by their first line, then the main page's.
   const std::string awkward = test::read_file(site_.file("site/a b#?%&'\"<x.html"));
-  EXPECT_NE(awkward.find("<title>a b#?%&amp;&#39;&quot;&lt;x</title>"), std::string::npos);
+  EXPECT_NE(awkward.find("<title>This page is called a b#?%&amp;&#39;&quot;&lt;x - Pages with awkward names</title>"),
+            std::string::npos);
   EXPECT_NE(awkward.find("<img src=\"a%20b%23%3F%25%26%27%22%3Cx.png\""), std::string::npos);
-  EXPECT_NE(test::read_file(site_.file("site/caf\xE9.html")).find("<title>caf\xC3\xA9</title>"), std::string::npos);
+  EXPECT_NE(test::read_file(site_.file("site/caf\xE9.html"))
+                .find("<title>This page is called caf\xC3\xA9 - Pages with awkward names</title>"),
+            std::string::npos);
 }
 
 TEST_F(PublishTest, SampleIssueSiteHoldsEveryReachablePageAsRenderedAndNeedsNothingElse) {
@@ -103,7 +115,7 @@ TEST_F(PublishTest, SampleIssueSiteHoldsEveryReachablePageAsRenderedAndNeedsNoth
     EXPECT_EQ(html.find("://"), std::string::npos) << name << " loads something from elsewhere";
     EXPECT_EQ(html.find("url("), std::string::npos) << name;
     for (const Anchor& anchor : anchors_of(html)) {
-      EXPECT_TRUE(anchor.has_href) << name << ": " << anchor.label;
+      EXPECT_TRUE(anchor.has_href) << name << ": " << anchor.text;
       EXPECT_TRUE(std::filesystem::exists(site_.file(anchor.file))) << name << " links to " << anchor.file;
     }
   }
@@ -152,11 +164,43 @@ TEST_F(PublishTest, TheSoundtrackIsAnOggControlUnderEveryPageWhichIsOtherwiseUnc
       "style=\"display:block;width:640px\"></audio>\n";
   for (const std::string name : {"index.html", "main.tvr.html", "two.tvr.html"}) {
     std::string expected = test::read_file(silent_site + "/" + name);
-    const size_t body_end = expected.rfind("</body>");
-    ASSERT_NE(body_end, std::string::npos) << name;
-    expected.insert(body_end, controls);
+    const size_t main_end = expected.rfind("</main>");
+    ASSERT_NE(main_end, std::string::npos) << name;
+    expected.insert(main_end, controls);
     EXPECT_EQ(test::read_file(music_site + "/" + name), expected) << name;
   }
+}
+
+TEST_F(PublishTest, HelpAndThePagesItLeadsToArePublishedAndEveryPageLinksToHelp) {
+  test::TempDir issue;
+  test::write_file(issue.file("library.dat"), test::read_file(sample_issue() + "/library.dat"));
+  test::write_file(issue.file("articles.dat"),
+                   test::make_archive({{"main.tvr", "Main page\r"},
+                                       {"help.tvr", "Help\r<link=keys.tvr>the keys</link>\r"},
+                                       {"keys.tvr", "Keys\r"},
+                                       {"unlinked.tvr", "Nobody links here\r"}}));
+  const test::ProcessResult result =
+      test::run_tool({"publish", "--dir", issue.path(), "--out", site_.path(), "--lang", "de-CH"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(files_in(site_.path()), (std::set<std::string>{"index.html", "main.tvr.html", "main.tvr.png", "help.tvr.html",
+                                                           "help.tvr.png", "keys.tvr.html", "keys.tvr.png"}));
+  for (const std::string name : {"index.html", "main.tvr.html", "help.tvr.html", "keys.tvr.html"}) {
+    const std::string html = test::read_file(site_.file(name));
+    EXPECT_NE(html.find("<html lang=\"de-CH\">"), std::string::npos) << name;
+    const size_t chrome = html.find("<nav class=\"chrome\"");
+    EXPECT_GT(chrome, html.find("</main>")) << name << ": the help link lies outside the page picture";
+    EXPECT_NE(html.find("<a href=\"help.tvr.html\">Help</a>", chrome), std::string::npos) << name;
+  }
+  EXPECT_NE(test::read_file(site_.file("keys.tvr.html")).find("<title>Keys - Main page</title>"), std::string::npos);
+
+  // Without a help page, no help link.
+  test::write_file(issue.file("articles.dat"), test::make_archive({{"main.tvr", "Main page\r"}}));
+  test::TempDir bare;
+  ASSERT_EQ(test::run_tool({"publish", "--dir", issue.path(), "--out", bare.path()}).status, 0);
+  const std::string main = test::read_file(bare.file("main.tvr.html"));
+  EXPECT_EQ(main.find("<nav"), std::string::npos);
+  EXPECT_NE(main.find("<html lang=\"en\">"), std::string::npos);
+  EXPECT_NE(main.find("<title>Main page</title>"), std::string::npos);
 }
 
 TEST_F(PublishTest, RefusesAnIssueWithoutMainPageAndUsageErrors) {
@@ -176,6 +220,8 @@ TEST_F(PublishTest, RefusesAnIssueWithoutMainPageAndUsageErrors) {
        "tavro-tool: unknown option --depth (see 'tavro-tool publish --help')\n"},
       {{"publish", "--out", site_.file("s"), "main.tvr"}, 2,
        "tavro-tool: unexpected argument main.tvr (see 'tavro-tool publish --help')\n"},
+      {{"publish", "--out", site_.file("s"), "--lang", "en\"><x"}, 2,
+       "tavro-tool: --lang needs a language tag such as en or de-CH, not 'en\"><x' (see 'tavro-tool publish --help')\n"},
   };
   for (const Case& c : cases) {
     const test::ProcessResult result = test::run_tool(c.args);
