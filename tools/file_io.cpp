@@ -1,5 +1,7 @@
 #include "tools/file_io.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +58,39 @@ bool write_file_atomically(const std::string& path, const std::string& bytes) {
   if (close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
     int saved = errno;
     unlink(temporary.c_str());
+    errno = saved;
+    return false;
+  }
+  return true;
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(data_, size_);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+}
+
+bool MappedFile::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int saved = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    close(fd);
+    errno = saved;
+    return false;
+  }
+  size_ = size_t(info.st_size);
+  // An empty file maps nothing; its bytes are empty.
+  data_ = size_ == 0 ? nullptr : mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int saved = errno;
+  close(fd);
+  if (data_ == MAP_FAILED) {
+    data_ = nullptr;
+    size_ = 0;
     errno = saved;
     return false;
   }
