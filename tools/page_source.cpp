@@ -6,12 +6,31 @@
 
 namespace {
 
-constexpr uint32_t kNoCharacter = UINT32_MAX;
+std::string code_point_name(uint32_t code_point) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", unsigned(code_point));
+  return text;
+}
 
-// The code point of the well-formed UTF-8 sequence at `at` and its length, or
-// kNoCharacter when the bytes there form none (overlong forms, surrogates and
-// values past U+10FFFF included).
-uint32_t decode_utf8(const std::string& text, size_t at, size_t* length) {
+}  // namespace
+
+TextEncoding examine_encoding(std::string_view text, size_t from) {
+  TextEncoding found;
+  for (size_t i = from; i < text.size();) {
+    size_t length = 1;
+    const uint32_t c = decode_utf8(text, i, &length);
+    if (c == kNotUtf8) {
+      if (found.first_stray == std::string::npos) found.first_stray = i;
+      i += 1;
+    } else {
+      if (c >= 0x80 && found.first_utf8 == std::string::npos) found.first_utf8 = i;
+      i += length;
+    }
+  }
+  return found;
+}
+
+uint32_t decode_utf8(std::string_view text, size_t at, size_t* length) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   size_t count = 0;
@@ -27,48 +46,17 @@ uint32_t decode_utf8(const std::string& text, size_t at, size_t* length) {
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     count = 3, value = lead & 0x07u, least = 0x10000;
   } else {
-    return kNoCharacter;
+    return kNotUtf8;
   }
-  if (text.size() - at <= count) return kNoCharacter;
+  if (text.size() - at <= count) return kNotUtf8;
   for (size_t i = 1; i <= count; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return kNoCharacter;
+    if ((byte(at + i) & 0xC0) != 0x80) return kNotUtf8;
     value = value << 6 | (byte(at + i) & 0x3Fu);
   }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kNoCharacter;
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kNotUtf8;
   *length = count + 1;
   return value;
 }
-
-std::string code_point_name(uint32_t code_point) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", unsigned(code_point));
-  return text;
-}
-
-// How the source's bytes are read: whether it holds UTF-8 sequences, and the
-// first byte (from 0x80) that starts none.
-struct Encoding {
-  bool has_utf8 = false;
-  size_t first_stray = std::string::npos;
-};
-
-Encoding examine_encoding(const std::string& source, size_t from) {
-  Encoding found;
-  for (size_t i = from; i < source.size();) {
-    size_t length = 1;
-    const uint32_t c = decode_utf8(source, i, &length);
-    if (c == kNoCharacter) {
-      if (found.first_stray == std::string::npos) found.first_stray = i;
-      i += 1;
-    } else {
-      if (c >= 0x80) found.has_utf8 = true;
-      i += length;
-    }
-  }
-  return found;
-}
-
-}  // namespace
 
 std::string utf8_of(uint32_t c) {
   std::string out;
@@ -94,9 +82,9 @@ ConvertedPage convert_page_source(const std::string& source) {
   ConvertedPage page;
   const bool bom = source.compare(0, 3, "\xEF\xBB\xBF") == 0;
   const size_t start = bom ? 3 : 0;
-  const Encoding encoding = examine_encoding(source, start);
-  const bool utf8 = bom || (encoding.has_utf8 && encoding.first_stray == std::string::npos);
-  const bool mixed = encoding.has_utf8 && encoding.first_stray != std::string::npos;
+  const TextEncoding encoding = examine_encoding(source, start);
+  const bool utf8 = bom || encoding.looks_utf8();
+  const bool mixed = encoding.first_utf8 != std::string::npos && encoding.first_stray != std::string::npos;
 
   page.bytes.reserve(source.size());
   int32_t line = 1;
@@ -135,7 +123,7 @@ ConvertedPage convert_page_source(const std::string& source) {
     uint32_t c = byte;
     size_t length = 1;
     if (utf8 || mixed) c = decode_utf8(source, i, &length);
-    if (c == kNoCharacter) {
+    if (c == kNotUtf8) {
       char text[8];
       std::snprintf(text, sizeof text, "0x%02X", unsigned(byte));
       error(std::string("byte ") + text +
