@@ -101,10 +101,16 @@ bool png_size(const std::string& bytes, int64_t* width, int64_t* height) {
 
 void convert_png(const std::string& bytes, ConvertedPicture& out) {
   int64_t declared_width = 0, declared_height = 0;
-  if (png_size(bytes, &declared_width, &declared_height) &&
-      (picture_pixel_count(declared_width, declared_height) < 0 || !pcx_size_encodable(int(declared_width), int(declared_height)))) {
-    out.error = too_large(declared_width, declared_height);
-    return;
+  if (png_size(bytes, &declared_width, &declared_height)) {
+    if (declared_width == 0 || declared_height == 0) {
+      out.error = "has no pixels (" + size_text(declared_width, declared_height) + ")";
+      return;
+    }
+    if (picture_pixel_count(declared_width, declared_height) < 0 ||
+        !pcx_size_encodable(int(declared_width), int(declared_height))) {
+      out.error = too_large(declared_width, declared_height);
+      return;
+    }
   }
   PngImage png;
   std::string error;
