@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "reader/loading.h"
+#include "reader/startup.h"
 #include "tools/archive_file.h"
 #include "tools/build_cache.h"
 #include "tools/check_issue.h"
@@ -27,11 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLibraryFile = "library.dat";
-constexpr const char* kArticlesFile = "articles.dat";
-constexpr const char* kLoadingEntry = "loading.pcx";
-constexpr int32_t kLoadingWidth = 320;
-constexpr int32_t kLoadingHeight = 200;
+// The names and the loading picture's size as the reader has them.
+constexpr const char* kLibraryFile = kLibraryArchivePath;
+constexpr const char* kArticlesFile = kPageArchivePath;
 constexpr int kSteps = 6;
 
 // One entry of an archive and the source it came from.
@@ -293,11 +293,11 @@ void IssueBuild::convert_loading() {
   for (const std::string& warning : converted.warnings) add(where, 0, 0, Severity::warning, warning);
   if (!converted.error.empty()) {
     error_in(where, converted.error);
-  } else if (converted.width != kLoadingWidth || converted.height != kLoadingHeight) {
+  } else if (converted.width != kLoadingImageWidth || converted.height != kLoadingImageHeight) {
     error_in(where, "the loading picture is " + std::to_string(converted.width) + " x " +
                         std::to_string(converted.height) + "; the reader shows it at 320 x 200");
   } else {
-    loading_ = Entry{kLoadingEntry, std::move(converted.bytes), where};
+    loading_ = Entry{kLoadingPicture, std::move(converted.bytes), where};
   }
   progress_.step("loading picture");
 }
