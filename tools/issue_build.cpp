@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 // The names and the loading picture's size as the reader has them.
 constexpr const char* kLibraryFile = kLibraryArchivePath;
 constexpr const char* kArticlesFile = kPageArchivePath;
-constexpr int kSteps = 6;
+constexpr int kSteps = 7;
 
 // One entry of an archive and the source it came from.
 struct Entry {
@@ -344,7 +344,7 @@ void IssueBuild::make_strips() {
     }
     strips_.push_back(Entry{strip_name, std::move(strip.pcx), shown(kManifestFile)});
   }
-  progress_.step(std::to_string(strips_.size()) + " font strips, " + std::to_string(made) + " made");
+  progress_.step(std::to_string(strips_.size()) + " font strips (" + std::to_string(made) + " made, the others kept)");
 }
 
 // Every entry name fits the archive and comes from one source; the entries
