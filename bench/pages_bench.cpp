@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/format.h"
 #include "bench/paired.h"
 #include "bench/sample_issue.h"
 #include "page/conventions.h"
@@ -24,6 +23,7 @@
 #include "page/library_fonts.h"
 #include "reader/viewer.h"
 #include "bench/must.h"
+#include "tools/archive_file.h"
 
 namespace {
 
@@ -72,16 +72,19 @@ void BM_SamplePage(benchmark::State& state, const std::string& name) {
   measure_page(state, *setup, name.c_str());
 }
 
-std::string archive_entry(const std::string& name, const std::string& data) {
-  uint8_t size[kArchiveSizeBytes];
-  encode_archive_size(uint32_t(data.size()), size);
-  return name + '\0' + std::string(reinterpret_cast<const char*>(size), kArchiveSizeBytes) + data;
-}
-
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) std::abort();
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A picture entry of the sample's page archive.
+std::string sample_picture(const std::string& name) {
+  static const std::string articles = read_file(std::string(kIssueDir) + "/articles.dat");
+  static const ArchiveFile listing = walk_archive(articles);
+  const ArchiveFileEntry* entry = find_archive_entry(listing, name);
+  if (entry == nullptr) std::abort();
+  return articles.substr(size_t(entry->data_offset), entry->size);
 }
 
 // A folder of its own holding "articles.dat" with the page and the sample pictures it names.
@@ -91,10 +94,9 @@ class PageFolder {
     char pattern[] = "/tmp/tavro-pages-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     path_ = pattern;
-    std::string bytes = archive_entry(page_name, page);
-    for (const std::string& picture : pictures) {
-      bytes += archive_entry(picture, read_file(std::string(kIssueDir) + "/articles/" + picture));
-    }
+    std::string bytes;
+    append_archive_entry(bytes, page_name, page);
+    for (const std::string& picture : pictures) append_archive_entry(bytes, picture, sample_picture(picture));
     std::ofstream(path_ + "/articles.dat", std::ios::binary) << bytes;
   }
   ~PageFolder() {

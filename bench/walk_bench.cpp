@@ -4,9 +4,6 @@
 // scripts/bench.sh reads the speed-up of each -j N against -j 1 where the
 // machine has N cores.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,10 +16,9 @@
 #include <vector>
 
 #include "bench/sample_issue.h"
+#include "bench/tool_run.h"
 #include "tools/archive_file.h"
 #include "tools/file_io.h"
-
-extern char** environ;
 
 namespace {
 
@@ -103,34 +99,13 @@ const std::string& issue() {
   return folder.path;
 }
 
-// Seconds of one tool run, its output thrown away; negative when it failed to run.
-double run_tool(std::vector<std::string> args) {
-  args.insert(args.begin(), TAVRO_TOOL_PATH);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
 // Each iteration the fastest of `runs` runs: what the walk costs without the
 // machine's other work.
 void time_runs(benchmark::State& state, const std::vector<std::string>& args, int runs) {
   for (auto _ : state) {
     double fastest = -1;
     for (int run = 0; run < runs; ++run) {
-      const double seconds = run_tool(args);
+      const double seconds = bench::run_tool(args);
       if (seconds < 0) {
         state.SkipWithError("the tool failed");
         return;

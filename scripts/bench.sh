@@ -119,6 +119,7 @@ def speed_up(program, prefix):
             text, met = f"({cores} cores: no target)", None
         rows.append((name, us(b), "the same with -j 1", ratio, text, met))
 
+paired("build_bench", "BM_BuildSampleIssue", "clean build, start taken out", ratio_at_most(0.1))
 speed_up("walk_bench", "BM_Check2000Pages")
 speed_up("walk_bench", "BM_Publish2000Pages")
 

@@ -1,6 +1,7 @@
 #include "tools/check_issue.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/fatal.h"
 #include "tools/archive_file.h"
 #include "tools/check_library.h"
+#include "tools/check_page_text.h"
 #include "tools/check_pictures.h"
 #include "tools/check_tag.h"
 #include "tools/command.h"
@@ -27,6 +29,9 @@ namespace {
 
 constexpr const char* kArticlesFile = "articles.dat";
 constexpr int32_t kMostLinksInARow = kHistoryDepth;
+// How much of a page's bytes the text checks read: far more than any page an
+// editor writes, and a bound for an entry that claims gigabytes.
+constexpr int64_t kPageTextBytesAtMost = int64_t(8) << 20;
 
 struct Place {
   int32_t line = 0;
@@ -148,8 +153,11 @@ class PageCheck final : public PageObserver {
     Place open_link;
     std::set<int32_t> wrapped_lines;
     bool images_dropped = false, links_dropped = false, styles_dropped = false;
+    std::vector<std::pair<int32_t, Place>> pictures;  // slot and name place of each "<img>" loaded
     CheckedPage found;
   };
+
+  void check_rendered_page();
 
   void add(Place place, Severity severity, const std::string& message) {
     page_.found.findings.push_back(Finding{page_.group, page_.name, place.line, place.column, severity, message});
@@ -214,6 +222,7 @@ void PageCheck::record_dropped(PageRecord record, const uint8_t* at) {
 bool PageCheck::picture_wanted(const uint8_t* name_at, const char* name, int32_t width, int32_t height,
                                 bool background) {
   const Place place = place_of(name_at);
+  if (!background) page_.pictures.push_back({document_.image_count, place});
   const std::string what = std::string(background ? "background " : "picture ") + quoted(name);
   const PictureKind kind = picture_kind(name);
   if (kind == PictureKind::none) {
@@ -253,9 +262,36 @@ void PageCheck::begin_page(const PageVisit& visit, int group) {
   page_.group = group;
 }
 
+// What the whole rendered page tells: tag arguments, a link left open, pictures
+// placed off the page.
+void PageCheck::check_rendered_page() {
+  for (const TagProblem& problem : tag_argument_problems(document_.lines, document_.line_count)) {
+    add(place_of(problem.at), Severity::warning, problem.message);
+  }
+  if (page_.link_open) {
+    add(page_.open_link, Severity::warning,
+        "\"<link=\" is still open at the end of the page (no \"</link>\"); this link cannot be clicked");
+  }
+  for (const auto& [slot, place] : page_.pictures) {
+    const ImageSlot& picture = document_.images[slot];
+    if (picture.width <= 0 || picture.height <= 0) continue;
+    const int64_t first = int64_t(kPageRenderOffset) + picture.x, last = first + picture.width - 1;
+    if (first >= 0 && last < kScreenWidth) continue;
+    const std::string columns = "columns " + std::to_string(first) + " to " + std::to_string(last);
+    if (last < 0 || first >= kScreenWidth) {
+      add(place, Severity::warning, "picture lies wholly outside the page's 640 columns (" + columns + ")");
+    } else {
+      add(place, Severity::warning,
+          "picture reaches past the page's " + std::string(first < 0 ? "left" : "right") + " edge (" + columns +
+              " of 0 to 639); the reader draws that part at the other edge, a row " + (first < 0 ? "up" : "down"));
+    }
+  }
+}
+
 // The page is left once its links are known; their findings still belong to it.
 CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
   if (rendered) {
+    check_rendered_page();
     std::vector<LinkPlace>& records = page_.found.records;
     records.resize(visit.links.size());  // link_closed met each record already; this guards the indexes
     for (size_t k = 0; k < visit.links.size(); ++k) {
@@ -293,6 +329,41 @@ std::unique_ptr<CheckWorker> open_worker(const LibraryFontStrips& strips) {
 
 // The issue's pages in the reading order, checked on `jobs` threads, their
 // findings added page by page in that order.
+// The first link of each page whose shortest chain from "main.tvr" is one
+// link longer than the reader follows, found breadth-first over the pages'
+// links; reading order breaks ties.
+void report_chains_too_long(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& targets,
+                            const std::vector<CheckedPage>& taken, CheckReport& report) {
+  if (names.empty() || names[0] != kMainPage) return;
+  std::map<std::string, size_t> index;
+  for (size_t i = 0; i < names.size(); ++i) index.emplace(names[i], i);
+  std::vector<int32_t> depth(names.size(), -1);
+  std::deque<size_t> queue{0};
+  depth[0] = 0;
+  while (!queue.empty()) {
+    const size_t page = queue.front();
+    queue.pop_front();
+    for (const std::string& target : targets[page]) {
+      const auto found = index.find(target);
+      if (found == index.end() || depth[found->second] >= 0) continue;
+      depth[found->second] = depth[page] + 1;
+      queue.push_back(found->second);
+    }
+  }
+  std::set<size_t> reported;
+  for (size_t page = 0; page < names.size(); ++page) {
+    if (depth[page] != kMostLinksInARow) continue;
+    for (size_t k = 0; k < targets[page].size() && k < taken[page].records.size(); ++k) {
+      const auto found = index.find(targets[page][k]);
+      if (found == index.end() || depth[found->second] != kMostLinksInARow + 1) continue;
+      if (!reported.insert(found->second).second) continue;
+      const Place place = taken[page].records[k].place;
+      report.add(Finding{int(page) + 1, names[page], place.line, place.column, Severity::warning,
+                         "this link is the 11th in a row from \"main.tvr\"; the reader follows no more than 10"});
+    }
+  }
+}
+
 void walk(size_t jobs, const LibraryFontStrips& strips, const std::vector<std::string>& page_names,
           CheckReport& report) {
   std::unique_ptr<CheckWorker> planner = open_worker(strips);
@@ -300,6 +371,24 @@ void walk(size_t jobs, const LibraryFontStrips& strips, const std::vector<std::s
   if (!exit_on_failure(holds_page(lookup, kMainPage))) {
     report.add(Finding{0, kArticlesFile, 0, 0, Severity::error, "no page \"main.tvr\"; the reader cannot start"});
   }
+  if (!exit_on_failure(holds_page(lookup, kHelpPage))) {
+    report.add(Finding{0, kArticlesFile, 0, 0, Severity::warning, "no page \"help.tvr\"; F1 does nothing"});
+  }
+  // The pages' own bytes, read as far as the reader could ever keep of them,
+  // through an archive of their own: the planner's belongs to its thread.
+  ResourceArchive text_pages;
+  exit_on_failure(text_pages.open_archive(kArticlesFile));
+  auto add_text_findings = [&](const std::string& name, int group) {
+    if (!exit_on_failure(text_pages.has_entry(name.c_str()))) return;
+    exit_on_failure(text_pages.find_entry(name.c_str()));
+    std::string text(size_t(std::clamp<int64_t>(text_pages.entry_size, 0, kPageTextBytesAtMost)), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), text_pages.stream));
+    for (Finding& finding : page_text_findings(text)) {
+      finding.group = group;
+      finding.entry = name;
+      report.add(std::move(finding));
+    }
+  };
   // No more threads than pages there can be.
   const size_t workers_wanted = std::min(jobs, std::max<size_t>(1, exit_on_failure(planner->articles.count_names())));
   std::vector<std::unique_ptr<CheckWorker>> workers;
@@ -314,6 +403,7 @@ void walk(size_t jobs, const LibraryFontStrips& strips, const std::vector<std::s
   std::map<size_t, CheckedPage> checked;  // checked and not yet taken, by index
   std::vector<CheckedPage> taken;         // in the reading order
   std::vector<std::string> names;         // of the pages taken
+  std::vector<std::vector<std::string>> targets;  // of the links of the pages taken
   std::optional<Failure> failed;
   auto begin = [&](size_t worker, const PageVisit& visit, size_t index) {
     workers[worker]->check->begin_page(visit, int(index) + 1);
@@ -335,16 +425,13 @@ void walk(size_t jobs, const LibraryFontStrips& strips, const std::vector<std::s
       failed = failure ? failure : page.failure;
       return false;
     }
-    if (visit.start == 0 && visit.depth == kMostLinksInARow + 1) {  // start 0 is "main.tvr"
-      const Place place = taken[visit.from_page].records[visit.from_link].place;
-      report.add(Finding{int(visit.from_page) + 1, names[visit.from_page], place.line, place.column,
-                         Severity::warning,
-                         "this link is the 11th in a row from \"main.tvr\"; the reader follows no more than 10"});
-    }
+    add_text_findings(visit.name, int(index) + 1);
     for (Finding& finding : page.findings) report.add(std::move(finding));
     page.findings.clear();
     taken.push_back(std::move(page));
     names.push_back(visit.name);
+    targets.emplace_back();
+    for (const LinkRecord& link : visit.links) targets.back().push_back(link_page_name(link));
     return true;
   };
   const Status walked = walk_in_order(PagePlanner{planner->document.get(), &planner->articles},
@@ -352,6 +439,7 @@ void walk(size_t jobs, const LibraryFontStrips& strips, const std::vector<std::s
   if (failed) exit_with(*failed);
   exit_on_failure(walked);
   report.pages_checked = int32_t(taken.size());
+  report_chains_too_long(names, targets, taken, report);
 
   // What the styles are once every page has been shown: the planner's.
   auto defined_at_end = [&](const std::string& name) { return style_defined_in(*planner->document, name); };
@@ -368,6 +456,7 @@ void walk(size_t jobs, const LibraryFontStrips& strips, const std::vector<std::s
   int next_group = int(names.size()) + 1;
   for (const std::string& name : page_names) {
     if (!listed.insert(name).second) continue;
+    add_text_findings(name, next_group);
     report.add(Finding{next_group++, name, 1, 1, Severity::warning,
                        "no chain of links from \"main.tvr\" or \"help.tvr\" reaches this page"});
   }

@@ -1,6 +1,7 @@
 #include "tools/file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,4 +92,32 @@ bool write_file_atomically(const std::string& path, const std::string& bytes) {
   const int error = replace_file(path, bytes.data(), bytes.size());
   errno = error;
   return error == 0;
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(data_, size_);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+}
+
+bool MappedFile::open(const std::string& path) {
+  struct stat info;
+  std::FILE* file = open_regular_file(path.c_str(), &info);
+  if (file == nullptr) return false;
+  const int fd = fileno(file);
+  size_ = size_t(info.st_size);
+  // An empty file maps nothing; its bytes are empty.
+  data_ = size_ == 0 ? nullptr : mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int saved = errno;
+  std::fclose(file);
+  if (data_ == MAP_FAILED) {
+    data_ = nullptr;
+    size_ = 0;
+    errno = saved;
+    return false;
+  }
+  return true;
 }

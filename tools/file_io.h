@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // A regular file open for reading.
 class InputFile {
@@ -53,3 +54,23 @@ bool read_whole_file(const std::string& path, std::string* bytes, std::string* p
 // (base/replace_file.h); false with errno set when it failed, the old file then
 // left as it was.
 bool write_file_atomically(const std::string& path, const std::string& bytes);
+
+// A file mapped read-only into memory while the object lives: large inputs
+// that are only read (font files) cost no copy.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&&) = delete;
+
+  // False when it cannot be read (errno set; EISDIR for a folder).
+  bool open(const std::string& path);
+  std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};

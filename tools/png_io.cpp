@@ -52,7 +52,7 @@ bool fail(ErrorText* error, const char* text) {
   return false;
 }
 
-bool decode_rows(png_structp png, png_infop info, MemoryReader* reader, PngImage* out,
+bool decode_rows(png_structp png, png_infop info, MemoryReader* reader, bool keep_alpha, PngImage* out,
                  ErrorText* error) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, reader, read_from_memory);
@@ -68,12 +68,18 @@ bool decode_rows(png_structp png, png_infop info, MemoryReader* reader, PngImage
   } else {
     png_set_expand_gray_1_2_4_to_8(png);
     png_set_strip_16(png);
-    png_set_strip_alpha(png);
+    if (keep_alpha) {
+      png_set_tRNS_to_alpha(png);
+      png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // opaque where the PNG has no alpha
+    } else {
+      png_set_strip_alpha(png);
+    }
     png_set_gray_to_rgb(png);
   }
   int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  size_t row_bytes = size_t(width) * (paletted ? 1 : 3);
+  const size_t channels = paletted ? 1 : keep_alpha ? 4 : 3;
+  size_t row_bytes = size_t(width) * channels;
   if (png_get_rowbytes(png, info) != row_bytes) return fail(error, "unsupported PNG layout");
 
   std::vector<uint8_t>& pixels = paletted ? out->indices : out->rgb;
@@ -83,6 +89,17 @@ bool decode_rows(png_structp png, png_infop info, MemoryReader* reader, PngImage
     for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, pixels.data() + y * row_bytes, nullptr);
   }
   png_read_end(png, nullptr);
+  if (channels == 4) {
+    out->alpha.resize(size_t(width) * height);
+    for (size_t i = 0; i < out->alpha.size(); ++i) {
+      for (size_t c = 0; c < 3; ++c) pixels[i * 3 + c] = pixels[i * 4 + c];
+      out->alpha[i] = pixels[i * 4 + 3];
+    }
+    pixels.resize(out->alpha.size() * 3);
+    bool opaque = true;
+    for (const uint8_t a : out->alpha) opaque = opaque && a == 0xFF;
+    if (opaque) out->alpha.clear();
+  }
 
   if (paletted) {
     out->palette.assign(768, 0);
@@ -94,6 +111,12 @@ bool decode_rows(png_structp png, png_infop info, MemoryReader* reader, PngImage
         out->palette[size_t(i) * 3 + 1] = colours[i].green;
         out->palette[size_t(i) * 3 + 2] = colours[i].blue;
       }
+    }
+    png_bytep trans = nullptr;
+    int trans_count = 0;
+    if (keep_alpha && png_get_tRNS(png, info, &trans, &trans_count, nullptr) != 0 && trans != nullptr) {
+      out->alpha.assign(256, 0xFF);
+      for (int i = 0; i < trans_count && i < 256; ++i) out->alpha[size_t(i)] = trans[i];
     }
   }
   out->width = int(width);
@@ -161,7 +184,7 @@ bool write_encoded(const std::string& path, bool encoded, const std::string& byt
 
 }  // namespace
 
-bool decode_png(const std::string& bytes, PngImage* out, std::string* error) {
+static bool decode_png_as(const std::string& bytes, bool keep_alpha, PngImage* out, std::string* error) {
   ErrorText text;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &text, on_png_error, on_png_warning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -172,7 +195,7 @@ bool decode_png(const std::string& bytes, PngImage* out, std::string* error) {
   }
   MemoryReader reader{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0};
   PngImage image;
-  bool ok = decode_rows(png, info, &reader, &image, &text);
+  bool ok = decode_rows(png, info, &reader, keep_alpha, &image, &text);
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok) {
     *error = text.text;
@@ -180,6 +203,14 @@ bool decode_png(const std::string& bytes, PngImage* out, std::string* error) {
   }
   *out = std::move(image);
   return true;
+}
+
+bool decode_png(const std::string& bytes, PngImage* out, std::string* error) {
+  return decode_png_as(bytes, false, out, error);
+}
+
+bool decode_png_keeping_alpha(const std::string& bytes, PngImage* out, std::string* error) {
+  return decode_png_as(bytes, true, out, error);
 }
 
 bool read_png(const std::string& path, PngImage* out, std::string* error) {

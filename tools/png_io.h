@@ -16,12 +16,17 @@ struct PngImage {
   std::vector<uint8_t> indices;  // paletted: width * height indices, rows top-down
   std::vector<uint8_t> palette;  // paletted: 768 bytes, red, green, blue; unused entries 0
   std::vector<uint8_t> rgb;      // otherwise: width * height * 3 bytes
+  // Only from decode_png_keeping_alpha, and only when the PNG is transparent
+  // somewhere: paletted, 256 opacities by index; otherwise one a pixel.
+  std::vector<uint8_t> alpha;
 };
 
 // Grey, grey with alpha, RGB and RGBA of any bit depth become 8-bit RGB (alpha
 // and transparency dropped); a paletted PNG keeps its indices and palette.
 bool read_png(const std::string& path, PngImage* out, std::string* error);
 bool decode_png(const std::string& bytes, PngImage* out, std::string* error);
+// The same, with the opacity of a transparent PNG (alpha channel or tRNS) in `alpha`.
+bool decode_png_keeping_alpha(const std::string& bytes, PngImage* out, std::string* error);
 
 // rgb: height rows of width * 3 bytes. The file is written atomically.
 bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb,

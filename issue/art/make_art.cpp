@@ -1,7 +1,8 @@
 // Draws the sample issue's pictures from nothing but arithmetic, so the issue
-// carries no binary artwork: PNG files that `tavro-tool pcx` turns into PCX
-// (paletted ones become 256-colour PCX, the others true colour) and the JPEG
-// pictures that pages show as they are. Usage: make_art OUT_DIR
+// carries no binary artwork: into an issue source folder, the loading picture
+// (loading.png) and in pictures/ the PNG files that `tavro-tool build` turns
+// into PCX (paletted ones become 256-colour PCX, the others true colour) and
+// the JPEG pictures that pages show as they are. Usage: make_art ISSUE_DIR
 #include <cstddef>
 #include <cstdio>
 
@@ -387,17 +388,18 @@ Picture draw_banner() {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_art OUT_DIR\n");
+    std::fprintf(stderr, "usage: make_art ISSUE_DIR\n");
     return 2;
   }
-  const std::string out = std::string(argv[1]) + "/";
+  const std::string issue = argv[1];
+  const std::string pictures = issue + "/pictures/";
   Indexed loading = draw_loading(), fractal = draw_fractal(), marker = draw_marker();
   Picture tile = draw_tile(), sunset = draw_sunset(), badge = draw_badge();
   Picture landscape = draw_landscape(), banner = draw_banner();
-  const bool ok = save_png(out + "loading.png", loading) && save_png(out + "fractal.png", fractal) &&
-                  save_png(out + "marker.png", marker) && save_png(out + "tile.png", tile) &&
-                  save_png(out + "sunset.png", sunset) && save_png(out + "badge.png", badge) &&
-                  save_jpeg(out + "lake.jpg", landscape) && save_jpeg(out + "banner.jpg", banner);
+  const bool ok = save_png(issue + "/loading.png", loading) && save_png(pictures + "fractal.png", fractal) &&
+                  save_png(pictures + "marker.png", marker) && save_png(pictures + "tile.png", tile) &&
+                  save_png(pictures + "sunset.png", sunset) && save_png(pictures + "badge.png", badge) &&
+                  save_jpeg(pictures + "lake.jpg", landscape) && save_jpeg(pictures + "banner.jpg", banner);
   if (!ok) {
     std::fprintf(stderr, "make_art: cannot write the pictures into %s\n", argv[1]);
     return 1;

@@ -135,6 +135,7 @@ TEST(Check, ReportsEveryProblemOfABadIssueInPlace) {
                 "library.dat:0:0: error: font strip \"arial.pcx\": the reader stops with \"this isn't a pcx file\"\n"
                 "library.dat:0:0: error: no font strip \"arials.pcx\"\n"
                 "library.dat:0:0: error: font strip \"fontl.pcx\" has 240 glyph markers; the reader stops at the 236th\n"
+                "articles.dat:0:0: warning: no page \"help.tvr\"; F1 does nothing\n"
                 "main.tvr:2:22: error: link target \"gone.tvr\" is not in articles.dat\n"
                 "main.tvr:3:34: warning: name longer than 19 bytes; the reader cuts it to \"nineteen_chars1.tvr\"\n"
                 "main.tvr:4:36: error: picture \"nopic.pcx\" is not in articles.dat\n"
@@ -171,7 +172,112 @@ TEST(Check, ReportsEveryProblemOfABadIssueInPlace) {
                 "followed\n"
                 "long.tvr:8001:1: warning: more than 8000 lines; the reader drops the lines after the 8000th\n"
                 "orphan.tvr:1:1: warning: no chain of links from \"main.tvr\" or \"help.tvr\" reaches this page\n"
-                "12 errors, 20 warnings in 16 pages\n");
+                "12 errors, 21 warnings in 16 pages\n");
+}
+
+// What editors get wrong in a page, one case a main page, and the finding each
+// gives; the text inside "<itag>" and comments, and numbers with spaces around
+// them, give none.
+TEST(Check, EditorsMistakesInAPageAreFoundAtTheirPlace) {
+  const struct {
+    std::string page;
+    std::string finding;  // the report's lines before its summary
+  } cases[] = {
+      {"line one\nline two",
+       "main.tvr:1:9: error: LF line ends: the reader shows this page as one line; build it with tavro-tool build"},
+      {"Caf\xC3\xA9 au lait",
+       "main.tvr:1:4: warning: looks like UTF-8: \"\xC3\xA9\" will show as \"\xC3\x83\xC2\xA9\"; tavro-tool build "
+       "writes pages in Latin-1"},
+      {"\xEF\xBB\xBFHello", "main.tvr:1:1: warning: UTF-8 byte order mark: the reader draws it as "
+                              "\"\xC3\xAF\xC2\xBB\xC2\xBF\"; tavro-tool build drops it"},
+      {"Name\tValue\t2", "main.tvr:1:5: warning: tab: the reader's fonts have no tab; place text at a column with <pos=N>"},
+      {"<img>10,10,pic.pcx,LFET>",
+       "main.tvr:1:20: warning: placement \"LFET\" is none of LEFT, CENTER, RIGHT or -1; the picture is placed where "
+       "the text is"},
+      {"<img>10,10,pic.pcx,RIGHTWARDS>", "main.tvr:1:20: warning: placement \"RIGHTWARDS\" reads as \"RIGHT\""},
+      {"<pos=16O>x", "main.tvr:1:6: warning: the number \"16O\" has letters in it; the reader reads 16"},
+      {"<img>1O,10,pic.pcx,LEFT>",
+       "main.tvr:1:6: warning: the number \"1O\" has letters in it; the reader reads 1\n"
+       "main.tvr:1:12: error: picture \"pic.pcx\" is declared 1 x 10 but is 10 x 10"},
+      {"<pos=>x", "main.tvr:1:6: warning: no number here; the reader reads 0"},
+      {"<col>300,0,0>red", "main.tvr:1:6: warning: colour part 300 is outside 0 to 255; the reader takes 44"},
+      {"<bcol>0,-1,0>", "main.tvr:1:9: warning: colour part -1 is outside 0 to 255; the reader takes 255"},
+      {"<lcol>255,0>x",
+       "main.tvr:1:11: warning: a colour has three parts, red, green and blue (\"<col>255,140,0>\"); the reader looks "
+       "for the missing ones past this tag"},
+      {"<fix>-3>x", "main.tvr:1:6: warning: cells of -3 pixels: \"<fix>\" takes 1 to 127 (0: letters of their own "
+                   "width); the reader makes letters of their own width"},
+      {"<fix>300>x", "main.tvr:1:6: warning: cells of 300 pixels: \"<fix>\" takes 1 to 127 (0: letters of their own "
+                    "width); the reader makes cells of 44 pixels"},
+      {"<link=help.tvr>help and <link=help.tvr>more",
+       "main.tvr:1:25: warning: \"<link=\" is still open at the end of the page (no \"</link>\"); this link cannot "
+       "be clicked"},
+      {"<pos=600><img>100,10,wide.pcx,-1>",
+       "main.tvr:1:22: warning: picture reaches past the page's right edge (columns 602 to 701 of 0 to 639); the "
+       "reader draws that part at the other edge, a row down"},
+      {"<pos=-50><img>100,10,wide.pcx,-1>",
+       "main.tvr:1:22: warning: picture reaches past the page's left edge (columns -48 to 51 of 0 to 639); the reader "
+       "draws that part at the other edge, a row up"},
+      {"<pos=700><img>10,10,pic.pcx,-1>",
+       "main.tvr:1:21: warning: picture lies wholly outside the page's 640 columns (columns 702 to 711)"},
+      {"<img>100,10,wide.pcx,RIGHT><col> 255 , 9,0><fix>0><pos=-20>", ""},
+      {"<itag><pos=16O><col>300,0,0></itag> <-- <fix>-3> -->", ""},
+  };
+  for (const auto& c : cases) {
+    const test::ProcessResult result = check(
+        good_library(), test::make_archive({{"main.tvr", c.page}, {"help.tvr", "help"}, {"pic.pcx", picture(10, 10)},
+                                            {"wide.pcx", picture(100, 10)}}));
+    const std::string findings = result.out.substr(0, result.out.rfind('\n', result.out.size() - 2) + 1);
+    EXPECT_EQ(findings, c.finding.empty() ? "" : c.finding + "\n") << c.page;
+    EXPECT_EQ(result.status, c.finding.find(": error:") != std::string::npos ? 1 : 0) << c.page;
+  }
+}
+
+// Chains of "<link=NEXT>on</link>" pages, each name followed by the names it links to.
+std::string link_pages(const std::vector<std::vector<std::string>>& pages) {
+  Entries entries{{"help.tvr", "help"}};
+  for (const auto& links : pages) {
+    std::string text;
+    for (size_t k = 1; k < links.size(); ++k) text += "<link=" + links[k] + ">on</link> ";
+    entries.push_back({links[0], text});
+  }
+  return test::make_archive(entries);
+}
+
+std::vector<std::vector<std::string>> chain(const std::string& prefix, int from, int to, const std::string& last) {
+  std::vector<std::vector<std::string>> pages;
+  for (int k = from; k <= to; ++k) {
+    pages.push_back({prefix + std::to_string(k) + ".tvr", k < to ? prefix + std::to_string(k + 1) + ".tvr" : last});
+  }
+  if (last.empty()) pages.back().pop_back();
+  return pages;
+}
+
+// The reader's history holds ten pages: a link is the 11th in a row when its
+// page's shortest chain from the main page is ten links long, whichever chain
+// the reading order meets first.
+TEST(Check, ChainDepthIsTheShortestChainFromTheMainPage) {
+  // p1 to p11 in a row, but main.tvr links p9 too: p11 is three links away.
+  std::vector<std::vector<std::string>> shortcut{{"main.tvr", "p1.tvr", "p9.tvr"}};
+  for (auto& page : chain("p", 1, 11, "")) shortcut.push_back(page);
+  // p1 to p12 in a row, and q1 to q9 lead to p11: p11 is ten links away, p12 eleven.
+  std::vector<std::vector<std::string>> detour{{"main.tvr", "p1.tvr", "q1.tvr"}};
+  for (auto& page : chain("p", 1, 12, "")) detour.push_back(page);
+  for (auto& page : chain("q", 1, 9, "p11.tvr")) detour.push_back(page);
+  const struct {
+    std::vector<std::vector<std::string>> pages;
+    std::string report;
+  } cases[] = {
+      {shortcut, "0 errors, 0 warnings in 13 pages\n"},
+      {detour,
+       "p11.tvr:1:1: warning: this link is the 11th in a row from \"main.tvr\"; the reader follows no more than 10\n"
+       "0 errors, 1 warning in 23 pages\n"},
+  };
+  for (const auto& c : cases) {
+    const test::ProcessResult result = check(good_library(), link_pages(c.pages));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.report);
+  }
 }
 
 TEST(Check, AnIssueWithoutAMainPageIsCheckedFromItsHelpPage) {
@@ -197,8 +303,11 @@ TEST(Check, FollowsTheLinksAReaderCanClickAsPublishDoes) {
   const test::ProcessResult checked = test::run_tool({"check", "--dir", dir.path()});
   EXPECT_EQ(checked.status, 0);
   EXPECT_EQ(checked.out,
+            "articles.dat:0:0: warning: no page \"help.tvr\"; F1 does nothing\n"
+            "main.tvr:1:22: warning: \"<link=\" is still open at the end of the page (no \"</link>\"); this link "
+            "cannot be clicked\n"
             "a.tvr:1:31: warning: \"</link>\" with no \"<link=\" open\n"
-            "0 errors, 1 warning in 3 pages\n");
+            "0 errors, 3 warnings in 3 pages\n");
   const test::ProcessResult published = test::run_tool({"publish", "--dir", dir.path(), "--out", dir.file("site")});
   EXPECT_EQ(published.status, 0) << published.err;
   EXPECT_EQ(published.out, "published 3 pages to " + dir.file("site") + "\n");

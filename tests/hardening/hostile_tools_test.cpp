@@ -174,12 +174,14 @@ std::vector<Case> cases() {
       // What check and list print of names is plain text, a line a finding.
       {"check of names with control bytes",
        [](const std::string& dir) { write_issue(dir, forging_articles()); }, {"check", "--dir", "%D"}, 1,
+       "articles.dat:0:0: warning: no page \"help.tvr\"; F1 does nothing\n"
        "main.tvr:1:1: error: link target \"a\\x0Ab.tvr\" is not in articles.dat\n"
+       "main.tvr:1:8: error: LF line ends: the reader shows this page as one line; build it with tavro-tool build\n"
        "main.tvr:1:32: error: picture \"\\x1B]0;t\\x07.pcx\" is not in articles.dat\n"
        "p\\x0A0 errors.tvr:1:1: warning: no chain of links from \"main.tvr\" or \"help.tvr\" reaches this page\n"
        "\\x1B[2J\\x1B[H.tvr:1:1: warning: no chain of links from \"main.tvr\" or \"help.tvr\" reaches this page\n"
        "back\\\\slash.tvr:1:1: warning: no chain of links from \"main.tvr\" or \"help.tvr\" reaches this page\n"
-       "2 errors, 3 warnings in 1 page\n",
+       "3 errors, 4 warnings in 1 page\n",
        ""},
       {"list of names with control bytes", [](const std::string& dir) { write_issue(dir, forging_articles()); },
        {"list", "%D/articles.dat"}, 0,

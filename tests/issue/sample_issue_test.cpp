@@ -26,8 +26,10 @@ TEST(SampleIssue, LibraryHoldsTheSixFontStripsAndTheLoadingPicture) {
 
 TEST(SampleIssue, LoadingPictureIsThreeHundredTwentyByTwoHundred) {
   test::TempDir out;
-  const test::ProcessResult result =
-      test::run_tool({"topng", std::string(TAVRO_ISSUE_DIR) + "/library/loading.pcx", out.file("loading.png")});
+  const test::ProcessResult extracted = test::run_tool(
+      {"extract", std::string(TAVRO_ISSUE_DIR) + "/library.dat", "loading.pcx", "-o", out.file("loading.pcx")});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  const test::ProcessResult result = test::run_tool({"topng", out.file("loading.pcx"), out.file("loading.png")});
   ASSERT_EQ(result.status, 0) << result.err;
   const std::string png = test::read_file(out.file("loading.png"));
   ASSERT_GE(png.size(), 24u);

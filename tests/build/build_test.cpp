@@ -1,0 +1,225 @@
+// tavro-tool new and build as an editor uses them: a new issue builds, checks
+// clean and renders; each mistake in the sources gives its finding at its
+// place; pages in any of the encodings and line ends editors save make the same
+// archive; a failed build leaves the archives as they were and a build with
+// nothing changed writes nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/support.h"
+
+namespace {
+
+// A new issue in DIR/issue, as `tavro-tool new` makes it.
+std::string new_issue(const test::TempDir& dir) {
+  const std::string issue = dir.file("issue");
+  const test::ProcessResult made = test::run_tool({"new", issue, "--title", "Tests"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  return issue;
+}
+
+// Run in the issue's folder, so findings name its files as "pages/main.tvr".
+test::ProcessResult build(const std::string& issue) { return test::run_tool({"build", "-j", "2"}, issue); }
+
+struct FileState {
+  std::string bytes;
+  ino_t inode = 0;
+  timespec modified{};
+  bool operator==(const FileState& other) const {
+    return bytes == other.bytes && inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+FileState state_of(const std::string& path) {
+  FileState state;
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  state.bytes = test::read_file(path);
+  state.inode = info.st_ino;
+  state.modified = info.st_mtim;
+  return state;
+}
+
+TEST(NewIssue, BuildsChecksCleanAndRenders) {
+  test::TempDir dir;
+  const std::string issue = new_issue(dir);
+  const test::ProcessResult built = build(issue);
+  EXPECT_EQ(built.status, 0) << built.out << built.err;
+  EXPECT_EQ(built.out, "0 errors, 0 warnings in 3 pages\n");
+  EXPECT_EQ(built.err, "");  // no progress lines when standard error is no terminal
+  const test::ProcessResult checked = test::run_tool({"check", "--dir", issue + "/build"});
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(checked.out, "0 errors, 0 warnings in 3 pages\n");
+  for (const char* page : {"article.tvr", "help.tvr"}) {
+    const test::ProcessResult rendered = test::run_tool(
+        {"render", "main.tvr", page, "--dir", issue + "/build", "-o", dir.file(std::string(page) + ".png")});
+    EXPECT_EQ(rendered.status, 0) << rendered.err;
+    EXPECT_EQ(rendered.err, "") << page;
+  }
+}
+
+TEST(NewIssue, RefusesAFolderThatIsNotEmpty) {
+  test::TempDir dir;
+  test::write_file(dir.file("notes.txt"), "mine");
+  const test::ProcessResult result = test::run_tool({"new", dir.path()});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("is not an empty folder"), std::string::npos) << result.err;
+  EXPECT_EQ(test::run_program({"/bin/ls", "-A", dir.path()}).out, "notes.txt\n");
+}
+
+// A PNG whose header declares width x height, with no picture data after it.
+std::string png_header(uint32_t width, uint32_t height) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += char((value >> shift) & 0xFF);
+  }
+  return png + std::string("\x08\x02\0\0\0", 5);
+}
+
+// Each mistake made in a new issue, and the finding it gives (the start of one
+// line of the report); errors end the build with status 1.
+TEST(Build, EachMistakeInTheSourcesGivesItsFinding) {
+  const struct {
+    const char* name;
+    std::string file;      // relative to the issue's folder
+    std::string contents;  // written over or beside what `new` made
+    std::string finding;   // for a font table of the case's, "{N}" stands for the table's line N in the file
+  } cases[] = {
+      {"no Latin-1 byte", "pages/extra.tvr", "Price: 5 \xE2\x82\xAC",
+       "pages/extra.tvr:1:10: error: character \"\xE2\x82\xAC\" (U+20AC) has no Latin-1 byte; pages hold Latin-1 "
+       "letters only"},
+      {"tab", "pages/extra.tvr", "one\n\ta\tb",
+       "pages/extra.tvr:2:1: error: tab: the reader's fonts have no tab; place text at a column with <pos=N>"},
+      {"long line", "pages/extra.tvr", "short\n" + std::string(300, 'x'),
+       "pages/extra.tvr:2:300: error: line of 300 bytes or more: the reader keeps its first 299; split it in two"},
+      {"mixed encodings", "pages/extra.tvr", "caf\xC3\xA9 and caf\xE9",
+       "pages/extra.tvr:1:13: error: byte 0xE9 is not UTF-8, though the page holds UTF-8 elsewhere"},
+      {"long name", "pages/twenty_bytes_long.tvr", "x",
+       "pages/twenty_bytes_long.tvr:0:0: error: the entry name \"twenty_bytes_long.tvr\" is 21 bytes; the reader's "
+       "names are at most 19"},
+      {"two sources of an entry", "pictures/tile.pcx", "",
+       "pictures/tile.png:0:0: error: gives the entry \"tile.pcx\", as pictures/tile.pcx does"},
+      {"unreadable picture", "pictures/broken.png", "not a png",
+       "pictures/broken.png:0:0: error: is not a PNG that can be read"},
+      {"picture too large", "pictures/huge.png", png_header(5000, 5000),
+       "pictures/huge.png:0:0: error: is 5000 x 5000, larger than the reader takes (at most 16777216 pixels"},
+      {"JPEG named .jpeg", "pictures/photo.jpeg", "x",
+       "pictures/photo.jpeg:0:0: error: the reader takes a JPEG picture only by a name ending in \"jpg\""},
+      {"loading picture of another size", "loading.png", "",
+       "loading.png:0:0: error: the loading picture is 64 x 64; the reader shows it at 320 x 200"},
+      {"picture of no pixels", "pictures/empty.png", png_header(0, 7), "pictures/empty.png:0:0: error: has no pixels (0 x 7)"},
+      {"unknown key", "issue.toml", "titel = \"x\"\n", "issue.toml:1:1: warning: unknown key \"titel\""},
+      {"not TOML", "issue.toml", "title = \"x\n", "issue.toml:1:"},
+      {"missing font file", "issue.toml", "[fonts.Dos]\nfont = \"fonts/none.ttf\"\npixels = 12\n",
+       "issue.toml:{2}:8: error: cannot read the font file "},
+      {"font family not installed", "issue.toml", "[fonts.Dos]\nfont = \"No Such Family Here\"\npixels = 12\n",
+       "issue.toml:{2}:8: error: the font pattern \"No Such Family Here\" matches no installed font of the family"},
+      {"strip taller than the font", "issue.toml", "[fonts.Dos]\nfont = \"DejaVu Sans Mono\"\npixels = 12\nheight = 20\n",
+       "issue.toml:{4}:10: error: the reader draws \"Dos\" 12 rows high"},
+      {"a font missing", "issue.toml", "[fonts.Dos]\nfont = \"DejaVu Sans Mono\"\n",
+       "issue.toml:{2}:8: error: the font \"Dos\" needs pixels = N"},
+      {"entry packed first that is not there", "issue.toml", "first = [\"gone.tvr\"]\n",
+       "issue.toml:1:10: error: no page or picture gives the entry \"gone.tvr\""},
+      {"checker error", "pages/main.tvr", "<img>10,10,nothing.pcx,LEFT>",
+       "pages/main.tvr:1:12: error: picture \"nothing.pcx\" is not in articles.dat"},
+      {"checker warning", "pages/main.tvr", "<pos=16O>x<link=help.tvr>help</link>",
+       "pages/main.tvr:1:6: warning: the number \"16O\" has letters in it; the reader reads 16"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string issue = new_issue(dir);
+    std::string contents = c.contents;
+    std::string finding = c.finding;
+    if (c.file == "issue.toml") {
+      // The manifest `new` made, with the case's lines: a font table of the case's replaces the one made.
+      std::string manifest = test::read_file(issue + "/issue.toml");
+      if (contents.rfind("[fonts.Dos]", 0) == 0) {
+        manifest = manifest.substr(0, manifest.find("[fonts.\"Dos\"]"));
+        const size_t mark = finding.find('{');
+        const int line = int(std::count(manifest.begin(), manifest.end(), '\n')) + (finding[mark + 1] - '0');
+        finding.replace(mark, 3, std::to_string(line));
+        contents = manifest + contents;
+      } else if (c.finding != "issue.toml:1:") {  // that one is the whole file, not TOML
+        contents += manifest;
+      }
+    }
+    if (c.file == "loading.png") contents = test::read_file(issue + "/pictures/tile.png");
+    test::write_file(issue + "/" + c.file, contents);
+    if (c.file == "pictures/tile.pcx") {
+      // A PCX of the same picture, beside the PNG that gives the same entry.
+      ASSERT_EQ(test::run_tool({"pcx", issue + "/pictures/tile.png", issue + "/pictures/tile.pcx"}).status, 0);
+    }
+    const test::ProcessResult result = build(issue);
+    EXPECT_NE(("\n" + result.out).find("\n" + finding), std::string::npos) << finding << "\n" << result.out << result.err;
+    EXPECT_EQ(result.status, finding.find(": warning:") != std::string::npos ? 0 : 1) << result.out;
+  }
+}
+
+// The same page as editors save it: UTF-8 with LF, CRLF or a byte order mark,
+// Latin-1, and the reader's own bytes made by hand. Each makes the same archive.
+TEST(Build, PagesInEveryEncodingAndLineEndMakeTheSameArchive) {
+  const std::string latin1_by_hand = "<font>Arial<>Caf\xE9, na\xEFve, \xFC" "ber, \xA9 1999\rSecond line\rThird";
+  const std::string utf8 = "<font>Arial<>Caf\xC3\xA9, na\xC3\xAFve, \xC3\xBC" "ber, \xC2\xA9 1999\nSecond line\nThird\n";
+  std::string crlf;
+  for (char c : utf8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::string latin1_lf = "<font>Arial<>Caf\xE9, na\xEFve, \xFC" "ber, \xA9 1999\nSecond line\nThird";
+  const std::vector<std::string> sources = {latin1_by_hand, utf8, crlf, "\xEF\xBB\xBF" + utf8, latin1_lf};
+  std::string first_archive, first_render;
+  for (const std::string& source : sources) {
+    test::TempDir dir;
+    const std::string issue = new_issue(dir);
+    test::write_file(issue + "/pages/main.tvr", source);
+    const test::ProcessResult built = build(issue);
+    ASSERT_EQ(built.status, 0) << built.out;
+    const test::ProcessResult rendered =
+        test::run_tool({"render", "main.tvr", "--dir", issue + "/build", "-o", dir.file("main.png")});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    const std::string archive = test::read_file(issue + "/build/articles.dat");
+    const std::string render = test::read_file(dir.file("main.png"));
+    EXPECT_NE(archive.find(latin1_by_hand), std::string::npos);
+    if (first_archive.empty()) {
+      first_archive = archive;
+      first_render = render;
+    }
+    EXPECT_EQ(archive, first_archive);
+    EXPECT_EQ(render, first_render);
+  }
+}
+
+// A build with an error in a source, or in what the check finds, leaves the
+// archives exactly as they were; a build with nothing changed writes nothing,
+// and a changed page rewrites only the page archive.
+TEST(Build, ArchivesChangeOnlyWhenAGoodBuildChangesTheirBytes) {
+  test::TempDir dir;
+  const std::string issue = new_issue(dir);
+  ASSERT_EQ(build(issue).status, 0);
+  const std::string library = issue + "/build/library.dat", articles = issue + "/build/articles.dat";
+  const FileState library_before = state_of(library), articles_before = state_of(articles);
+
+  const test::ProcessResult again = build(issue);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "0 errors, 0 warnings in 3 pages\n");
+  EXPECT_TRUE(state_of(library) == library_before);
+  EXPECT_TRUE(state_of(articles) == articles_before);
+
+  const std::string main_page = test::read_file(issue + "/pages/main.tvr");
+  for (const std::string& broken : {main_page + "5 \xE2\x82\xAC\n", main_page + "<img>1,1,none.pcx,LEFT>\n"}) {
+    test::write_file(issue + "/pages/main.tvr", broken);
+    EXPECT_EQ(build(issue).status, 1);
+    EXPECT_TRUE(state_of(library) == library_before);
+    EXPECT_TRUE(state_of(articles) == articles_before);
+  }
+
+  test::write_file(issue + "/pages/main.tvr", main_page + "One more line.\n");
+  EXPECT_EQ(build(issue).status, 0);
+  EXPECT_TRUE(state_of(library) == library_before);
+  EXPECT_NE(state_of(articles).bytes, articles_before.bytes);
+}
+
+}  // namespace

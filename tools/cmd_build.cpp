@@ -1,0 +1,44 @@
+// build: an issue's archives made from its source folder.
+#include <string>
+#include <vector>
+
+#include "tools/command.h"
+#include "tools/issue_build.h"
+#include "tools/reading_order.h"
+
+namespace {
+
+int run_build(const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  BuildRequest request;
+  take_option(args, "--out", &request.out);
+  request.jobs = jobs_option(args, "build");
+  for (const std::string& arg : args) {
+    if (arg.size() > 1 && arg[0] == '-') tool_fail(2, "unknown option " + arg + " (see 'tavro-tool build --help')");
+  }
+  if (args.size() > 1) tool_fail(2, "build takes one DIR (see 'tavro-tool build --help')");
+  if (!args.empty()) request.dir = args[0];
+  return build_issue(request);
+}
+
+const CommandRegistration build_command({
+    "build", "make an issue's archives from its source folder",
+    "usage: tavro-tool build [DIR] [--out OUTDIR] [-j N]\n"
+    "Makes OUTDIR/library.dat and OUTDIR/articles.dat from the issue in DIR (default\n"
+    "'.'; OUTDIR defaults to DIR/build), then checks them as 'tavro-tool check' does.\n"
+    "DIR holds issue.toml, which names the six fonts, the loading picture and the\n"
+    "folders of pages (default pages/) and pictures (default pictures/):\n"
+    "  pages/NAME      page text, UTF-8 or Latin-1, LF or CRLF line ends; the entry\n"
+    "                  keeps the file's name and is written as the reader reads it\n"
+    "  pictures/NAME   PNG (becomes NAME.pcx; alpha below 128 is see-through),\n"
+    "                  JPEG (.jpg) and PCX, stored as they are once checked\n"
+    "Findings are written one a line, FILE:LINE:COLUMN: error|warning: message,\n"
+    "naming the source file where it is known, then a summary line. On any error\n"
+    "the archives stay exactly as they were; an archive whose bytes do not change\n"
+    "is not written. What was made is kept in OUTDIR/.tavro-cache, so a build where\n"
+    "nothing changed makes nothing again. A progress line a step goes to standard\n"
+    "error when it is a terminal. -j N: the check's threads (default: every core).\n"
+    "Exit status: 0 without errors, 1 with errors, 2 when DIR or OUTDIR cannot be used.\n",
+    run_build});
+
+}  // namespace

@@ -1,0 +1,504 @@
+#include "tools/issue_build.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "archive/format.h"
+#include "reader/loading.h"
+#include "reader/startup.h"
+#include "tools/archive_file.h"
+#include "tools/build_cache.h"
+#include "tools/check_issue.h"
+#include "tools/command.h"
+#include "tools/font_lookup.h"
+#include "tools/issue_manifest.h"
+#include "tools/issue_render.h"
+#include "tools/page_source.h"
+#include "tools/picture_source.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names and the loading picture's size as the reader has them.
+constexpr const char* kLibraryFile = kLibraryArchivePath;
+constexpr const char* kArticlesFile = kPageArchivePath;
+constexpr int kSteps = 7;
+
+// One entry of an archive and the source it came from.
+struct Entry {
+  std::string name;
+  std::string data;
+  std::string shown;  // the source as the findings name it
+};
+
+// A progress line a step, when standard error is a terminal.
+class Progress {
+ public:
+  Progress() : shown_(isatty(STDERR_FILENO) == 1) {}
+  void step(const std::string& what) {
+    if (!shown_) return;
+    ++done_;
+    std::fprintf(stderr, "tavro-tool build: [%d/%d] %s\n", done_, kSteps, what.c_str());
+  }
+
+ private:
+  bool shown_;
+  int done_ = 0;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// A check's findings stored in the cache: one a line, fields apart by tabs
+// (no message holds a tab or a line end), then the number of pages.
+std::string store_report(const CheckReport& report) {
+  std::string text = std::to_string(report.pages_checked) + "\n";
+  for (const Finding& f : report.findings) {
+    text += std::to_string(f.group) + "\t" + f.entry + "\t" + std::to_string(f.line) + "\t" +
+            std::to_string(f.column) + "\t" + (f.severity == Severity::error ? "e" : "w") + "\t" + f.message + "\n";
+  }
+  return text;
+}
+
+std::optional<CheckReport> restore_report(const std::string& text) {
+  const std::vector<std::string> lines = split_lines(text);
+  if (lines.empty()) return std::nullopt;
+  CheckReport report;
+  report.pages_checked = std::atoi(lines[0].c_str());
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> fields;
+    for (size_t at = 0, count = 0; count < 6; ++count) {
+      const size_t end = count == 5 ? std::string::npos : lines[i].find('\t', at);
+      if (end == std::string::npos && count < 5) return std::nullopt;
+      fields.push_back(lines[i].substr(at, end - at));
+      at = end + 1;
+    }
+    report.add(Finding{std::atoi(fields[0].c_str()), fields[1], std::atoi(fields[2].c_str()),
+                       std::atoi(fields[3].c_str()), fields[4] == "e" ? Severity::error : Severity::warning,
+                       fields[5]});
+  }
+  return report;
+}
+
+std::string strip_options_text(const StripOptions& o) {
+  return std::to_string(o.pixels) + "," + std::to_string(o.height) + "," + std::to_string(o.baseline) + "," +
+         std::to_string(o.stride) + "," + (o.solid ? "solid" : "coverage") + "," + std::to_string(o.first) + "," +
+         (o.cp437 ? "cp437" : "latin1");
+}
+
+class IssueBuild {
+ public:
+  explicit IssueBuild(const BuildRequest& request);
+  int run();
+
+ private:
+  std::string shown(const std::string& relative) const {
+    if (!relative.empty() && relative[0] == '/') return relative;
+    return shown_dir_.empty() ? relative : shown_dir_ + "/" + relative;
+  }
+  fs::path source_path(const std::string& relative) const { return fs::path(dir_) / relative; }
+  void add(const std::string& where, int32_t line, int32_t column, Severity severity, const std::string& message) {
+    report_.add(Finding{group_, where, line, column, severity, message});
+  }
+  void error_in(const std::string& where, const std::string& message) { add(where, 0, 0, Severity::error, message); }
+  void manifest_error(ManifestPlace place, const std::string& message) {
+    report_.add(Finding{0, shown(kManifestFile), place.line, place.column, Severity::error, message});
+  }
+
+  bool read_manifest_file();
+  std::vector<fs::path> folder_files(const std::string& folder);
+  void convert_pages();
+  ConvertedPicture picture(const std::string& file_name, const std::string& bytes);
+  void convert_pictures();
+  void convert_loading();
+  void make_strips();
+  void claim_names();
+  std::string pack_articles() const;
+  std::string pack_library() const;
+  std::optional<CheckReport> check(const std::string& library, const std::string& articles);
+  bool commit(const std::string& name, const std::string& bytes);
+  void merge_check(const CheckReport& checked);
+
+  BuildRequest request_;
+  std::string dir_;        // absolute
+  std::string out_;        // absolute
+  std::string shown_dir_;  // the folder as given, "" for "."
+  std::string shown_out_;
+  BuildCache cache_;
+  Progress progress_;
+  Manifest manifest_;
+  CheckReport report_;
+  int group_ = 1;
+  std::vector<Entry> pages_, pictures_;
+  Entry loading_;
+  std::vector<Entry> strips_;
+  std::string staging_;  // the folder the archives are checked in, when made
+};
+
+IssueBuild::IssueBuild(const BuildRequest& request)
+    : request_(request),
+      dir_(outside_path(request.dir)),
+      out_(outside_path(request.out.empty() ? request.dir + "/build" : request.out)),
+      cache_((fs::path(out_) / kBuildCacheFolder).string()) {
+  shown_dir_ = request.dir;
+  while (shown_dir_.size() > 1 && shown_dir_.back() == '/') shown_dir_.pop_back();
+  if (shown_dir_ == ".") shown_dir_.clear();
+  shown_out_ = request.out.empty() ? shown("build") : request.out;
+  while (shown_out_.size() > 1 && shown_out_.back() == '/') shown_out_.pop_back();
+}
+
+bool IssueBuild::read_manifest_file() {
+  std::string text;
+  const std::string path = (fs::path(dir_) / kManifestFile).string();
+  std::string problem;
+  if (!read_whole_file(path, &text, &problem)) {
+    if (errno == ENOENT) {
+      tool_fail(2, "no " + shown(kManifestFile) + ": an issue's folder has one ('tavro-tool new DIR' makes an issue to start from)");
+    }
+    tool_fail(2, problem);
+  }
+  std::vector<Finding> findings;
+  manifest_ = read_manifest(text, shown(kManifestFile), findings);
+  for (Finding& finding : findings) report_.add(std::move(finding));
+  return report_.count(Severity::error) == 0;
+}
+
+// The files of a source folder by name, leaving out hidden ones (editors keep
+// their own files there); a folder inside is reported, not read.
+std::vector<fs::path> IssueBuild::folder_files(const std::string& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  const fs::path path = source_path(folder);
+  if (!fs::is_directory(path, error)) {
+    error_in(shown(folder), "no folder " + ::quoted(folder) + " in the issue's folder");
+    return files;
+  }
+  for (const auto& item : fs::directory_iterator(path, error)) {
+    const std::string name = item.path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    if (item.is_directory()) {
+      report_.add(Finding{0, shown(folder + "/" + name), 0, 0, Severity::warning,
+                          "a folder inside " + ::quoted(folder) + " is not read; its files go in " + ::quoted(folder) + " itself"});
+      continue;
+    }
+    files.push_back(item.path());
+  }
+  if (error) error_in(shown(folder), "cannot read the folder: " + error.message());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void IssueBuild::convert_pages() {
+  for (const fs::path& path : folder_files(manifest_.pages)) {
+    const std::string name = path.filename().string();
+    const std::string where = shown(manifest_.pages + "/" + name);
+    std::string source;
+    ++group_;
+    std::string unread;
+    if (!read_whole_file(path.string(), &source, &unread)) {
+      error_in(where, unread);
+      continue;
+    }
+    ConvertedPage page = convert_page_source(source);
+    for (const SourceProblem& problem : page.errors) {
+      add(where, problem.line, problem.column, Severity::error, problem.message);
+    }
+    pages_.push_back(Entry{name, std::move(page.bytes), where});
+  }
+  progress_.step(std::to_string(pages_.size()) + " pages");
+}
+
+// The picture converted, or as it was converted before.
+ConvertedPicture IssueBuild::picture(const std::string& file_name, const std::string& bytes) {
+  const std::string key = BuildCache::key({"picture", file_name, bytes});
+  std::string record, warnings, width, height;
+  ConvertedPicture converted;
+  if (cache_.get(key, &record) &&
+      BuildCache::unpack(record, {&converted.bytes, &warnings, &width, &height})) {
+    converted.warnings = split_lines(warnings);
+    converted.width = std::atoi(width.c_str());
+    converted.height = std::atoi(height.c_str());
+    return converted;
+  }
+  converted = convert_picture(file_name, bytes);
+  if (converted.error.empty()) {
+    cache_.put(key, BuildCache::pack({converted.bytes, joined(converted.warnings), std::to_string(converted.width),
+                                      std::to_string(converted.height)}));
+  }
+  return converted;
+}
+
+void IssueBuild::convert_pictures() {
+  for (const fs::path& path : folder_files(manifest_.pictures)) {
+    const std::string file_name = path.filename().string();
+    const std::string where = shown(manifest_.pictures + "/" + file_name);
+    ++group_;
+    std::string why_not;
+    const std::string entry = picture_entry_name(file_name, &why_not);
+    if (entry.empty()) {
+      error_in(where, why_not);
+      continue;
+    }
+    std::string bytes;
+    std::string problem;
+    if (!read_whole_file(path.string(), &bytes, &problem)) {
+      error_in(where, problem);
+      continue;
+    }
+    ConvertedPicture converted = picture(file_name, bytes);
+    for (const std::string& warning : converted.warnings) add(where, 0, 0, Severity::warning, warning);
+    if (!converted.error.empty()) {
+      error_in(where, converted.error);
+      continue;
+    }
+    pictures_.push_back(Entry{entry, std::move(converted.bytes), where});
+  }
+  progress_.step(std::to_string(pictures_.size()) + " pictures");
+}
+
+void IssueBuild::convert_loading() {
+  const std::string where = shown(manifest_.loading);
+  ++group_;
+  std::string bytes;
+  if (picture_kind(manifest_.loading) == PictureKind::jpeg) {
+    manifest_error(manifest_.loading_place, "the loading picture is a PNG or a PCX: the reader decodes it as PCX");
+    return;
+  }
+  std::string problem;
+  if (!read_whole_file(source_path(manifest_.loading).string(), &bytes, &problem)) {
+    manifest_error(manifest_.loading_place, "cannot read the loading picture: " + problem);
+    return;
+  }
+  ConvertedPicture converted = picture(fs::path(manifest_.loading).filename().string(), bytes);
+  for (const std::string& warning : converted.warnings) add(where, 0, 0, Severity::warning, warning);
+  if (!converted.error.empty()) {
+    error_in(where, converted.error);
+  } else if (converted.width != kLoadingImageWidth || converted.height != kLoadingImageHeight) {
+    error_in(where, "the loading picture is " + std::to_string(converted.width) + " x " +
+                        std::to_string(converted.height) + "; the reader shows it at 320 x 200");
+  } else {
+    loading_ = Entry{kLoadingPicture, std::move(converted.bytes), where};
+  }
+  progress_.step("loading picture");
+}
+
+void IssueBuild::make_strips() {
+  FontLookup lookup;
+  struct FontFile {
+    MappedFile file;
+    std::string key;  // of its bytes
+  };
+  std::map<std::string, FontFile> font_files;  // read and keyed once each
+  int made = 0;
+  for (int i = 0; i < kLibraryFontCount; ++i) {
+    const ManifestFont& font = manifest_.fonts[i];
+    const char* strip_name = kLibraryStrips[kLibraryFonts[i].strip].name;
+    std::string file, error;
+    if (names_font_file(font.font)) {
+      file = source_path(font.font).string();
+    } else if (!lookup.find(font.font, &file, &error)) {
+      manifest_error(font.place, "the font pattern " + ::quoted(font.font) + " " + error);
+      continue;
+    }
+    auto read = font_files.find(file);
+    if (read == font_files.end()) {
+      MappedFile mapped;
+      if (!mapped.open(file)) {
+        manifest_error(font.place, "cannot read the font file " + shown(names_font_file(font.font) ? font.font : file) +
+                                       ": " + std::strerror(errno));
+        continue;
+      }
+      std::string key = BuildCache::key({"font", mapped.bytes()});
+      read = font_files.emplace(file, FontFile{std::move(mapped), std::move(key)}).first;
+    }
+    const std::string key = BuildCache::key({"strip", strip_options_text(font.strip), read->second.key});
+    std::string record;
+    FontStrip strip;
+    if (!cache_.get(key, &record) || !BuildCache::unpack(record, {&strip.pcx, &strip.fits})) {
+      if (!make_font_strip(read->second.file.bytes(), font.strip, &strip, &error)) {
+        manifest_error(font.place, "the font file " + file + " " + error);
+        continue;
+      }
+      cache_.put(key, BuildCache::pack({strip.pcx, strip.fits}));
+      ++made;
+    }
+    strips_.push_back(Entry{strip_name, std::move(strip.pcx), shown(kManifestFile)});
+  }
+  progress_.step(std::to_string(strips_.size()) + " font strips (" + std::to_string(made) + " made, the others kept)");
+}
+
+// Every entry name fits the archive and comes from one source; the entries
+// packed first are there.
+void IssueBuild::claim_names() {
+  std::map<std::string, std::string> given_by;
+  for (std::vector<Entry>* entries : {&pages_, &pictures_}) {
+    for (const Entry& entry : *entries) {
+      if (entry.name.size() > size_t(kArchiveMaxNameLength)) {
+        error_in(entry.shown, "the entry name " + ::quoted(entry.name) + " is " + std::to_string(entry.name.size()) +
+                                  " bytes; the reader's names are at most 19");
+      }
+      const auto [at, fresh] = given_by.emplace(entry.name, entry.shown);
+      if (!fresh) error_in(entry.shown, "gives the entry " + ::quoted(entry.name) + ", as " + at->second + " does");
+    }
+  }
+  for (const ManifestEntry& first : manifest_.first) {
+    if (given_by.count(first.name) == 0) {
+      manifest_error(first.place, "no page or picture gives the entry " + ::quoted(first.name));
+    }
+  }
+}
+
+std::string IssueBuild::pack_articles() const {
+  std::string archive;
+  size_t size = 0;
+  for (const std::vector<Entry>* entries : {&pages_, &pictures_}) {
+    for (const Entry& entry : *entries) size += entry.name.size() + 1 + kArchiveSizeBytes + entry.data.size();
+  }
+  archive.reserve(size);
+  std::map<std::string, const Entry*> by_name;
+  for (const std::vector<Entry>* entries : {&pages_, &pictures_}) {
+    for (const Entry& entry : *entries) by_name.emplace(entry.name, &entry);
+  }
+  std::map<std::string, bool> packed;
+  for (const ManifestEntry& first : manifest_.first) {
+    const auto found = by_name.find(first.name);
+    if (found == by_name.end() || packed[first.name]) continue;
+    append_archive_entry(archive, found->second->name, found->second->data);
+    packed[first.name] = true;
+  }
+  for (const std::vector<Entry>* entries : {&pages_, &pictures_}) {
+    for (const Entry& entry : *entries) {
+      if (!packed[entry.name]) append_archive_entry(archive, entry.name, entry.data);
+    }
+  }
+  return archive;
+}
+
+// The loading picture, then the strips in the order the reader registers their fonts.
+std::string IssueBuild::pack_library() const {
+  std::string archive;
+  size_t size = loading_.name.size() + 1 + kArchiveSizeBytes + loading_.data.size();
+  for (const Entry& strip : strips_) size += strip.name.size() + 1 + kArchiveSizeBytes + strip.data.size();
+  archive.reserve(size);
+  append_archive_entry(archive, loading_.name, loading_.data);
+  for (const Entry& strip : strips_) append_archive_entry(archive, strip.name, strip.data);
+  return archive;
+}
+
+// The check of the archives, run in a folder of their own inside OUTDIR, or
+// as it came out before for the same bytes.
+std::optional<CheckReport> IssueBuild::check(const std::string& library, const std::string& articles) {
+  const std::string key = BuildCache::key({"check", library, articles});
+  std::string stored;
+  if (cache_.get(key, &stored)) {
+    if (std::optional<CheckReport> report = restore_report(stored)) return report;
+  }
+  std::string staging = (fs::path(out_) / ".tavro-build-XXXXXX").string();
+  if (mkdtemp(staging.data()) == nullptr) tool_fail(2, "cannot make a folder in " + shown_out_ + ": " + std::strerror(errno));
+  staging_ = staging;
+  write_file_or_fail(staging_ + "/" + kLibraryFile, library);
+  write_file_or_fail(staging_ + "/" + kArticlesFile, articles);
+  const std::string back = fs::current_path().string();
+  enter_issue_folder(staging_);
+  ArchiveOnDisk library_file, articles_file;
+  if (!library_file.open(kLibraryFile)) tool_fail(2, library_file.problem());
+  if (!articles_file.open(kArticlesFile)) tool_fail(2, articles_file.problem());
+  CheckReport report = check_issue(library_file, articles_file, request_.jobs);
+  enter_issue_folder(back);
+  cache_.put(key, store_report(report));
+  return report;
+}
+
+// Page findings name the page's source, archive findings the archive in OUTDIR.
+void IssueBuild::merge_check(const CheckReport& checked) {
+  std::map<std::string, std::string> sources;
+  for (const Entry& page : pages_) sources.emplace(page.name, page.shown);
+  for (const Entry& picture : pictures_) sources.emplace(picture.name, picture.shown);
+  for (Finding finding : checked.findings) {
+    const auto source = sources.find(finding.entry);
+    if (source != sources.end()) {
+      finding.entry = source->second;
+    } else if (finding.entry == kLibraryFile || finding.entry == kArticlesFile) {
+      finding.entry = shown_out_ + "/" + finding.entry;
+    }
+    finding.group += group_;
+    report_.add(std::move(finding));
+  }
+  report_.pages_checked = checked.pages_checked;
+}
+
+// The one place the archives in OUTDIR are replaced, each through a temporary
+// file beside it renamed over it: the staged copy the check read, or a new one.
+bool IssueBuild::commit(const std::string& name, const std::string& bytes) {
+  const std::string target = (fs::path(out_) / name).string();
+  std::string old;
+  std::string unread;
+  if (read_whole_file(target, &old, &unread) && old == bytes) return false;
+  const std::string staged = staging_.empty() ? "" : staging_ + "/" + name;
+  if (staged.empty() || std::rename(staged.c_str(), target.c_str()) != 0) write_file_or_fail(target, bytes);
+  return true;
+}
+
+int IssueBuild::run() {
+  if (!read_manifest_file()) {
+    std::fputs(report_.text().c_str(), stdout);
+    return 1;
+  }
+  progress_.step(shown(kManifestFile) + (manifest_.title.empty() ? "" : ": " + ::quoted(manifest_.title)));
+  convert_pages();
+  convert_pictures();
+  convert_loading();
+  make_strips();
+  claim_names();
+  report_.pages_checked = int32_t(pages_.size());
+  if (report_.count(Severity::error) == 0) {
+    std::error_code error;
+    fs::create_directories(out_, error);
+    if (error) tool_fail(2, "cannot make the folder " + shown_out_ + ": " + error.message());
+    const std::string library = pack_library();
+    const std::string articles = pack_articles();
+    const std::optional<CheckReport> checked = check(library, articles);
+    merge_check(*checked);
+    progress_.step("checked " + std::to_string(checked->pages_checked) + " pages");
+    if (report_.count(Severity::error) == 0) {
+      const bool library_written = commit(kLibraryFile, library);
+      const bool articles_written = commit(kArticlesFile, articles);
+      cache_.prune();
+      progress_.step(shown_out_ + "/" + kLibraryFile + (library_written ? " written, " : " unchanged, ") +
+                     kArticlesFile + (articles_written ? " written" : " unchanged"));
+    }
+  }
+  if (!staging_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(staging_, ignored);
+  }
+  std::fputs(report_.text().c_str(), stdout);
+  return report_.count(Severity::error) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int build_issue(const BuildRequest& request) { return IssueBuild(request).run(); }

@@ -1,0 +1,153 @@
+#include "tools/page_source.h"
+
+#include <cstdio>
+
+#include "page/line_store.h"
+
+namespace {
+
+std::string code_point_name(uint32_t code_point) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", unsigned(code_point));
+  return text;
+}
+
+}  // namespace
+
+TextEncoding examine_encoding(std::string_view text, size_t from) {
+  TextEncoding found;
+  for (size_t i = from; i < text.size();) {
+    size_t length = 1;
+    const uint32_t c = decode_utf8(text, i, &length);
+    if (c == kNotUtf8) {
+      if (found.first_stray == std::string::npos) found.first_stray = i;
+      i += 1;
+    } else {
+      if (c >= 0x80 && found.first_utf8 == std::string::npos) found.first_utf8 = i;
+      i += length;
+    }
+  }
+  return found;
+}
+
+uint32_t decode_utf8(std::string_view text, size_t at, size_t* length) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  size_t count = 0;
+  uint32_t value = 0;
+  uint32_t least = 0;
+  if (lead < 0x80) {
+    *length = 1;
+    return lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    count = 1, value = lead & 0x1Fu, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    count = 2, value = lead & 0x0Fu, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    count = 3, value = lead & 0x07u, least = 0x10000;
+  } else {
+    return kNotUtf8;
+  }
+  if (text.size() - at <= count) return kNotUtf8;
+  for (size_t i = 1; i <= count; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return kNotUtf8;
+    value = value << 6 | (byte(at + i) & 0x3Fu);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kNotUtf8;
+  *length = count + 1;
+  return value;
+}
+
+std::string utf8_of(uint32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+ConvertedPage convert_page_source(const std::string& source) {
+  ConvertedPage page;
+  const bool bom = source.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  const size_t start = bom ? 3 : 0;
+  const TextEncoding encoding = examine_encoding(source, start);
+  const bool utf8 = bom || encoding.looks_utf8();
+  const bool mixed = encoding.first_utf8 != std::string::npos && encoding.first_stray != std::string::npos;
+
+  page.bytes.reserve(source.size());
+  int32_t line = 1;
+  int32_t column = 1;
+  size_t line_start = 0;  // in page.bytes
+  bool line_too_long = false;
+  bool line_has_tab = false;
+  bool ended_by_line_end = false;
+  auto error = [&](const std::string& message) { page.errors.push_back({line, column, message}); };
+  for (size_t i = start; i < source.size();) {
+    const auto byte = static_cast<unsigned char>(source[i]);
+    ended_by_line_end = false;
+    // A run of printable ASCII is copied as it is, up to the byte where the line gets too long.
+    size_t run = i;
+    const size_t room = line_too_long ? SIZE_MAX : size_t(kLineBytes) - 1 - (page.bytes.size() - line_start);
+    while (run < source.size() && run - i < room && static_cast<unsigned char>(source[run]) >= 0x20 &&
+           static_cast<unsigned char>(source[run]) < 0x7F) {
+      ++run;
+    }
+    if (run > i) {
+      page.bytes.append(source, i, run - i);
+      column += int32_t(run - i);
+      i = run;
+      continue;
+    }
+    if (byte == '\r' || byte == '\n') {
+      i += (byte == '\r' && i + 1 < source.size() && source[i + 1] == '\n') ? 2 : 1;
+      page.bytes += '\r';
+      line_start = page.bytes.size();
+      ++line;
+      column = 1;
+      line_too_long = line_has_tab = false;
+      ended_by_line_end = true;
+      continue;
+    }
+    uint32_t c = byte;
+    size_t length = 1;
+    if (utf8 || mixed) c = decode_utf8(source, i, &length);
+    if (c == kNotUtf8) {
+      char text[8];
+      std::snprintf(text, sizeof text, "0x%02X", unsigned(byte));
+      error(std::string("byte ") + text +
+            " is not UTF-8, though the page holds UTF-8 elsewhere: save the whole page as UTF-8 (or all of it as Latin-1)");
+      c = '?';
+      length = 1;
+    }
+    i += length;
+    if (c == '\t') {
+      if (!line_has_tab) error("tab: the reader's fonts have no tab; place text at a column with <pos=N>");
+      line_has_tab = true;
+    } else if (c > 0xFF) {
+      error("character \"" + utf8_of(c) + "\" (" + code_point_name(c) +
+            ") has no Latin-1 byte; pages hold Latin-1 letters only");
+    }
+    page.bytes += char(c > 0xFF ? '?' : c);
+    if (page.bytes.size() - line_start >= size_t(kLineBytes) && !line_too_long) {
+      line_too_long = true;
+      error("line of 300 bytes or more: the reader keeps its first 299; split it in two");
+    }
+    ++column;
+  }
+  // The line end that ends the last line starts no line of its own.
+  if (ended_by_line_end) page.bytes.pop_back();
+  if (!page.errors.empty()) page.bytes.clear();
+  return page;
+}

@@ -1,0 +1,45 @@
+// Page sources as editors write them turned into pages as the reader reads
+// them: sources are UTF-8 (a byte order mark is dropped) or plain Latin-1,
+// with LF, CRLF or CR line ends; pages are Latin-1 with a carriage return
+// between lines and none after the last.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SourceProblem {
+  int32_t line = 0;    // 1-based, in the source
+  int32_t column = 0;  // 1-based, in characters; a page byte is one character
+  std::string message;
+};
+
+struct ConvertedPage {
+  std::string bytes;                    // what the page archive holds; empty when there are errors
+  std::vector<SourceProblem> errors;    // each one keeps the page out of the archive
+};
+
+// A source is read as UTF-8 when it is valid UTF-8, and as Latin-1 when no
+// byte of it starts a valid UTF-8 sequence; a mix is an error. A character
+// with no Latin-1 byte, a tab and a page line of 300 bytes or more (the reader
+// cuts it) are errors at their place.
+ConvertedPage convert_page_source(const std::string& source);
+
+// The UTF-8 form of a code point.
+std::string utf8_of(uint32_t code_point);
+
+// The code point of the well-formed UTF-8 sequence at `at` and its length in
+// bytes, or kNotUtf8 when the bytes there form none (overlong forms,
+// surrogates and values past U+10FFFF included).
+inline constexpr uint32_t kNotUtf8 = UINT32_MAX;
+uint32_t decode_utf8(std::string_view text, size_t at, size_t* length);
+
+// How a text's bytes read as UTF-8: where its first sequence of two bytes or
+// more is, and its first byte that starts no sequence (npos when none).
+struct TextEncoding {
+  size_t first_utf8 = std::string::npos;
+  size_t first_stray = std::string::npos;
+  bool looks_utf8() const { return first_utf8 != std::string::npos && first_stray == std::string::npos; }
+};
+TextEncoding examine_encoding(std::string_view text, size_t from = 0);

@@ -1,0 +1,28 @@
+// Picture sources turned into the entries the reader decodes: PNG becomes PCX
+// (a paletted PNG one plane of 256 colours, any other true colour), JPEG and
+// PCX are stored as they are once the reader's decoders accept them.
+//
+// Transparency: pixels (or palette colours) of a PNG whose opacity is below
+// 128 become the reader's key colour, so the page shows through them; partly
+// transparent ones are drawn opaque, with a warning.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The entry a picture file gives: a PNG its name with ".pcx" for ".png",
+// JPEG and PCX files their own name. Empty, with the reason, for a file that
+// is no picture source.
+std::string picture_entry_name(const std::string& file_name, std::string* why_not);
+
+struct ConvertedPicture {
+  std::string bytes;  // the entry's data; empty on an error
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string error;
+  std::vector<std::string> warnings;
+};
+
+// Converts or checks the picture file `file_name` with contents `bytes`.
+ConvertedPicture convert_picture(const std::string& file_name, const std::string& bytes);
