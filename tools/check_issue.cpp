@@ -18,6 +18,7 @@
 #include "page/scan.h"
 #include "platform/fatal.h"
 #include "tools/archive_file.h"
+#include "music/music.h"
 #include "tools/check_library.h"
 #include "tools/check_page_text.h"
 #include "tools/check_pictures.h"
@@ -464,14 +465,38 @@ void walk(size_t jobs, const LibraryFontStrips& strips, const std::vector<std::s
 
 }  // namespace
 
+namespace {
+
+// Each soundtrack entry is opened as the reader's player opens it; those it
+// reads are the soundtrack the report names.
+void check_soundtrack(const std::vector<std::string>& soundtrack, CheckReport& report) {
+  if (soundtrack.empty()) return;
+  ResourceArchive articles;
+  exit_on_failure(articles.open_archive(kArticlesFile));
+  for (const std::string& name : soundtrack) {
+    Result<std::vector<uint8_t>> bytes = read_music_entry(articles, name);
+    const Status readable = bytes.ok() ? music_entry_readable(name, std::move(*bytes)) : Status(bytes.failure());
+    if (readable) {
+      report.soundtrack.push_back(name);
+    } else {
+      report.add(Finding{0, name, 0, 0, Severity::error,
+                         "the reader's player cannot play this soundtrack entry: " + readable.failure().text});
+    }
+  }
+}
+
+}  // namespace
+
 CheckReport check_issue(ArchiveOnDisk& library_file, ArchiveOnDisk& articles_file, size_t jobs) {
   CheckReport report;
   report_damage("library.dat", walk_archive_or_fail(library_file, [](const ArchiveFileEntry&) { return true; }),
                 report);
-  std::vector<std::string> page_names;  // the first of each name, in archive order
+  std::vector<std::string> names, page_names;  // the first of each name, in archive order
   std::set<std::string> met;
   const ArchiveWalk listing = walk_archive_or_fail(articles_file, [&](const ArchiveFileEntry& entry) {
-    if (is_page_name(entry.name) && met.insert(entry.name).second) page_names.push_back(entry.name);
+    if (!met.insert(entry.name).second) return true;
+    names.push_back(entry.name);
+    if (is_page_name(entry.name)) page_names.push_back(entry.name);
     return true;
   });
   report_damage(kArticlesFile, listing, report);
@@ -481,5 +506,6 @@ CheckReport check_issue(ArchiveOnDisk& library_file, ArchiveOnDisk& articles_fil
   LibraryFontStrips strips;  // every Document's fonts point into it
   exit_on_failure(check_library(library, strips, report));
   walk(jobs, strips, page_names, report);
+  check_soundtrack(soundtrack_names(names), report);
   return report;
 }

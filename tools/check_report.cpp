@@ -24,6 +24,11 @@ std::string CheckReport::text() const {
     out += escaped(f.entry) + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
            (f.severity == Severity::error ? "error: " : "warning: ") + escaped(f.message, "") + "\n";
   }
+  if (!soundtrack.empty()) {
+    out += "soundtrack: ";
+    for (size_t k = 0; k < soundtrack.size(); ++k) out += (k == 0 ? "" : ", ") + quoted(soundtrack[k]);
+    out += "\n";
+  }
   return out + summary_line(count(Severity::error), count(Severity::warning), pages_checked) + "\n";
 }
 

@@ -24,6 +24,9 @@ struct Finding {
 struct CheckReport {
   std::vector<Finding> findings;
   int32_t pages_checked = 0;
+  // The soundtrack entries found, in playing order; told in a line of their
+  // own above the summary when there are any.
+  std::vector<std::string> soundtrack;
 
   // Adds the finding unless the same one is there already (the engine meets
   // some places in both passes).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "music/music.h"
 #include "reader/loading.h"
 #include "reader/startup.h"
 #include "tools/archive_file.h"
@@ -76,6 +77,17 @@ std::vector<std::string> split_lines(const std::string& text) {
 // (no message holds a tab or a line end), then the number of pages.
 std::string store_report(const CheckReport& report) {
   std::string text = std::to_string(report.pages_checked) + "\n";
+  // The soundtrack's names in hexadecimal: a name may hold any byte.
+  text += "soundtrack";
+  for (const std::string& name : report.soundtrack) {
+    text += '\t';
+    for (const char c : name) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      text += kDigits[static_cast<unsigned char>(c) >> 4];
+      text += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+  }
+  text += "\n";
   for (const Finding& f : report.findings) {
     text += std::to_string(f.group) + "\t" + f.entry + "\t" + std::to_string(f.line) + "\t" +
             std::to_string(f.column) + "\t" + (f.severity == Severity::error ? "e" : "w") + "\t" + f.message + "\n";
@@ -88,7 +100,14 @@ std::optional<CheckReport> restore_report(const std::string& text) {
   if (lines.empty()) return std::nullopt;
   CheckReport report;
   report.pages_checked = std::atoi(lines[0].c_str());
-  for (size_t i = 1; i < lines.size(); ++i) {
+  if (lines.size() < 2 || lines[1].rfind("soundtrack", 0) != 0) return std::nullopt;
+  for (size_t at = lines[1].find('\t'); at != std::string::npos; at = lines[1].find('\t', at + 1)) {
+    const size_t end = std::min(lines[1].find('\t', at + 1), lines[1].size());
+    std::string name;
+    for (size_t k = at + 1; k + 1 < end; k += 2) name += char(std::stoi(lines[1].substr(k, 2), nullptr, 16));
+    report.soundtrack.push_back(std::move(name));
+  }
+  for (size_t i = 2; i < lines.size(); ++i) {
     std::vector<std::string> fields;
     for (size_t at = 0, count = 0; count < 6; ++count) {
       const size_t end = count == 5 ? std::string::npos : lines[i].find('\t', at);
@@ -133,6 +152,7 @@ class IssueBuild {
   void convert_pages();
   ConvertedPicture picture(const std::string& file_name, const std::string& bytes);
   void convert_pictures();
+  void take_music();
   void convert_loading();
   void make_strips();
   void claim_names();
@@ -152,7 +172,7 @@ class IssueBuild {
   Manifest manifest_;
   CheckReport report_;
   int group_ = 1;
-  std::vector<Entry> pages_, pictures_;
+  std::vector<Entry> pages_, pictures_, music_;
   Entry loading_;
   std::vector<Entry> strips_;
   std::string staging_;  // the folder the archives are checked in, when made
@@ -279,6 +299,35 @@ void IssueBuild::convert_pictures() {
   progress_.step(std::to_string(pictures_.size()) + " pictures");
 }
 
+// The soundtrack's files go in as they are, once the reader's player has
+// opened each; their names are the entries' names, which say what plays.
+void IssueBuild::take_music() {
+  std::error_code error;
+  if (!manifest_.music_named && !fs::exists(source_path(manifest_.music), error)) return;
+  for (const fs::path& path : folder_files(manifest_.music)) {
+    const std::string name = path.filename().string();
+    const std::string where = shown(manifest_.music + "/" + name);
+    ++group_;
+    if (music_format(name) == MusicFormat::none) {
+      error_in(where, "is not played: a soundtrack file's name starts with \"music\" and ends in .mod, .xm, .s3m, "
+                      ".it or .ogg (\"music.xm\", \"music2.ogg\"), and the files play in name order");
+      continue;
+    }
+    std::string bytes, unread;
+    if (!read_whole_file(path.string(), &bytes, &unread)) {
+      error_in(where, unread);
+      continue;
+    }
+    const Status readable = music_entry_readable(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    if (!readable) {
+      error_in(where, "the reader's player cannot play it: " + readable.failure().text);
+      continue;
+    }
+    music_.push_back(Entry{name, std::move(bytes), where});
+  }
+  if (!music_.empty()) progress_.step(std::to_string(music_.size()) + " soundtrack files");
+}
+
 void IssueBuild::convert_loading() {
   const std::string where = shown(manifest_.loading);
   ++group_;
@@ -354,7 +403,7 @@ void IssueBuild::make_strips() {
 // packed first are there.
 void IssueBuild::claim_names() {
   std::map<std::string, std::string> given_by;
-  for (std::vector<Entry>* entries : {&pages_, &pictures_}) {
+  for (std::vector<Entry>* entries : {&pages_, &pictures_, &music_}) {
     for (const Entry& entry : *entries) {
       if (entry.name.size() > size_t(kArchiveMaxNameLength)) {
         error_in(entry.shown, "the entry name " + ::quoted(entry.name) + " is " + std::to_string(entry.name.size()) +
@@ -374,12 +423,12 @@ void IssueBuild::claim_names() {
 std::string IssueBuild::pack_articles() const {
   std::string archive;
   size_t size = 0;
-  for (const std::vector<Entry>* entries : {&pages_, &pictures_}) {
+  for (const std::vector<Entry>* entries : {&pages_, &pictures_, &music_}) {
     for (const Entry& entry : *entries) size += entry.name.size() + 1 + kArchiveSizeBytes + entry.data.size();
   }
   archive.reserve(size);
   std::map<std::string, const Entry*> by_name;
-  for (const std::vector<Entry>* entries : {&pages_, &pictures_}) {
+  for (const std::vector<Entry>* entries : {&pages_, &pictures_, &music_}) {
     for (const Entry& entry : *entries) by_name.emplace(entry.name, &entry);
   }
   std::map<std::string, bool> packed;
@@ -389,7 +438,7 @@ std::string IssueBuild::pack_articles() const {
     append_archive_entry(archive, found->second->name, found->second->data);
     packed[first.name] = true;
   }
-  for (const std::vector<Entry>* entries : {&pages_, &pictures_}) {
+  for (const std::vector<Entry>* entries : {&pages_, &pictures_, &music_}) {
     for (const Entry& entry : *entries) {
       if (!packed[entry.name]) append_archive_entry(archive, entry.name, entry.data);
     }
@@ -437,6 +486,7 @@ void IssueBuild::merge_check(const CheckReport& checked) {
   std::map<std::string, std::string> sources;
   for (const Entry& page : pages_) sources.emplace(page.name, page.shown);
   for (const Entry& picture : pictures_) sources.emplace(picture.name, picture.shown);
+  for (const Entry& piece : music_) sources.emplace(piece.name, piece.shown);
   for (Finding finding : checked.findings) {
     const auto source = sources.find(finding.entry);
     if (source != sources.end()) {
@@ -448,6 +498,7 @@ void IssueBuild::merge_check(const CheckReport& checked) {
     report_.add(std::move(finding));
   }
   report_.pages_checked = checked.pages_checked;
+  report_.soundtrack = checked.soundtrack;
 }
 
 // The one place the archives in OUTDIR are replaced, each through a temporary
@@ -470,6 +521,7 @@ int IssueBuild::run() {
   progress_.step(shown(kManifestFile) + (manifest_.title.empty() ? "" : ": " + ::quoted(manifest_.title)));
   convert_pages();
   convert_pictures();
+  take_music();
   convert_loading();
   make_strips();
   claim_names();

@@ -136,6 +136,10 @@ void ManifestReader::read(const toml::table& root, Manifest& manifest) {
       if (auto value = text(node, k)) manifest.pages = *value;
     } else if (k == "pictures") {
       if (auto value = text(node, k)) manifest.pictures = *value;
+    } else if (k == "music") {
+      if (auto value = text(node, k)) manifest.music = *value;
+      manifest.music_named = true;
+      manifest.music_place = place_of(node.source());
     } else if (k == "first") {
       const auto* list = node.as_array();
       if (list == nullptr) {

@@ -1,5 +1,5 @@
 // An issue's manifest, "issue.toml": the title, the six fonts by the names
-// pages use, the loading picture, the folders of pages and pictures, and the
+// pages use, the loading picture, the folders of pages, pictures and music, and the
 // entries packed first. Read with toml++; keys it does not know are warned about.
 #pragma once
 
@@ -35,6 +35,9 @@ struct Manifest {
   ManifestPlace loading_place;
   std::string pages = "pages";
   std::string pictures = "pictures";
+  std::string music = "music";  // the soundtrack's files; the folder may be missing unless named
+  bool music_named = false;
+  ManifestPlace music_place;
   std::vector<ManifestEntry> first;  // entries packed before the others, in this order
   ManifestFont fonts[kLibraryFontCount];  // in the order of kLibraryFonts
 };

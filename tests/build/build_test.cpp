@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/music/music_fixtures.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -61,6 +63,26 @@ TEST(NewIssue, BuildsChecksCleanAndRenders) {
     EXPECT_EQ(rendered.status, 0) << rendered.err;
     EXPECT_EQ(rendered.err, "") << page;
   }
+}
+
+TEST(Build, TheSoundtrackGoesInAfterThePicturesInNameOrderAndTheReportNamesIt) {
+  test::TempDir dir;
+  const std::string issue = new_issue(dir);
+  std::filesystem::create_directories(issue + "/music");
+  test::write_file(issue + "/music/music2.ogg", music_fixture::as_text(music_fixture::tone_ogg(44100, 0.2)));
+  test::write_file(issue + "/music/music.mod", music_fixture::as_text(music_fixture::sample_module()));
+  const test::ProcessResult built = build(issue);
+  EXPECT_EQ(built.status, 0) << built.out << built.err;
+  const std::string report = "soundtrack: \"music.mod\", \"music2.ogg\"\n0 errors, 0 warnings in 3 pages\n";
+  EXPECT_EQ(built.out, report);
+  EXPECT_EQ(test::run_tool({"check", "--dir", issue + "/build"}).out, report);
+  const std::string listed = test::run_tool({"list", issue + "/build/articles.dat"}).out;
+  const size_t mod = listed.find("music.mod\t"), ogg = listed.find("music2.ogg\t");
+  ASSERT_NE(ogg, std::string::npos) << listed;
+  EXPECT_LT(mod, ogg);
+  EXPECT_EQ(listed.find('\n', ogg), listed.size() - 1) << "the soundtrack comes last: " << listed;
+  // The same report again from the cache.
+  EXPECT_EQ(build(issue).out, report);
 }
 
 TEST(NewIssue, RefusesAFolderThatIsNotEmpty) {
@@ -125,6 +147,10 @@ TEST(Build, EachMistakeInTheSourcesGivesItsFinding) {
        "issue.toml:{2}:8: error: the font \"Dos\" needs pixels = N"},
       {"entry packed first that is not there", "issue.toml", "first = [\"gone.tvr\"]\n",
        "issue.toml:1:10: error: no page or picture gives the entry \"gone.tvr\""},
+      {"music that does not play", "music/music.xm", "not a module",
+       "music/music.xm:0:0: error: the reader's player cannot play it: not a module the player reads"},
+      {"music of a name that does not play", "music/song.ogg", "x",
+       "music/song.ogg:0:0: error: is not played: a soundtrack file's name starts with \"music\""},
       {"checker error", "pages/main.tvr", "<img>10,10,nothing.pcx,LEFT>",
        "pages/main.tvr:1:12: error: picture \"nothing.pcx\" is not in articles.dat"},
       {"checker warning", "pages/main.tvr", "<pos=16O>x<link=help.tvr>help</link>",
@@ -150,6 +176,7 @@ TEST(Build, EachMistakeInTheSourcesGivesItsFinding) {
       }
     }
     if (c.file == "loading.png") contents = test::read_file(issue + "/pictures/tile.png");
+    std::filesystem::create_directories(std::filesystem::path(issue + "/" + c.file).parent_path());
     test::write_file(issue + "/" + c.file, contents);
     if (c.file == "pictures/tile.pcx") {
       // A PCX of the same picture, beside the PNG that gives the same entry.

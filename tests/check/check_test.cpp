@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/music/music_fixtures.h"
 #include "tests/support/support.h"
 #include "tools/pcx_encode.h"
 
@@ -280,6 +281,26 @@ TEST(Check, ChainDepthIsTheShortestChainFromTheMainPage) {
   }
 }
 
+// Soundtrack entries are opened as the reader's player opens them: one it
+// cannot play is an error at its name; the others are named as the soundtrack.
+TEST(Check, NamesTheSoundtrackAndReportsEntriesThePlayerCannotPlay) {
+  const test::ProcessResult result =
+      check(good_library(), test::make_archive({{"main.tvr", "<link=help.tvr>help</link>"},
+                                                {"help.tvr", "Help"},
+                                                {"music.mod", music_fixture::as_text(music_fixture::sample_module())},
+                                                {"music2.xm", "not a module"},
+                                                {"music3.ogg", ""},
+                                                {"musical.txt", "not part of it"}}));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "music2.xm:0:0: error: the reader's player cannot play this soundtrack entry: not a module the player "
+            "reads\n"
+            "music3.ogg:0:0: error: the reader's player cannot play this soundtrack entry: not an Ogg Vorbis stream "
+            "the player reads\n"
+            "soundtrack: \"music.mod\"\n"
+            "2 errors, 0 warnings in 2 pages\n");
+}
+
 TEST(Check, AnIssueWithoutAMainPageIsCheckedFromItsHelpPage) {
   const test::ProcessResult result = check(
       good_library(), test::make_archive({{"help.tvr", "<link=more.tvr>more</link>"}, {"more.tvr", "<Left>"}}));
@@ -426,8 +447,9 @@ TEST(Check, TheSampleIssuePassesClean) {
   const test::ProcessResult result = test::run_tool({"check", "--dir", TAVRO_ISSUE_DIR});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0) << result.out;
-  // Every page of the sample is reachable, so every one is checked.
-  EXPECT_EQ(result.out, "0 errors, 0 warnings in " + std::to_string(TAVRO_ISSUE_PAGE_COUNT) + " pages\n");
+  // Every page of the sample is reachable, so every one is checked; its soundtrack plays.
+  EXPECT_EQ(result.out, "soundtrack: \"music.mod\"\n0 errors, 0 warnings in " + std::to_string(TAVRO_ISSUE_PAGE_COUNT) +
+                            " pages\n");
 }
 
 }  // namespace
