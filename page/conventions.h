@@ -1,10 +1,18 @@
-// The conventions the reader and the toolkit share: the pages an issue is
-// opened on, how far links can nest, the picture on screen, the offset pages
+// The conventions the reader and the toolkit share: the archives' names and
+// the loading picture, the pages an issue is opened on, how far links can nest, the picture on screen, the offset pages
 // are rendered at, and how a picture's name chooses its decoder.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+// An issue's two archives, read in the folder the reader runs in, and the
+// loading picture the library holds.
+inline constexpr const char* kLibraryArchivePath = "library.dat";
+inline constexpr const char* kPageArchivePath = "articles.dat";
+inline constexpr const char* kLoadingPicture = "loading.pcx";
+inline constexpr int kLoadingImageWidth = 320;
+inline constexpr int kLoadingImageHeight = 200;
 
 inline constexpr const char* kMainPage = "main.tvr";  // every issue opens on it
 inline constexpr const char* kHelpPage = "help.tvr";  // opened by F1

@@ -6,9 +6,6 @@
 #include "base/canvas.h"
 #include "page/conventions.h"
 
-inline constexpr int kLoadingImageWidth = 320;
-inline constexpr int kLoadingImageHeight = 200;
-
 // The reader's pictures, created by start-up: the LoadingImage (320 x 200) and
 // the ScreenBuffer (640 x 480).
 extern Pixel* loading_image;

@@ -5,13 +5,11 @@
 #pragma once
 
 #include "archive/archive.h"
+#include "page/conventions.h"
 #include "page/document.h"
 #include "platform/platform.h"
 
-inline constexpr const char* kLibraryArchivePath = "library.dat";
-inline constexpr const char* kPageArchivePath = "articles.dat";
 inline constexpr const char* kSettingsPath = "tavro.set";
-inline constexpr const char* kLoadingPicture = "loading.pcx";
 inline constexpr const char* kWindowClassName = "brindlemoor";
 inline constexpr Pixel kDefaultTextColour = kWhite;
 

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr const char* kArticlesFile = "articles.dat";
+constexpr const char* kArticlesFile = kPageArchivePath;
 constexpr int32_t kMostLinksInARow = kHistoryDepth;
 // How much of a page's bytes the text checks read: far more than any page an
 // editor writes, and a bound for an entry that claims gigabytes.
@@ -489,7 +489,7 @@ void check_soundtrack(const std::vector<std::string>& soundtrack, CheckReport& r
 
 CheckReport check_issue(ArchiveOnDisk& library_file, ArchiveOnDisk& articles_file, size_t jobs) {
   CheckReport report;
-  report_damage("library.dat", walk_archive_or_fail(library_file, [](const ArchiveFileEntry&) { return true; }),
+  report_damage(kLibraryArchivePath, walk_archive_or_fail(library_file, [](const ArchiveFileEntry&) { return true; }),
                 report);
   std::vector<std::string> names, page_names;  // the first of each name, in archive order
   std::set<std::string> met;
@@ -502,7 +502,7 @@ CheckReport check_issue(ArchiveOnDisk& library_file, ArchiveOnDisk& articles_fil
   report_damage(kArticlesFile, listing, report);
 
   ResourceArchive library;
-  exit_on_failure(library.open_archive("library.dat"));
+  exit_on_failure(library.open_archive(kLibraryArchivePath));
   LibraryFontStrips strips;  // every Document's fonts point into it
   exit_on_failure(check_library(library, strips, report));
   walk(jobs, strips, page_names, report);

@@ -5,13 +5,12 @@
 
 #include "font/font.h"
 #include "image/pcx.h"
+#include "page/conventions.h"
 #include "tools/check_pictures.h"
 
 namespace {
 
-constexpr const char* kLibraryFile = "library.dat";
-constexpr int32_t kLoadingWidth = 320;
-constexpr int32_t kLoadingHeight = 200;
+constexpr const char* kLibraryFile = kLibraryArchivePath;
 constexpr int32_t kMostMarkers = 255 - kFirstMarkedCode;  // codes 21 to 255
 
 void library_error(CheckReport& report, const std::string& message) {
@@ -21,16 +20,17 @@ void library_error(CheckReport& report, const std::string& message) {
 std::string stops_with(const std::string& text) { return "the reader stops with \"" + text + "\""; }
 
 Status check_loading_picture(ResourceArchive& library, CheckReport& report) {
-  const std::string what = "loading picture \"loading.pcx\"";
-  const Result<PictureFacts> facts = examine_picture(library, "loading.pcx", PictureDecoder::pcx_rgb);
+  const std::string what = std::string("loading picture \"") + kLoadingPicture + "\"";
+  const Result<PictureFacts> facts = examine_picture(library, kLoadingPicture, PictureDecoder::pcx_rgb);
   if (!facts.ok()) return facts.failure();
   if (!facts->found) {
     library_error(report, "no " + what);
   } else if (!facts->problem.empty()) {
     library_error(report, what + ": " + facts->problem);
-  } else if (facts->width != kLoadingWidth || facts->height != kLoadingHeight) {
-    library_error(report, what + " is " + std::to_string(facts->width) + " x " + std::to_string(facts->height) +
-                              ", not 320 x 200");
+  } else if (facts->width != kLoadingImageWidth || facts->height != kLoadingImageHeight) {
+    std::string message = what + " is " + std::to_string(facts->width) + " x " + std::to_string(facts->height);
+    message += ", not " + std::to_string(kLoadingImageWidth) + " x " + std::to_string(kLoadingImageHeight);
+    library_error(report, message);
   }
   return {};
 }

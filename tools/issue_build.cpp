@@ -14,8 +14,7 @@
 
 #include "archive/format.h"
 #include "music/music.h"
-#include "reader/loading.h"
-#include "reader/startup.h"
+#include "page/conventions.h"
 #include "tools/archive_file.h"
 #include "tools/build_cache.h"
 #include "tools/check_issue.h"

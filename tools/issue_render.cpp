@@ -24,8 +24,8 @@ void enter_issue_folder(const std::string& dir) {
 
 std::unique_ptr<IssueRenderer> open_issue() {
   auto issue = std::make_unique<IssueRenderer>();
-  exit_on_failure(issue->library.open_archive("library.dat"));
-  exit_on_failure(issue->articles.open_archive("articles.dat"));
+  exit_on_failure(issue->library.open_archive(kLibraryArchivePath));
+  exit_on_failure(issue->articles.open_archive(kPageArchivePath));
   exit_on_failure(read_font_strips(issue->library, issue->strips));
   issue->document.init_document(kCanvasWidth, kWhite, issue->articles);
   exit_on_failure(register_library_fonts(issue->document, issue->strips));
@@ -55,7 +55,7 @@ bool encode_canvas_png(const Document& document, std::string* png, std::string* 
 
 std::unique_ptr<IssueRenderer> open_issue_sharing_fonts(const IssueRenderer& first) {
   auto issue = std::make_unique<IssueRenderer>();
-  exit_on_failure(issue->articles.open_archive("articles.dat"));
+  exit_on_failure(issue->articles.open_archive(kPageArchivePath));
   issue->document.init_document(kCanvasWidth, kWhite, issue->articles);
   exit_on_failure(register_library_fonts(issue->document, first.strips));
   return issue;
