@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "image/picture.h"
 #include "page/markup.h"
 
 enum class PageRecord { image, link };
@@ -60,4 +61,13 @@ struct PageObserver {
   virtual void picture_messages(const uint8_t* /*name_at*/, const char* /*name*/, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
+  // The picture just loaded (or met again) has an entry whose data ends before
+  // the picture does (measure pass).
+  virtual void picture_cut(const uint8_t* /*name_at*/, const char* /*name*/, const PictureShortfall& /*shortfall*/) {}
+  // A picture left out because its block would take the page's pictures past
+  // the budget, told at each of its slots once the measure pass has ended:
+  // `needed`, the bytes the page's pictures take in all (each entry at each
+  // size once), and `budget`, kPagePictureBytes.
+  virtual void picture_over_budget(const uint8_t* /*name_at*/, const char* /*name*/, int64_t /*needed*/,
+                                   int64_t /*budget*/) {}
 };
