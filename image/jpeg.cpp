@@ -133,13 +133,6 @@ boolean fill_source(j_decompress_ptr info) {
     if (!source.scans_spent) {
       if (!source.filled_once) ERREXIT(info, JERR_INPUT_EMPTY);
       WARNMS(info, JWRN_JPEG_EOF);
-      if (!source.shortfall.short_data) {
-        PictureShortfall& shortfall = source.shortfall;
-        shortfall.short_data = true;
-        shortfall.rows = int32_t(info->image_height);
-        shortfall.scan = info->input_scan_number;
-        shortfall.whole_rows = source.one_scan < 0 ? 0 : source.one_scan == 1 ? rows_through(info) : -1;
-      }
     }
     source.buffer[0] = JOCTET(0xFF);
     source.buffer[1] = JOCTET(JPEG_EOI);
@@ -160,6 +153,31 @@ void skip_source(j_decompress_ptr info, long count) {
   }
   manager.next_input_byte += count;
   manager.bytes_in_buffer -= size_t(count);
+}
+
+// The library's emit_message as it stands (a warning is told when it is the
+// first, others by trace level), noting where the data ran out: at the end of
+// the source, or at a marker in the middle of a scan.
+void emit_noting_shortfall(j_common_ptr common, int level) {
+  jpeg_error_mgr& errors = *common->err;
+  if (level < 0) {
+    if (errors.num_warnings == 0 || errors.trace_level >= 3) (*errors.output_message)(common);
+    ++errors.num_warnings;
+  } else if (errors.trace_level >= level) {
+    (*errors.output_message)(common);
+  }
+  if (level >= 0 || !common->is_decompressor || (errors.msg_code != JWRN_JPEG_EOF && errors.msg_code != JWRN_HIT_MARKER)) {
+    return;
+  }
+  j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
+  if (info->src == nullptr) return;
+  PictureShortfall& shortfall = source_of(info).shortfall;
+  if (shortfall.short_data) return;
+  shortfall.short_data = true;
+  shortfall.rows = int32_t(info->image_height);
+  shortfall.scan = info->input_scan_number;
+  const int one_scan = source_of(info).one_scan;
+  shortfall.whole_rows = one_scan < 0 ? 0 : one_scan == 1 ? rows_through(info) : -1;
 }
 
 // The library's progress monitor, called between its steps of reading input:
@@ -185,6 +203,7 @@ int read_jpeg_stream(std::FILE* stream, JpegPicture* picture, JpegLimits limits)
   std::memset(&info, 0, sizeof info);
   JpegErrorTrap trap;
   set_jpeg_error_trap(trap);
+  trap.manager.emit_message = emit_noting_shortfall;
   info.err = &trap.manager;
   EntrySource source;
   std::memset(&source.manager, 0, sizeof source.manager);
@@ -232,23 +251,26 @@ int read_jpeg_stream(std::FILE* stream, JpegPicture* picture, JpegLimits limits)
   const JDIMENSION rows = source.one_scan == 0 ? info.output_height
                                                : JDIMENSION(std::clamp<int64_t>(limits.rows, 1, info.output_height));
   const size_t row_length = size_t(info.output_width) * size_t(info.output_components);
-  uint8_t* samples = static_cast<uint8_t*>(std::calloc(size_t(rows), row_length));
-  if (samples == nullptr) {
-    std::snprintf(text, sizeof text, "no memory for a JPEG picture of %u x %u pixels", info.output_width,
-                  info.output_height);
-    return refuse(info, trap, text, picture);
+  uint8_t* samples = nullptr;
+  if (limits.keep) {
+    samples = static_cast<uint8_t*>(std::calloc(size_t(rows), row_length));
+    if (samples == nullptr) {
+      std::snprintf(text, sizeof text, "no memory for a JPEG picture of %u x %u pixels", info.output_width,
+                    info.output_height);
+      return refuse(info, trap, text, picture);
+    }
+    picture->sample_rows = int32_t(rows);
   }
   picture->samples = samples;
   picture->width = int32_t(info.output_width);
   picture->height = int32_t(info.output_height);
-  picture->sample_rows = int32_t(rows);
   picture->components = info.output_components;
   JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                              JDIMENSION(row_length), 1);
   while (info.output_scanline < rows) {
-    uint8_t* out = samples + size_t(info.output_scanline) * row_length;
+    const size_t at = size_t(info.output_scanline) * row_length;
     if (jpeg_read_scanlines(&info, row, 1) != 1) break;  // our source never suspends; no endless loop
-    std::memcpy(out, row[0], row_length);
+    if (samples != nullptr) std::memcpy(samples + at, row[0], row_length);
   }
   // Finishing reads on to the end marker; a picture stopped short is dropped as it stands.
   if (info.output_scanline == info.output_height) jpeg_finish_decompress(&info);

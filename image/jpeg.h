@@ -89,9 +89,12 @@ struct JpegPicture {
 // - Always: no more than kMaxJpegScans scans are read (the picture keeps what
 //   they hold, with a message), and the library's own working memory is at
 //   most kJpegWorkingBytes (more is its "Backing store not supported" error).
+// - keep false: every row is decoded and dropped, no samples are kept (a look
+//   at the picture: its size, its messages, whether it decodes).
 struct JpegLimits {
   uint64_t bytes = UINT64_MAX;
   int64_t rows = INT64_MAX;
+  bool keep = true;
 };
 inline constexpr int kMaxJpegScans = 64;
 // The coefficients of the largest picture of three full-size components
