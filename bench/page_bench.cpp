@@ -1,6 +1,11 @@
 // Loading and rendering a 300-line text page over a background tile, against
 // writing the page's canvas bytes once (a memset of the same size, same run).
 // The counter ratio_to_memset is the figure to watch: at most 8.
+//
+// Laying out a page whose ten slots, each of its own size, show one
+// progressive JPEG of 1,000 scans (2048 x 2048, about 60 KB), against decoding
+// that picture whole once with the library alone. The counter layout_ms is the
+// figure to watch: at most 200.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,7 +20,9 @@
 #include "archive/archive.h"
 #include "archive/format.h"
 #include "page/document.h"
+#include "page/observer.h"
 #include "bench/must.h"
+#include "tests/hardening/fixtures.h"
 
 namespace {
 
@@ -98,5 +105,49 @@ void BM_PageLoadAndRender(benchmark::State& state) {
   if (chdir("/") == 0) rmdir(folder);
 }
 BENCHMARK(BM_PageLoadAndRender)->Unit(benchmark::kMillisecond);
+
+void BM_PageOfAThousandScanJpeg(benchmark::State& state) {
+  char folder[] = "/tmp/tavro-page-bench-XXXXXX";
+  if (mkdtemp(folder) == nullptr || chdir(folder) != 0) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string picture = fixture::many_scan_jpeg(2048, 2048, 1000);
+  std::string page;
+  for (int i = 1; i <= 10; ++i) page += "<img>" + std::to_string(i) + "," + std::to_string(i) + ",s.jpg,LEFT>\r";
+  {
+    std::FILE* file = std::fopen("articles.dat", "wb");
+    const std::string archive_bytes = fixture::archive({{"page", page}, {"s.jpg", picture}});
+    std::fwrite(archive_bytes.data(), 1, archive_bytes.size(), file);
+    std::fclose(file);
+  }
+  ResourceArchive archive;
+  bench::must(archive.open_archive("articles.dat"));
+  const std::vector<uint8_t> strip = make_strip();
+  auto document = std::make_unique<Document>();
+  document->init_document(640, kWhite, archive);
+  bench::must(document->add_font("Arial", strip.data(), 14, 1, 8, 1, 2048));
+  // Its messages (the scan budget, the progression) are told on standard error
+  // by the reader; here they are gathered and dropped.
+  struct Quiet final : PageObserver {
+    void picture_messages(const uint8_t*, const char*, const std::string&) override {}
+  } quiet;
+  document->observer = &quiet;
+
+  using Clock = std::chrono::steady_clock;
+  double layout_seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    bench::must(document->load_page("page", archive));
+    benchmark::DoNotOptimize(document->images[9].pixels);
+    layout_seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    document->release_page();
+  }
+  state.counters["layout_ms"] = benchmark::Counter(layout_seconds * 1000, benchmark::Counter::kAvgIterations);
+  archive.close_archive();
+  std::remove("articles.dat");
+  if (chdir("/") == 0) rmdir(folder);
+}
+BENCHMARK(BM_PageOfAThousandScanJpeg)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -83,6 +83,7 @@ paired("present_sdl_bench", "BM_StartUp", "memcpy 1,228,800 B", time_under(100e3
 paired("present_sdl_bench", "BM_Present", "memcpy 1,228,800 B")
 paired("pages_bench", "BM_DenseTextPage", "memset of canvas", ratio_at_most(8))
 paired("page_bench", "BM_PageLoadAndRender", "memset of canvas", ratio_at_most(8))
+paired("page_bench", "BM_PageOfAThousandScanJpeg", "-", time_under(200e3, "< 200 ms"))
 paired("pages_bench", "BM_SamplePage", "memset of canvas")
 paired("pages_bench", "BM_HundredPicturePage", "memset of canvas")
 paired("archive_bench", "BM_FindLastEntry", "memcpy 1,228,800 B")

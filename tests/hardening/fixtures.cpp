@@ -216,7 +216,12 @@ std::string jpeg_claiming(uint16_t width, uint16_t height) {
 }
 
 std::string many_scan_jpeg(int width, int height, int scans) {
-  const std::string bytes = jpeg_picture(width, height, false, true);
+  // A smooth picture: its later scans are mostly runs of empty blocks, a few bytes each.
+  std::vector<uint8_t> samples(size_t(width) * size_t(height));
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = uint8_t((i % size_t(width) + i / size_t(width)) * 255 / size_t(width + height));
+  }
+  const std::string bytes = encode_jpeg(width, height, false, true, 75, samples);
   // The tables written just before the last scan go with it when it is repeated.
   int scans_written = 0;
   size_t last_scan = 0, last_group = 0;

@@ -58,7 +58,7 @@ std::string jpeg_picture(int width, int height, bool colour, bool progressive, i
 // data ends long before the picture does (the library fills the rest grey).
 std::string jpeg_claiming(uint16_t width, uint16_t height);
 
-// A progressive grey JPEG of width x height with `scans` scans: the scans the
+// A smooth progressive grey JPEG of width x height with `scans` scans: the scans the
 // library writes, then its last scan repeated (the decoder warns once and
 // decodes every one).
 std::string many_scan_jpeg(int width, int height, int scans);
