@@ -170,7 +170,8 @@ void emit_noting_shortfall(j_common_ptr common, int level) {
     return;
   }
   j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
-  if (info->src == nullptr) return;
+  // Past the scan budget the source ends on purpose: the data itself is not short.
+  if (info->src == nullptr || source_of(info).scans_spent) return;
   PictureShortfall& shortfall = source_of(info).shortfall;
   if (shortfall.short_data) return;
   shortfall.short_data = true;
