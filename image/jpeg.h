@@ -19,6 +19,8 @@
 //   decoded are black; an error before any row could be decoded (not a JPEG, a
 //   damaged header) makes the whole slot black.
 // - The fourth byte of a slot pixel is never written.
+// - Loaded from an archive, the decoder reads no further than the picture's
+//   entry (JpegLimits below), and spends no more than 64 scans on it.
 #pragma once
 
 #include <csetjmp>

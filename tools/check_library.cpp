@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "font/font.h"
 #include "image/pcx.h"
@@ -28,9 +29,17 @@ Status check_loading_picture(ResourceArchive& library, CheckReport& report) {
     library_error(report, "no " + what);
   } else if (!facts->problem.empty()) {
     library_error(report, what + ": " + facts->problem);
-  } else if (facts->width != kLoadingWidth || facts->height != kLoadingHeight) {
-    library_error(report, what + " is " + std::to_string(facts->width) + " x " + std::to_string(facts->height) +
-                              ", not 320 x 200");
+  } else {
+    if (facts->width != kLoadingWidth || facts->height != kLoadingHeight) {
+      library_error(report, what + " is " + std::to_string(facts->width) + " x " + std::to_string(facts->height) +
+                                ", not 320 x 200");
+    }
+    // Decoded as start-up decodes it, for what its entry lacks.
+    std::vector<Pixel> loading(size_t(kLoadingWidth) * kLoadingHeight);
+    PictureShortfall shortfall;
+    TAVRO_TRY(load_pcx_rgb(library, "loading.pcx", loading.data(), kLoadingWidth, kLoadingHeight,
+                           &shortfall.missing_bytes));
+    if (shortfall.missing_bytes != 0) library_error(report, shortfall_message(what, shortfall));
   }
   return {};
 }
@@ -48,9 +57,15 @@ Status read_strip(ResourceArchive& library, int index, LibraryFontStrips& strips
     library_error(report, "no " + what);
   } else if (!facts->problem.empty()) {
     library_error(report, what + ": " + facts->problem);
-  } else if (Status read = load_pcx_indexed(library, entry.name, strip.data(), strip.size(), strips.palette);
-             !read) {
-    library_error(report, what + ": " + stops_with(read.failure().text));
+  } else {
+    PictureShortfall shortfall;
+    if (Status read = load_pcx_indexed(library, entry.name, strip.data(), strip.size(), strips.palette,
+                                       &shortfall.missing_bytes);
+        !read) {
+      library_error(report, what + ": " + stops_with(read.failure().text));
+    } else if (shortfall.missing_bytes != 0) {
+      library_error(report, shortfall_message(what, shortfall));
+    }
   }
   return {};
 }

@@ -1,10 +1,6 @@
 #include "tests/hardening/fixtures.h"
 
-#include <cstdio>
 #include <cstdlib>
-
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
 
 #include "archive/format.h"
 #include "tools/pcx_encode.h"
@@ -147,37 +143,6 @@ namespace fixture {
 
 namespace {
 
-// One step of the encoder, kept free of objects with destructors: the
-// library's default error handling ends the program, which a fixture may do.
-std::string encode_jpeg(int width, int height, bool colour, bool progressive, int quality,
-                        const std::vector<uint8_t>& samples) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = JDIMENSION(width);
-  info.image_height = JDIMENSION(height);
-  info.input_components = colour ? 3 : 1;
-  info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  const size_t row_length = size_t(width) * size_t(info.input_components);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPLE*>(samples.data() + size_t(info.next_scanline) * row_length);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string bytes(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return bytes;
-}
-
 // Where the marker segment or scan starting at `at` ends: a scan's entropy
 // data runs on to the next marker other than a stuffed byte or a restart.
 size_t segment_end(const std::string& bytes, size_t at) {
@@ -194,6 +159,37 @@ size_t segment_end(const std::string& bytes, size_t at) {
 
 }  // namespace
 
+// Kept free of objects with destructors: the library's default error handling
+// ends the program, which a fixture may do.
+std::string encode_jpeg(int width, int height, int components, J_COLOR_SPACE space,
+                        const std::vector<uint8_t>& samples, int quality, bool progressive) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = components;
+  info.in_color_space = space;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  const size_t row_length = size_t(width) * size_t(components);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPLE*>(samples.data() + size_t(info.next_scanline) * row_length);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return bytes;
+}
+
 std::string jpeg_picture(int width, int height, bool colour, bool progressive, int quality) {
   const int components = colour ? 3 : 1;
   std::vector<uint8_t> samples(size_t(width) * size_t(height) * size_t(components));
@@ -202,7 +198,7 @@ std::string jpeg_picture(int width, int height, bool colour, bool progressive, i
     const size_t x = pixel % size_t(width), y = pixel / size_t(width);
     samples[i] = uint8_t((x * 7 + y * 3 + (i % size_t(components)) * 60 + (x * y) % 23) & 0xFF);
   }
-  return encode_jpeg(width, height, colour, progressive, quality, samples);
+  return encode_jpeg(width, height, components, colour ? JCS_RGB : JCS_GRAYSCALE, samples, quality, progressive);
 }
 
 std::string jpeg_claiming(uint16_t width, uint16_t height) {
@@ -221,7 +217,7 @@ std::string many_scan_jpeg(int width, int height, int scans) {
   for (size_t i = 0; i < samples.size(); ++i) {
     samples[i] = uint8_t((i % size_t(width) + i / size_t(width)) * 255 / size_t(width + height));
   }
-  const std::string bytes = encode_jpeg(width, height, false, true, 75, samples);
+  const std::string bytes = encode_jpeg(width, height, 1, JCS_GRAYSCALE, samples, 75, true);
   // The tables written just before the last scan go with it when it is repeated.
   int scans_written = 0;
   size_t last_scan = 0, last_group = 0;

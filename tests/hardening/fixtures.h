@@ -8,6 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include <cstddef>
+#include <cstdio>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
 #include "image/pcx.h"
 
 namespace fixture {
@@ -49,6 +55,11 @@ std::string tag_tour_page();
 }  // namespace fixture
 
 namespace fixture {
+
+// Samples (height rows of width x components bytes) encoded in memory straight
+// through the library, in any colour space it takes, baseline or progressive.
+std::string encode_jpeg(int width, int height, int components, J_COLOR_SPACE space,
+                        const std::vector<uint8_t>& samples, int quality, bool progressive = false);
 
 // JPEG pictures encoded in memory straight through the library: width x height
 // grey or colour samples from a fixed pattern, baseline or progressive.

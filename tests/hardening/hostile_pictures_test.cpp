@@ -106,7 +106,17 @@ struct Row {
   long peak_mib = 0;
   int times = 1;           // how often says[0] must be said (-1: not counted)
   double seconds = 0;      // a bound far above the run, 0 for none
+  bool cut_strip = false;  // library.dat's first font strip cut to half
 };
+
+std::string library_with_a_cut_strip() {
+  const std::string strip = fixture::font_strip(2048, 12, 110, 7);
+  std::string library = fixture::library();
+  const size_t at = library.find("fonts.pcx");
+  const size_t data = at + std::strlen("fonts.pcx") + 1 + 4;
+  return library.substr(0, at) + fixture::archive({{"fonts.pcx", strip.substr(0, strip.size() / 2)}}) +
+         library.substr(data + strip.size());
+}
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.rule; }
 
@@ -190,6 +200,9 @@ std::vector<Row> rows() {
         " of its 64 rows whole"},
        100},
       {"CutJpegReader", "cut jpeg", Entry::reader, 0, {"Premature end of JPEG file\n"}, 100},
+      {"CutFontStripCheck", "cut jpeg", Entry::check, 1,
+       {"library.dat:0:0: error: font strip \"fonts.pcx\": its data ends before the picture does; at least "},
+       100, 1, 0, true},
   };
 }
 
@@ -198,7 +211,7 @@ class HostilePictures : public ::testing::TestWithParam<Row> {};
 TEST_P(HostilePictures, StayWithinTheirBounds) {
   const Row& row = GetParam();
   test::TempDir dir;
-  test::write_file(dir.file("library.dat"), fixture::library());
+  test::write_file(dir.file("library.dat"), row.cut_strip ? library_with_a_cut_strip() : fixture::library());
   test::write_file(dir.file("articles.dat"), issue(row.issue));
   const test::ProcessResult result = run(row, dir);
   const std::string said = result.out + result.err;
