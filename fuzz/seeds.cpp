@@ -24,8 +24,9 @@ std::vector<std::string> archive_seeds() {
 }
 
 std::vector<std::string> pcx_seeds(bool indexed) {
-  std::vector<std::string> seeds{fixture::pcx_picture(16, 8, 1), fixture::pcx_picture(7, 5, 1),
-                                 fixture::font_strip(64, 12, 8, 5)};
+  const std::string whole = fixture::pcx_picture(16, 8, 1);
+  std::vector<std::string> seeds{whole, fixture::pcx_picture(7, 5, 1), fixture::font_strip(64, 12, 8, 5),
+                                 whole.substr(0, whole.size() / 3)};  // cut inside its data
   if (!indexed) {
     seeds.push_back(fixture::pcx_picture(10, 6, 3, true));
     seeds.push_back(fixture::pcx_picture(9, 3, 3));
@@ -56,7 +57,22 @@ std::vector<std::string> jpeg_seeds() {
   seeds.push_back(std::string("\x10\x08", 2) + jpeg_picture(16, 8, 80));
   seeds.push_back(std::string("\x05\x09", 2) + jpeg_picture(13, 11, 20));
   seeds.push_back(std::string("\x20\x20", 2) + jpeg_picture(40, 3, 95));
+  const std::string cut = jpeg_picture(24, 24, 70);
+  seeds.push_back(std::string("\x18\x18", 2) + cut.substr(0, cut.size() / 2));
+  // Hostile ones: a header claiming the largest size over a few bytes of data,
+  // and a progressive picture of 1,000 scans.
+  seeds.push_back(std::string("\x3F\x3F", 2) + fixture::jpeg_claiming(4096, 4096));
+  seeds.push_back(std::string("\x01\x01", 2) + fixture::many_scan_jpeg(1024, 1024, 1000));
   return seeds;
+}
+
+// The page's "<img>" tags (one a line) placed at the pen, moved far right of the canvas.
+std::string off_canvas(std::string page) {
+  for (size_t at = page.find(",LEFT>"); at != std::string::npos; at = page.find(",LEFT>", at)) page.replace(at, 6, ",-1>");
+  for (size_t at = page.find("<img>"); at != std::string::npos; at = page.find("<img>", at + 21)) {
+    page.insert(at, "<pos=2147483647>");
+  }
+  return page;
 }
 
 std::vector<std::string> page_seeds() {
@@ -68,7 +84,17 @@ std::vector<std::string> page_seeds() {
           join_page_input({{"main.tvr", "<background>8,8,bg.pcx<>\r<img>-5,8,a.pcx,LEFT>x\r"},
                            {"bg.pcx", fixture::pcx_picture(8, 8, 1)},
                            {"a.pcx", fixture::pcx_picture(16, 8, 1)}}),
-          "<-- never closed\r<link=a page name far too long>x\r"};
+          "<-- never closed\r<link=a page name far too long>x\r",
+          // Picture bombs, drawn far off the canvas so that each run is spent on
+          // the pictures: one small JPEG in 100 slots of the largest size, and
+          // small PCX entries each declared at that size, past the page's budget.
+          join_page_input({{"main.tvr", off_canvas(fixture::picture_slots_page(100, 4096, 4096, "p.jpg", false))},
+                           {"p.jpg", fixture::jpeg_claiming(4096, 4096)}}),
+          [] {
+            PageEntries entries{{"main.tvr", off_canvas(fixture::picture_slots_page(8, 4096, 4096, "p.pcx", true))}};
+            for (int i = 0; i < 8; ++i) entries.emplace_back(fixture::numbered_name("p.pcx", i), fixture::pcx_picture(9, 3, 1));
+            return join_page_input(entries);
+          }()};
 }
 
 }  // namespace

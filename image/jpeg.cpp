@@ -6,6 +6,10 @@
 
 #include "base/replace_file.h"
 #include "base/sizes.h"
+#include "image/jpeg_cache.h"
+
+// After jpeglib.h (through image/jpeg.h): the library's own message codes.
+#include <jerror.h>
 
 namespace {
 
@@ -104,21 +108,149 @@ Status write_jpeg(const char* path, int quality, const uint8_t* rows, int width,
   return {};
 }
 
+namespace {
+
+constexpr size_t kSourceBlock = 4096;
+
+// The library's source manager over the stream, no further than a byte limit.
+// At the limit it does what the library's stdio source does at a file's end.
+// Once the scan budget is spent it ends the same way, without the warning.
+struct EntrySource {
+  jpeg_source_mgr manager;  // first: the library's pointer to it is the source's address
+  std::FILE* stream;
+  uint64_t left;
+  bool filled_once;
+  bool scans_spent;
+  int one_scan;  // -1 until the header is read
+  JpegErrorTrap* trap;
+  PictureShortfall shortfall;
+  JOCTET buffer[kSourceBlock];
+};
+
+EntrySource& source_of(j_decompress_ptr info) { return *reinterpret_cast<EntrySource*>(info->src); }
+
+void start_source(j_decompress_ptr) {}
+void end_source(j_decompress_ptr) {}
+
+// Where a picture of one scan stands, each iMCU row being whole rows of it.
+int32_t rows_through(j_decompress_ptr info) {
+  const uint64_t rows = uint64_t(info->input_iMCU_row) * uint64_t(info->max_v_samp_factor) * DCTSIZE;
+  return int32_t(std::min<uint64_t>(rows, info->image_height));
+}
+
+boolean fill_source(j_decompress_ptr info) {
+  EntrySource& source = source_of(info);
+  size_t got = 0;
+  if (!source.scans_spent) {
+    got = std::fread(source.buffer, 1, size_t(std::min<uint64_t>(source.left, kSourceBlock)), source.stream);
+    source.left -= got;
+  }
+  if (got == 0) {
+    if (!source.scans_spent) {
+      if (!source.filled_once) ERREXIT(info, JERR_INPUT_EMPTY);
+      WARNMS(info, JWRN_JPEG_EOF);
+    }
+    source.buffer[0] = JOCTET(0xFF);
+    source.buffer[1] = JOCTET(JPEG_EOI);
+    got = 2;
+  }
+  source.filled_once = true;
+  source.manager.next_input_byte = source.buffer;
+  source.manager.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void skip_source(j_decompress_ptr info, long count) {
+  jpeg_source_mgr& manager = *info->src;
+  if (count <= 0) return;
+  while (count > long(manager.bytes_in_buffer)) {
+    count -= long(manager.bytes_in_buffer);
+    fill_source(info);  // never suspends
+  }
+  manager.next_input_byte += count;
+  manager.bytes_in_buffer -= size_t(count);
+}
+
+// The library's emit_message as it stands (a warning is told when it is the
+// first, others by trace level), noting where the data ran out: at the end of
+// the source, or at a marker in the middle of a scan.
+void emit_noting_shortfall(j_common_ptr common, int level) {
+  jpeg_error_mgr& errors = *common->err;
+  if (level < 0) {
+    if (errors.num_warnings == 0 || errors.trace_level >= 3) (*errors.output_message)(common);
+    ++errors.num_warnings;
+  } else if (errors.trace_level >= level) {
+    (*errors.output_message)(common);
+  }
+  if (level >= 0 || !common->is_decompressor || (errors.msg_code != JWRN_JPEG_EOF && errors.msg_code != JWRN_HIT_MARKER)) {
+    return;
+  }
+  j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
+  // Past the scan budget the source ends on purpose: the data itself is not short.
+  if (info->src == nullptr || source_of(info).scans_spent) return;
+  PictureShortfall& shortfall = source_of(info).shortfall;
+  if (shortfall.short_data) return;
+  shortfall.short_data = true;
+  shortfall.rows = int32_t(info->image_height);
+  shortfall.scan = info->input_scan_number;
+  const int one_scan = source_of(info).one_scan;
+  shortfall.whole_rows = one_scan < 0 ? 0 : one_scan == 1 ? rows_through(info) : -1;
+}
+
+// The library's progress monitor, called between its steps of reading input:
+// past the last scan allowed, the source ends at once, dropping what it holds.
+void watch_scans(j_common_ptr common) {
+  if (!common->is_decompressor) return;
+  j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
+  EntrySource& source = source_of(info);
+  if (source.scans_spent || info->input_scan_number <= kMaxJpegScans) return;
+  source.scans_spent = true;
+  source.manager.bytes_in_buffer = 0;
+  char text[JMSG_LENGTH_MAX];
+  std::snprintf(text, sizeof text, "JPEG picture has more than %d scans; those after the %dth are left out",
+                kMaxJpegScans, kMaxJpegScans);
+  gather(*source.trap, text);
+}
+
+}  // namespace
+
 // Kept free of objects with destructors: on_jpeg_error jumps back into it.
-int read_jpeg_stream(std::FILE* stream, JpegPicture* picture) {
+int read_jpeg_stream(std::FILE* stream, JpegPicture* picture, JpegLimits limits) {
   jpeg_decompress_struct info;
   std::memset(&info, 0, sizeof info);
   JpegErrorTrap trap;
   set_jpeg_error_trap(trap);
+  trap.manager.emit_message = emit_noting_shortfall;
   info.err = &trap.manager;
+  EntrySource source;
+  std::memset(&source.manager, 0, sizeof source.manager);
+  source.manager.init_source = start_source;
+  source.manager.fill_input_buffer = fill_source;
+  source.manager.skip_input_data = skip_source;
+  source.manager.resync_to_restart = jpeg_resync_to_restart;
+  source.manager.term_source = end_source;
+  source.stream = stream;
+  source.left = limits.bytes;
+  source.filled_once = false;
+  source.scans_spent = false;
+  source.one_scan = -1;
+  source.trap = &trap;
+  source.shortfall = PictureShortfall{};
+  jpeg_progress_mgr progress;
+  std::memset(&progress, 0, sizeof progress);
+  progress.progress_monitor = watch_scans;
   if (setjmp(trap.jump) != 0) {
+    picture->shortfall = source.shortfall;
     jpeg_destroy_decompress(&info);
     picture->messages += gathered(trap);
     return 0;
   }
   jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, stream);
+  info.mem->max_memory_to_use = kJpegWorkingBytes;
+  info.src = &source.manager;
+  info.progress = &progress;
   jpeg_read_header(&info, TRUE);
+  source.one_scan = jpeg_has_multiple_scans(&info) ? 0 : 1;
   char text[JMSG_LENGTH_MAX];
   // Checked before the library sizes its own buffers for the picture.
   if (picture_pixel_count(info.image_width, info.image_height) < 0) {
@@ -131,12 +263,20 @@ int read_jpeg_stream(std::FILE* stream, JpegPicture* picture) {
     std::snprintf(text, sizeof text, "JPEG picture with %d components is not supported", info.output_components);
     return refuse(info, trap, text, picture);
   }
+  // A picture of several scans was read whole by jpeg_start_decompress; only
+  // one of a single scan is still to be read, row by row.
+  const JDIMENSION rows = source.one_scan == 0 ? info.output_height
+                                               : JDIMENSION(std::clamp<int64_t>(limits.rows, 1, info.output_height));
   const size_t row_length = size_t(info.output_width) * size_t(info.output_components);
-  uint8_t* samples = static_cast<uint8_t*>(std::calloc(size_t(info.output_height), row_length));
-  if (samples == nullptr) {
-    std::snprintf(text, sizeof text, "no memory for a JPEG picture of %u x %u pixels", info.output_width,
-                  info.output_height);
-    return refuse(info, trap, text, picture);
+  uint8_t* samples = nullptr;
+  if (limits.keep) {
+    samples = static_cast<uint8_t*>(std::calloc(size_t(rows), row_length));
+    if (samples == nullptr) {
+      std::snprintf(text, sizeof text, "no memory for a JPEG picture of %u x %u pixels", info.output_width,
+                    info.output_height);
+      return refuse(info, trap, text, picture);
+    }
+    picture->sample_rows = int32_t(rows);
   }
   picture->samples = samples;
   picture->width = int32_t(info.output_width);
@@ -144,12 +284,14 @@ int read_jpeg_stream(std::FILE* stream, JpegPicture* picture) {
   picture->components = info.output_components;
   JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                              JDIMENSION(row_length), 1);
-  while (info.output_scanline < info.output_height) {
-    uint8_t* out = samples + size_t(info.output_scanline) * row_length;
-    if (jpeg_read_scanlines(&info, row, 1) != 1) break;  // a stdio source never suspends; no endless loop
-    std::memcpy(out, row[0], row_length);
+  while (info.output_scanline < rows) {
+    const size_t at = size_t(info.output_scanline) * row_length;
+    if (jpeg_read_scanlines(&info, row, 1) != 1) break;  // our source never suspends; no endless loop
+    if (samples != nullptr) std::memcpy(samples + at, row[0], row_length);
   }
-  jpeg_finish_decompress(&info);
+  // Finishing reads on to the end marker; a picture stopped short is dropped as it stands.
+  if (info.output_scanline == info.output_height) jpeg_finish_decompress(&info);
+  picture->shortfall = source.shortfall;
   jpeg_destroy_decompress(&info);
   picture->messages += gathered(trap);
   return 1;
@@ -165,7 +307,7 @@ void fill_black(Pixel* dest, int64_t count) {
 
 // Picture pixel (x, y) to slot pixel (x, y) wherever both exist.
 void fill_slot(const JpegPicture& picture, Pixel* dest, int32_t width, int32_t height) {
-  const int32_t rows = std::min(height, picture.height);
+  const int32_t rows = std::min(height, picture.sample_rows);
   const int32_t columns = std::min(width, picture.width);
   const size_t row_length = size_t(picture.width) * size_t(picture.components);
   for (int32_t y = 0; y < rows; ++y) {
@@ -184,19 +326,28 @@ void fill_slot(const JpegPicture& picture, Pixel* dest, int32_t width, int32_t h
 }  // namespace
 
 Status load_jpeg_entry(const char* name, Pixel* dest, int32_t width, int32_t height, ResourceArchive& archive,
-                       std::string& messages) {
+                       std::string& messages, PictureShortfall* shortfall, JpegCache* cache) {
   TAVRO_TRY(archive.find_entry(name));
   const int64_t count = picture_pixel_count(width, height);
   if (count <= 0 || dest == nullptr) return {};
-  JpegPicture picture;
-  read_jpeg_stream(archive.stream, &picture);
-  messages += picture.messages;
-  if (picture.refused) return {};
-  if (picture.samples == nullptr) {
+  JpegPicture decoded;
+  const JpegPicture* picture = cache != nullptr ? cache->find(name, height) : nullptr;
+  if (picture == nullptr) {
+    // Decoded before for fewer rows: now whole, so that no slot decodes it again.
+    const bool again = cache != nullptr && cache->holds(name);
+    read_jpeg_stream(archive.stream, &decoded,
+                     JpegLimits{uint64_t(std::max(archive.entry_size, 0)), again ? INT64_MAX : int64_t(height)});
+    picture = cache != nullptr ? cache->keep(name, decoded) : nullptr;
+    if (picture == nullptr) picture = &decoded;
+  }
+  messages += picture->messages;
+  if (shortfall != nullptr) *shortfall = picture->shortfall;
+  if (picture->refused) return {};
+  if (picture->samples == nullptr) {
     fill_black(dest, count);  // failed before any row could be decoded
     return {};
   }
-  fill_slot(picture, dest, width, height);
-  std::free(picture.samples);
+  fill_slot(*picture, dest, width, height);
+  std::free(decoded.samples);
   return {};
 }

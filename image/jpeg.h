@@ -19,6 +19,8 @@
 //   decoded are black; an error before any row could be decoded (not a JPEG, a
 //   damaged header) makes the whole slot black.
 // - The fourth byte of a slot pixel is never written.
+// - Loaded from an archive, the decoder reads no further than the picture's
+//   entry (JpegLimits below), and spends no more than 64 scans on it.
 #pragma once
 
 #include <csetjmp>
@@ -33,6 +35,10 @@
 #include "archive/archive.h"
 #include "base/canvas.h"
 #include "base/failure.h"
+#include "base/sizes.h"
+#include "image/picture.h"
+
+class JpegCache;
 
 // Writes rows (height rows of width x 3 bytes, red green blue, packed) as a
 // baseline JPEG of the given quality (0 to 100), replacing the file at the path
@@ -67,23 +73,48 @@ void set_jpeg_error_trap(JpegErrorTrap& trap);
 // picture's size is known and accepted (zero-filled, so rows not decoded are
 // black) and belongs to the caller, who releases it with free.
 struct JpegPicture {
-  uint8_t* samples = nullptr;  // height rows of width x components bytes
+  uint8_t* samples = nullptr;  // sample_rows rows of width x components bytes
   int32_t width = 0;
   int32_t height = 0;
+  int32_t sample_rows = 0;  // the rows asked for: height, or fewer for a picture of one scan
   int32_t components = 0;
   bool refused = false;  // size, component count or memory not there; a message says why
   std::string messages;  // the library's messages and ours, each ending in '\n'
+  PictureShortfall shortfall;  // the data ended (entry or stream) before the picture did
 };
+
+// What the decoder may spend on one picture.
+// - bytes: the source ends after them (an archive entry's size), as at the end
+//   of a file: the library's fake end marker and its "Premature end of JPEG
+//   file" warning.
+// - rows: a picture of one scan stops once they are decoded (it is not read to
+//   its end); one of several scans is read whole anyway, and decoded whole.
+// - Always: no more than kMaxJpegScans scans are read (the picture keeps what
+//   they hold, with a message), and the library's own working memory is at
+//   most kJpegWorkingBytes (more is its "Backing store not supported" error).
+// - keep false: every row is decoded and dropped, no samples are kept (a look
+//   at the picture: its size, its messages, whether it decodes).
+struct JpegLimits {
+  uint64_t bytes = UINT64_MAX;
+  int64_t rows = INT64_MAX;
+  bool keep = true;
+};
+inline constexpr int kMaxJpegScans = 64;
+// The coefficients of the largest picture of three full-size components
+// (a picture of several scans keeps them all), and room for the rest.
+inline constexpr long kJpegWorkingBytes = long(kMaxPicturePixels) * 3 * 2 + (16l << 20);
 
 // Decodes the JPEG at the stream's position with the library's defaults.
 // Returns 1 when the picture was decoded, 0 when the library reported a fatal
 // error or the picture was refused. The stream stays open and belongs to the
-// caller; the library may have read past the end of the picture.
-int read_jpeg_stream(std::FILE* stream, JpegPicture* picture);
+// caller; the library may have read ahead of what it decoded, within the limit.
+int read_jpeg_stream(std::FILE* stream, JpegPicture* picture, JpegLimits limits = {});
 
-// find_entry (a missing entry is a failure), decode, and fill the width x height
-// slot at dest by the rules above; the decoder's messages are added to
-// `messages`. An empty slot (width or height 0 or less) is looked up and not
-// decoded.
+// find_entry (a missing entry is a failure), decode no further than the entry,
+// and fill the width x height slot at dest by the rules above; the decoder's
+// messages are added to `messages`, and how the data fell short (if it did)
+// to `shortfall`. An empty slot (width or height 0 or less) is looked up and
+// not decoded. With a cache, a picture decoded for an earlier slot is taken
+// from it, with its messages again.
 Status load_jpeg_entry(const char* name, Pixel* dest, int32_t width, int32_t height, ResourceArchive& archive,
-                       std::string& messages);
+                       std::string& messages, PictureShortfall* shortfall = nullptr, JpegCache* cache = nullptr);

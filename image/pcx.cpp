@@ -11,13 +11,17 @@ namespace {
 inline uint16_t read16(const uint8_t* bytes) { return uint16_t(bytes[0] | (bytes[1] << 8)); }
 
 // The header as the decoders see it: a file that ends inside its first 128
-// bytes reads as zeros from there on.
-PcxHeader read_header(std::FILE* stream) {
+// bytes reads as zeros from there on. The source's limit shrinks by the bytes
+// read, and `missing` counts those that were not there.
+PcxHeader read_header(PcxSource& source, uint64_t& missing) {
   uint8_t bytes[kPcxHeaderBytes] = {};
-  size_t got = std::fread(bytes, 1, sizeof bytes, stream);
-  (void)got;
+  const size_t got = std::fread(bytes, 1, size_t(std::min<uint64_t>(sizeof bytes, source.limit)), source.stream);
+  source.limit -= got;
+  missing = sizeof bytes - got;
   return parse_pcx_header(bytes);
 }
+
+uint64_t entry_limit(const ResourceArchive& archive) { return uint64_t(std::max(archive.entry_size, 0)); }
 
 // The decoded bytes handed out at a time, so that a block of run-length data
 // rarely needs the checks at a piece's end.
@@ -97,8 +101,9 @@ uint64_t pcx_total_bytes(const PcxHeader& header) {
   return uint64_t(pcx_height(header)) * header.bytes_per_line * header.planes;
 }
 
-Status decode_pcx_rgb(std::FILE* stream, Pixel* dest, int32_t dest_width, int32_t dest_height) {
-  PcxHeader header = read_header(stream);
+Status decode_pcx_rgb(PcxSource source, Pixel* dest, int32_t dest_width, int32_t dest_height, uint64_t* missing) {
+  uint64_t header_missing = 0;
+  PcxHeader header = read_header(source, header_missing);
   if (const char* problem = pcx_header_problem(header, PcxDecoder::rgb)) return archive_failure(problem);
 
   bool placing = dest != nullptr && dest_width > 0 && dest_height > 0;
@@ -107,7 +112,7 @@ Status decode_pcx_rgb(std::FILE* stream, Pixel* dest, int32_t dest_width, int32_
       placing ? uint32_t(std::min({pcx_width(header), int32_t(header.bytes_per_line), dest_width})) : 0;
   bool one_plane = header.planes == 1;
   uint64_t total = pcx_total_bytes(header);
-  PcxRuns runs(stream, total, one_plane ? 1 + kPcxPaletteBytes : 0);
+  PcxRuns runs(source.stream, total, one_plane ? 1 + kPcxPaletteBytes : 0, source.limit);
   if (total == 0) {
     runs.skip_one_run();
   } else {
@@ -132,10 +137,14 @@ Status decode_pcx_rgb(std::FILE* stream, Pixel* dest, int32_t dest_width, int32_
       if (got < want) break;
     }
   }
-  if (!one_plane) return {};
+  if (!one_plane) {
+    if (missing != nullptr) *missing = header_missing + runs.missing_bytes();
+    return {};
+  }
 
   uint8_t palette[kPcxPaletteBytes];
   runs.read_palette(palette);
+  if (missing != nullptr) *missing = header_missing + runs.missing_bytes();
   Pixel colours[256];
   for (int i = 0; i < 256; ++i) colours[i] = make_pixel(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]);
   // Only the pixels the data reached hold an index.
@@ -153,13 +162,15 @@ Status decode_pcx_rgb(std::FILE* stream, Pixel* dest, int32_t dest_width, int32_
   return {};
 }
 
-Status decode_pcx_indexed(std::FILE* stream, uint8_t* dest, size_t dest_bytes, uint8_t palette[kPcxPaletteBytes]) {
-  PcxHeader header = read_header(stream);
+Status decode_pcx_indexed(PcxSource source, uint8_t* dest, size_t dest_bytes, uint8_t palette[kPcxPaletteBytes],
+                          uint64_t* missing) {
+  uint64_t header_missing = 0;
+  PcxHeader header = read_header(source, header_missing);
   if (const char* problem = pcx_header_problem(header, PcxDecoder::indexed)) return archive_failure(problem);
 
   if (dest == nullptr) dest_bytes = 0;
   uint64_t total = pcx_total_bytes(header);
-  PcxRuns runs(stream, total, 1 + kPcxPaletteBytes);
+  PcxRuns runs(source.stream, total, 1 + kPcxPaletteBytes, source.limit);
   if (total == 0) runs.skip_one_run();
   // Decoded through a piece of our own: the stores past a piece's end must
   // not reach bytes of the destination that the stream may never reach.
@@ -172,17 +183,18 @@ Status decode_pcx_indexed(std::FILE* stream, uint8_t* dest, size_t dest_bytes, u
     if (got < want) break;
   }
   runs.read_palette(palette);
+  if (missing != nullptr) *missing = header_missing + runs.missing_bytes();
   return {};
 }
 
 Status load_pcx_rgb(ResourceArchive& archive, const char* name, Pixel* dest, int32_t dest_width,
-                    int32_t dest_height) {
+                    int32_t dest_height, uint64_t* missing) {
   TAVRO_TRY(archive.find_entry(name));
-  return decode_pcx_rgb(archive.stream, dest, dest_width, dest_height);
+  return decode_pcx_rgb(PcxSource(archive.stream, entry_limit(archive)), dest, dest_width, dest_height, missing);
 }
 
 Status load_pcx_indexed(ResourceArchive& archive, const char* name, uint8_t* dest, size_t dest_bytes,
-                        uint8_t palette[kPcxPaletteBytes]) {
+                        uint8_t palette[kPcxPaletteBytes], uint64_t* missing) {
   TAVRO_TRY(archive.find_entry(name));
-  return decode_pcx_indexed(archive.stream, dest, dest_bytes, palette);
+  return decode_pcx_indexed(PcxSource(archive.stream, entry_limit(archive)), dest, dest_bytes, palette, missing);
 }

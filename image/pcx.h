@@ -7,7 +7,8 @@
 // library family before the destination is touched.
 //
 // Bounds: the callers pass the destination's size, and nothing outside it is
-// ever written.
+// ever written; they may pass a byte limit too (an archive entry's size), and
+// nothing past it is ever read: the limit is the end of the stream.
 // - The picture is placed row by row at the destination's width: picture pixel
 //   (x, y) lands at destination pixel (x, y) when x and y lie inside it, and is
 //   dropped otherwise. The stream is still consumed as the header says
@@ -36,6 +37,14 @@
 
 inline constexpr int kPcxHeaderBytes = 128;
 inline constexpr int kPcxPaletteBytes = 768;
+inline constexpr uint64_t kPcxNoLimit = UINT64_MAX;
+
+// Where a decoder reads: the stream from its position, at most `limit` bytes.
+struct PcxSource {
+  PcxSource(std::FILE* from, uint64_t bytes = kPcxNoLimit) : stream(from), limit(bytes) {}  // NOLINT: a stream converts
+  std::FILE* stream;
+  uint64_t limit;
+};
 
 struct PcxHeader {
   uint8_t manufacturer = 0;
@@ -67,14 +76,19 @@ uint64_t pcx_total_bytes(const PcxHeader& header);
 // Decode into dest, a dest_width x dest_height block of pixels, rows dest_width
 // pixels apart; the fourth byte of every pixel is never written. A one-plane
 // picture parks each index in its pixel's red byte until the palette is read.
-Status decode_pcx_rgb(std::FILE* stream, Pixel* dest, int32_t dest_width, int32_t dest_height);
+// `missing`, when given, is set to the fewest bytes the stream lacked for the
+// whole picture (header, data, and for one plane the marker and palette): 0
+// when it held them all.
+Status decode_pcx_rgb(PcxSource source, Pixel* dest, int32_t dest_width, int32_t dest_height,
+                      uint64_t* missing = nullptr);
 // Decode the byte stream as it comes (padding kept, rows bytes_per_line apart)
 // into the first dest_bytes bytes of dest, and the palette into palette. Bytes
 // beyond dest_bytes are dropped.
-Status decode_pcx_indexed(std::FILE* stream, uint8_t* dest, size_t dest_bytes, uint8_t palette[kPcxPaletteBytes]);
+Status decode_pcx_indexed(PcxSource source, uint8_t* dest, size_t dest_bytes, uint8_t palette[kPcxPaletteBytes],
+                          uint64_t* missing = nullptr);
 
-// find_entry, then decode from the archive's stream.
+// find_entry, then decode from the archive's stream, no further than the entry.
 Status load_pcx_rgb(ResourceArchive& archive, const char* name, Pixel* dest, int32_t dest_width,
-                    int32_t dest_height);
+                    int32_t dest_height, uint64_t* missing = nullptr);
 Status load_pcx_indexed(ResourceArchive& archive, const char* name, uint8_t* dest, size_t dest_bytes,
-                        uint8_t palette[kPcxPaletteBytes]);
+                        uint8_t palette[kPcxPaletteBytes], uint64_t* missing = nullptr);

@@ -176,10 +176,16 @@ constexpr uint64_t kTopUpLeast = 256;
 
 }  // namespace
 
+size_t PcxRuns::read(uint8_t* to, size_t count) {
+  const size_t got = std::fread(to, 1, size_t(std::min<uint64_t>(count, left_)), stream_);
+  left_ -= got;
+  return got;
+}
+
 // Reads up to allowed (at least 1) bytes into the empty buffer; false at the
 // end of the stream.
 bool PcxRuns::refill(uint64_t allowed) {
-  size_t got = std::fread(buffer_, 1, size_t(std::min<uint64_t>(allowed, kCapacity)), stream_);
+  size_t got = read(buffer_, size_t(std::min<uint64_t>(allowed, kCapacity)));
   pos_ = buffer_;
   end_ = buffer_ + got;
   return got != 0;
@@ -190,7 +196,7 @@ void PcxRuns::top_up(uint64_t allowed) {
   size_t left = size_t(end_ - pos_);
   std::memmove(buffer_, pos_, left);
   size_t room = size_t(std::min<uint64_t>(allowed, kCapacity)) - left;
-  size_t got = std::fread(buffer_ + left, 1, room, stream_);
+  size_t got = read(buffer_ + left, room);
   if (got < room) stream_short_ = true;
   pos_ = buffer_;
   end_ = buffer_ + left + got;
@@ -241,6 +247,7 @@ size_t PcxRuns::produce(uint8_t* out, size_t want) {
     if (pos == end) {
       if (!refill(fewest_bytes_for(total_ - committed) + tail_)) {
         ended_ = true;
+        missing_ = fewest_bytes_for(total_ - committed);
         break;
       }
       pos = pos_;
@@ -255,6 +262,7 @@ size_t PcxRuns::produce(uint8_t* out, size_t want) {
     if (pos == end) {
       if (!refill(1 + fewest_bytes_for(total_ - committed - count) + tail_)) {
         ended_ = true;
+        missing_ = 1 + fewest_bytes_for(total_ - committed - count);
         break;
       }
       pos = pos_;
@@ -279,13 +287,16 @@ size_t PcxRuns::produce(uint8_t* out, size_t want) {
 }
 
 void PcxRuns::skip_one_run() {
+  // Either byte missing leaves one byte to come: a literal, or the run's value.
   if (pos_ == end_ && !refill(1 + tail_)) {
     ended_ = true;
+    missing_ = 1;
     return;
   }
   if (*pos_++ < 0xC0) return;
   if (pos_ == end_ && !refill(1 + tail_)) {
     ended_ = true;
+    missing_ = 1;
     return;
   }
   ++pos_;
@@ -293,12 +304,15 @@ void PcxRuns::skip_one_run() {
 
 void PcxRuns::read_palette(uint8_t palette[kPcxPaletteBytes]) {
   size_t got = 0;
+  bool marker = false;
   if (!ended_ && (pos_ != end_ || refill(1 + kPcxPaletteBytes))) {
-    ++pos_;  // the marker
+    marker = true;
+    ++pos_;
     got = std::min<size_t>(size_t(end_ - pos_), kPcxPaletteBytes);
     std::memcpy(palette, pos_, got);
     pos_ += got;
-    got += std::fread(palette + got, 1, kPcxPaletteBytes - got, stream_);
+    got += read(palette + got, kPcxPaletteBytes - got);
   }
   std::memset(palette + got, 0, kPcxPaletteBytes - got);
+  missing_ += (marker ? 0 : 1) + (kPcxPaletteBytes - got);
 }

@@ -11,6 +11,10 @@
 // when there is one) is read, the stream is left where it ends, as if it had
 // been read a byte at a time.
 //
+// The stream ends for the runs where the file ends or after `limit` bytes
+// (an archive entry's end), whichever comes first: what follows the entry is
+// never read.
+//
 // PcxRunsReference (pcx_runs_reference.h) follows the same rules a byte at a
 // time.
 #pragma once
@@ -29,8 +33,10 @@ inline constexpr size_t kPcxRunSlack = 64;
 class PcxRuns {
  public:
   // total: the bytes the data expands to. tail: the bytes known to follow the
-  // data (1 + kPcxPaletteBytes when a palette follows, else 0).
-  PcxRuns(std::FILE* stream, uint64_t total, uint64_t tail) : stream_(stream), total_(total), tail_(tail) {}
+  // data (1 + kPcxPaletteBytes when a palette follows, else 0). limit: the
+  // most bytes the runs may read from the stream.
+  PcxRuns(std::FILE* stream, uint64_t total, uint64_t tail, uint64_t limit = kPcxNoLimit)
+      : stream_(stream), total_(total), tail_(tail), left_(limit) {}
 
   // Produces the next `want` bytes (at most what is left of total) into out,
   // which has kPcxRunSlack bytes of room beyond them. Returns fewer only when
@@ -47,10 +53,15 @@ class PcxRuns {
   void read_palette(uint8_t palette[kPcxPaletteBytes]);
 
   uint64_t produced() const { return produced_; }
+  // The fewest bytes the stream lacked for the data (and the marker and
+  // palette, once read_palette ran): 0 when it held them all.
+  uint64_t missing_bytes() const { return missing_; }
 
  private:
   bool refill(uint64_t allowed);
   void top_up(uint64_t allowed);
+  // fread within the limit.
+  size_t read(uint8_t* to, size_t count);
 
   static constexpr size_t kCapacity = 4096;
   static constexpr size_t kOverread = 64;  // block copies read up to 63 bytes past what is held
@@ -58,7 +69,9 @@ class PcxRuns {
   std::FILE* stream_;
   uint64_t total_;
   uint64_t tail_;
+  uint64_t left_;  // bytes the limit still allows
   uint64_t produced_ = 0;
+  uint64_t missing_ = 0;
   uint32_t pending_ = 0;  // bytes of a run still to come
   uint8_t pending_value_ = 0;
   bool ended_ = false;

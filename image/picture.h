@@ -20,6 +20,17 @@ struct ImageSlot {
   Pixel* pixels = nullptr;
 };
 
+// How a picture entry's data ends before the picture does, as its decoder
+// found it. Nothing is short when the data held the whole picture, or held
+// what the decoder read of it.
+struct PictureShortfall {
+  bool short_data = false;
+  uint64_t missing_bytes = 0;  // PCX: the fewest bytes the entry lacks, a palette's included
+  int32_t whole_rows = -1;     // JPEG of one scan: rows known to have all their data; -1 for several scans
+  int32_t rows = 0;            // JPEG: the picture's rows (0 when the data ends before they are known)
+  int32_t scan = 0;            // JPEG: the scan the data ends in (0 before the first)
+};
+
 // Transparent: green at most 4, red and blue at least 251; the fourth byte does not count.
 constexpr bool is_key_colour(Pixel p) {
   return pixel_green(p) <= 4 && pixel_red(p) >= 251 && pixel_blue(p) >= 251;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "page/observer.h"
 #include "page/pixel_block.h"
 #include "page/scan.h"
 
@@ -96,6 +97,13 @@ Status Document::layout_page(std::FILE* stream, int32_t size) {
     }
   }
   max_scroll = wrap32(int64_t(y) - kMinCanvasRows);
+  jpegs_.clear();
+  if (observer != nullptr) {
+    for (const LeftOut& left : left_out_) {
+      observer->picture_over_budget(left.name_at, left.name.c_str(), blocks_.needed_bytes(), blocks_.budget_bytes());
+    }
+  }
+  left_out_.clear();
 
   canvas_rows = std::max(y, kMinCanvasRows);
   int64_t count = int64_t(kCanvasWidth) * canvas_rows;
@@ -153,19 +161,17 @@ void Document::render_page(float x_offset) {
 }
 
 void Document::release_page() {
-  if (has_background) {
-    free_pixel_block(background.pixels);
-    background.pixels = nullptr;
-    has_background = 0;
-  }
+  background.pixels = nullptr;
+  has_background = 0;
   // Every loaded slot, not only those below image_count: a page laid out over
   // an unreleased one must not find its slots taken.
   for (ImageSlot& slot : images) {
-    if (!slot.loaded) continue;
-    free_pixel_block(slot.pixels);
     slot.pixels = nullptr;
     slot.loaded = 0;
   }
+  blocks_.release();  // the slots' and the background's blocks, each once
+  jpegs_.clear();
+  left_out_.clear();
   image_count = 0;
   link_count = 0;
   free_pixel_block(canvas);

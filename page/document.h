@@ -12,7 +12,12 @@
 // ignored; everything drawn is clipped to the canvas memory, also below the
 // measured height. A picture or background declared with a negative size or
 // more than 16,777,216 pixels is empty (sizes 0, nothing allocated, still
-// looked up by name, nothing drawn). New picture blocks are zero-filled.
+// looked up by name, nothing drawn). New picture blocks are zero-filled. The
+// pictures of a page (slots and background, each entry at each size counted
+// once, page/page_blocks.h) take at most kPagePictureBytes: one that would
+// take them past it is empty in the same way. Slots that show an entry at the
+// same size share its block; a JPEG shown at several sizes is decoded once
+// (image/jpeg_cache.h), and what its decoder said is told at every slot.
 //
 // Everything a page's layout touches belongs to its Document, so two Documents
 // lay out two pages at once. A failure while a page is laid out (a missing or
@@ -25,14 +30,17 @@
 #include <bitset>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/archive.h"
 #include "base/canvas.h"
 #include "base/failure.h"
 #include "font/font.h"
+#include "image/jpeg_cache.h"
 #include "image/picture.h"
 #include "page/line_store.h"
 #include "page/markup.h"
+#include "page/page_blocks.h"
 
 struct PageObserver;
 
@@ -41,6 +49,8 @@ inline constexpr int kMaxLinks = 100;
 inline constexpr int kMaxStyles = 100;
 inline constexpr int kRecordNameField = 80;
 inline constexpr int kMinCanvasRows = 480;
+// The most the pixel blocks of one page's pictures may take, in bytes.
+inline constexpr int64_t kPagePictureBytes = int64_t(256) * 1024 * 1024;
 inline constexpr Pixel kWhite = make_pixel(255, 255, 255);
 
 struct LinkRecord {
@@ -139,11 +149,15 @@ struct Document : FontTable {
   const uint8_t* apply_background(const uint8_t* args, Pass pass);
   const uint8_t* apply_image(const uint8_t* at, const uint8_t* args, int32_t x, int32_t y, Pass pass);
 
-  // Gives the slot a zero-filled block of width x height pixels, or makes it
-  // empty when the declared size is negative or too large; false on a failure.
-  bool prepare_block(ImageSlot& slot, int32_t width, int32_t height);
-  // Decodes the named picture into the slot; false on a failure.
-  bool load_slot(ImageSlot& slot, const uint8_t* name_at, const char* name);
+  // Gives the slot the block of the named picture at the declared size,
+  // decoded on its first slot, or makes the slot empty (a size refused, or
+  // past the budget); false on a failure.
+  bool place_picture(ImageSlot& slot, const uint8_t* name_at, const char* name, int32_t width, int32_t height,
+                     bool is_background);
+  // Loads the block's picture; false on a failure.
+  bool load_block(PageBlocks::Block& block);
+  // Tells the observer what loading the block's picture met, at the slot's name.
+  void tell_loaded(const PageBlocks::Block& block, const uint8_t* name_at, const char* name);
   // Keeps the first failure of the layout; returns nullptr for the handler to return.
   const uint8_t* fail(Failure met);
 
@@ -153,4 +167,12 @@ struct Document : FontTable {
   void tile_background();
 
   bool tracing_ = false;  // within trace_page
+  PageBlocks blocks_{kPagePictureBytes};
+  JpegCache jpegs_;  // while the measure pass runs
+  // The pictures left out past the budget, at their names, told once the measure pass has ended.
+  struct LeftOut {
+    const uint8_t* name_at;
+    std::string name;
+  };
+  std::vector<LeftOut> left_out_;
 };

@@ -209,33 +209,51 @@ const uint8_t* Document::fail(Failure met) {
   return nullptr;
 }
 
-bool Document::prepare_block(ImageSlot& slot, int32_t width, int32_t height) {
-  int64_t count = picture_pixel_count(width, height);
-  if (count < 0) {
+bool Document::place_picture(ImageSlot& slot, const uint8_t* name_at, const char* name, int32_t width,
+                             int32_t height, bool is_background) {
+  const bool wanted = observer == nullptr || observer->picture_wanted(name_at, name, width, height, is_background);
+  Result<PageBlocks::Block*> found = blocks_.block_for(name, width, height);
+  if (!found.ok()) {
     slot.width = slot.height = 0;
     slot.pixels = nullptr;
-    return true;
+    fail(found.failure());
+    return false;
   }
-  slot.width = width;
-  slot.height = height;
-  Result<Pixel*> block = new_pixel_block(count);
-  slot.pixels = block.ok() ? *block : nullptr;
-  if (!block.ok()) fail(block.failure());
-  return block.ok();
+  PageBlocks::Block& block = **found;
+  const bool empty = block.left_out || picture_pixel_count(width, height) < 0;
+  slot.width = empty ? 0 : width;
+  slot.height = empty ? 0 : height;
+  slot.pixels = block.pixels;
+  if (block.left_out) left_out_.push_back(LeftOut{name_at, name});
+  if (!wanted) return true;
+  if (!block.loaded && !load_block(block)) return false;
+  tell_loaded(block, name_at, name);
+  return true;
 }
 
-bool Document::load_slot(ImageSlot& slot, const uint8_t* name_at, const char* name) {
-  std::string messages;
-  Status loaded = load_picture(slot, name, *archive, messages);
-  if (!messages.empty()) {
+bool Document::load_block(PageBlocks::Block& block) {
+  ImageSlot view;  // without a block: no size, so the picture is looked up and placed nowhere
+  view.width = block.pixels != nullptr ? block.width : 0;
+  view.height = block.pixels != nullptr ? block.height : 0;
+  view.pixels = block.pixels;
+  Status loaded = load_picture(view, block.name.c_str(), *archive, block.messages, &block.shortfall, &jpegs_);
+  if (!loaded) {
+    fail(loaded.failure());
+    return false;
+  }
+  block.loaded = true;
+  return true;
+}
+
+void Document::tell_loaded(const PageBlocks::Block& block, const uint8_t* name_at, const char* name) {
+  if (!block.messages.empty()) {
     if (observer != nullptr) {
-      observer->picture_messages(name_at, name, messages);
+      observer->picture_messages(name_at, name, block.messages);
     } else {
-      std::fwrite(messages.data(), 1, messages.size(), stderr);
+      std::fwrite(block.messages.data(), 1, block.messages.size(), stderr);
     }
   }
-  if (!loaded) fail(loaded.failure());
-  return loaded.ok();
+  if (observer != nullptr && block.shortfall.short_data) observer->picture_cut(name_at, name, block.shortfall);
 }
 
 const uint8_t* Document::apply_tag(Tag tag, const uint8_t* at, int32_t& x, int32_t y, Pass pass) {
@@ -395,11 +413,8 @@ const uint8_t* Document::apply_background(const uint8_t* args, Pass pass) {
   if (next == nullptr) return nullptr;
   has_background = 1;
   const int32_t width = number_at(lines, args), height = number_at(lines, past(lines, args, ','));
-  if (!prepare_block(background, width, height)) return nullptr;
   WindowName picture = name_at(lines, name, "<", observer, pass);
-  if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, true)) {
-    if (!load_slot(background, name, picture.text)) return nullptr;
-  }
+  if (!place_picture(background, name, picture.text, width, height, true)) return nullptr;
   return next;
 }
 
@@ -421,11 +436,8 @@ const uint8_t* Document::apply_image(const uint8_t* at, const uint8_t* args, int
   slot.loaded = 1;  // set first: release_page frees what a failure leaves
   slot.x = x;
   slot.y = y;
-  if (!prepare_block(slot, width, height)) return nullptr;
   WindowName picture = name_at(lines, name, "<,", observer, pass);
-  if (observer == nullptr || observer->picture_wanted(name, picture.text, width, height, false)) {
-    if (!load_slot(slot, name, picture.text)) return nullptr;
-  }
+  if (!place_picture(slot, name, picture.text, width, height, false)) return nullptr;
   // The alignment uses the declared width, also for an empty picture.
   if (match_prefix(align, "CENTER", 6)) {
     slot.x = wrap32(320 - int64_t(width / 2));

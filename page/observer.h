@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/canvas.h"
+#include "image/picture.h"
 #include "page/markup.h"
 
 enum class PageRecord { image, link };
@@ -61,6 +62,15 @@ struct PageObserver {
   virtual void picture_messages(const uint8_t* /*name_at*/, const char* /*name*/, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
+  // The picture just loaded (or met again) has an entry whose data ends before
+  // the picture does (measure pass).
+  virtual void picture_cut(const uint8_t* /*name_at*/, const char* /*name*/, const PictureShortfall& /*shortfall*/) {}
+  // A picture left out because its block would take the page's pictures past
+  // the budget, told at each of its slots once the measure pass has ended:
+  // `needed`, the bytes the page's pictures take in all (each entry at each
+  // size once), and `budget`, kPagePictureBytes.
+  virtual void picture_over_budget(const uint8_t* /*name_at*/, const char* /*name*/, int64_t /*needed*/,
+                                   int64_t /*budget*/) {}
 
   // A run: plain characters of one line that the render pass drew one after
   // the other at one pen row, in one font, colour and cell width; it ends at

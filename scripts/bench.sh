@@ -91,6 +91,7 @@ if silent and playing and silent.get("ratio") and playing.get("ratio"):
                  cost, "ratio <= 1.2", cost <= 1.2))
 paired("pages_bench", "BM_DenseTextPage", "memset of canvas", ratio_at_most(8))
 paired("page_bench", "BM_PageLoadAndRender", "memset of canvas", ratio_at_most(8))
+paired("page_bench", "BM_PageOfAThousandScanJpeg", "-", time_under(200e3, "< 200 ms"))
 paired("pages_bench", "BM_SamplePage", "memset of canvas")
 paired("pages_bench", "BM_HundredPicturePage", "memset of canvas")
 paired("archive_bench", "BM_FindLastEntry", "memcpy 1,228,800 B")

@@ -142,6 +142,12 @@ class PageCheck final : public PageObserver {
     page_.link_open = false;
   }
   void record_dropped(PageRecord record, const uint8_t* at) override;
+  void picture_cut(const uint8_t* name_at, const char* name, const PictureShortfall& shortfall) override {
+    add(place_of(name_at), Severity::error, shortfall_message("picture " + quoted(name), shortfall));
+  }
+  void picture_over_budget(const uint8_t* name_at, const char* name, int64_t needed, int64_t budget) override {
+    add(place_of(name_at), Severity::warning, over_budget_message("picture " + quoted(name), needed, budget));
+  }
   bool picture_wanted(const uint8_t* name_at, const char* name, int32_t width, int32_t height,
                       bool background) override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "font/font.h"
 #include "image/pcx.h"
@@ -27,10 +28,18 @@ Status check_loading_picture(ResourceArchive& library, CheckReport& report) {
     library_error(report, "no " + what);
   } else if (!facts->problem.empty()) {
     library_error(report, what + ": " + facts->problem);
-  } else if (facts->width != kLoadingImageWidth || facts->height != kLoadingImageHeight) {
-    std::string message = what + " is " + std::to_string(facts->width) + " x " + std::to_string(facts->height);
-    message += ", not " + std::to_string(kLoadingImageWidth) + " x " + std::to_string(kLoadingImageHeight);
-    library_error(report, message);
+  } else {
+    if (facts->width != kLoadingImageWidth || facts->height != kLoadingImageHeight) {
+      std::string message = what + " is " + std::to_string(facts->width) + " x " + std::to_string(facts->height);
+      message += ", not " + std::to_string(kLoadingImageWidth) + " x " + std::to_string(kLoadingImageHeight);
+      library_error(report, message);
+    }
+    // Decoded as start-up decodes it, for what its entry lacks.
+    std::vector<Pixel> loading(size_t(kLoadingImageWidth) * kLoadingImageHeight);
+    PictureShortfall shortfall;
+    TAVRO_TRY(load_pcx_rgb(library, kLoadingPicture, loading.data(), kLoadingImageWidth, kLoadingImageHeight,
+                           &shortfall.missing_bytes));
+    if (shortfall.missing_bytes != 0) library_error(report, shortfall_message(what, shortfall));
   }
   return {};
 }
@@ -48,9 +57,15 @@ Status read_strip(ResourceArchive& library, int index, LibraryFontStrips& strips
     library_error(report, "no " + what);
   } else if (!facts->problem.empty()) {
     library_error(report, what + ": " + facts->problem);
-  } else if (Status read = load_pcx_indexed(library, entry.name, strip.data(), strip.size(), strips.palette);
-             !read) {
-    library_error(report, what + ": " + stops_with(read.failure().text));
+  } else {
+    PictureShortfall shortfall;
+    if (Status read = load_pcx_indexed(library, entry.name, strip.data(), strip.size(), strips.palette,
+                                       &shortfall.missing_bytes);
+        !read) {
+      library_error(report, what + ": " + stops_with(read.failure().text));
+    } else if (shortfall.missing_bytes != 0) {
+      library_error(report, shortfall_message(what, shortfall));
+    }
   }
   return {};
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 
 #include "image/jpeg.h"
 #include "image/pcx.h"
@@ -32,8 +32,8 @@ void examine_pcx(ResourceArchive& archive, PcxDecoder decoder, PictureFacts& fac
 
 void examine_jpeg(ResourceArchive& archive, PictureFacts& facts) {
   JpegPicture picture;
-  const int decoded = read_jpeg_stream(archive.stream, &picture);
-  std::free(picture.samples);
+  const int decoded =
+      read_jpeg_stream(archive.stream, &picture, JpegLimits{uint64_t(std::max(archive.entry_size, 0)), INT64_MAX, false});
   if (decoded == 0) {
     const std::string why = first_line(picture.messages);
     facts.problem = "the reader cannot decode it" + (why.empty() ? std::string() : " (" + why + ")");
@@ -57,4 +57,52 @@ Result<PictureFacts> examine_picture(ResourceArchive& archive, const std::string
     examine_pcx(archive, decoder == PictureDecoder::pcx_indexed ? PcxDecoder::indexed : PcxDecoder::rgb, facts);
   }
   return facts;
+}
+
+namespace {
+
+// Bytes as megabytes (of 1,048,576 bytes) with one decimal, rounded up, so a
+// need just past the budget never reads as the budget itself.
+std::string megabytes(int64_t bytes) {
+  const int64_t tenths = (bytes * 10 + (int64_t(1) << 20) - 1) >> 20;
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) {
+    text += '.';
+    text += char('0' + tenths % 10);
+  }
+  return text + " MB";
+}
+
+}  // namespace
+
+std::string shortfall_message(const std::string& what, const PictureShortfall& shortfall) {
+  std::string text = what + ": its data ends before the picture does; ";
+  if (shortfall.missing_bytes != 0) {
+    text += "at least ";
+    text += std::to_string(shortfall.missing_bytes);
+    text += shortfall.missing_bytes == 1 ? " byte is" : " bytes are";
+    text += " missing";
+    return text;
+  }
+  if (shortfall.whole_rows >= 0) {
+    text += "the reader decodes ";
+    text += std::to_string(shortfall.whole_rows);
+    text += " of its ";
+    text += std::to_string(shortfall.rows);
+    text += " rows whole (a few more may be), the rest grey";
+    return text;
+  }
+  text += "the data stops inside scan ";
+  text += std::to_string(shortfall.scan);
+  text += ", and the reader shows what the scans before it hold";
+  return text;
+}
+
+std::string over_budget_message(const std::string& what, int64_t needed, int64_t budget) {
+  std::string text = what + " is left out: the page's pictures need ";
+  text += megabytes(needed);
+  text += " in all, more than the ";
+  text += megabytes(budget);
+  text += " the reader gives a page; it shows nothing of this one";
+  return text;
 }

@@ -1,5 +1,7 @@
 #include "tests/hardening/fixtures.h"
 
+#include <cstdlib>
+
 #include "archive/format.h"
 #include "tools/pcx_encode.h"
 
@@ -133,6 +135,124 @@ std::string tag_tour_page() {
          "<right>right<left>left<center>centre<pos=-20>neg<pos=600>wide text runs past the edge\r"
          "<img>16,8,a.pcx,CENTER><img>10,6,b.pcx,RIGHT><img>16,8,a.pcx,LEFT><img>10,6,b.pcx,-1>\r"
          "\xC9\xCD\xBB bytes above 127 <unknown> tag\r";
+}
+
+}  // namespace fixture
+
+namespace fixture {
+
+namespace {
+
+// Where the marker segment or scan starting at `at` ends: a scan's entropy
+// data runs on to the next marker other than a stuffed byte or a restart.
+size_t segment_end(const std::string& bytes, size_t at) {
+  const uint8_t marker = uint8_t(bytes[at + 1]);
+  size_t end = at + 2 + (size_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]));
+  if (marker != 0xDA) return end;
+  while (end + 1 < bytes.size()) {
+    const uint8_t next = uint8_t(bytes[end + 1]);
+    if (uint8_t(bytes[end]) == 0xFF && next != 0x00 && !(next >= 0xD0 && next <= 0xD7)) return end;
+    ++end;
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
+// Kept free of objects with destructors: the library's default error handling
+// ends the program, which a fixture may do.
+std::string encode_jpeg(int width, int height, int components, J_COLOR_SPACE space,
+                        const std::vector<uint8_t>& samples, int quality, bool progressive) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = components;
+  info.in_color_space = space;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  const size_t row_length = size_t(width) * size_t(components);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPLE*>(samples.data() + size_t(info.next_scanline) * row_length);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return bytes;
+}
+
+std::string jpeg_picture(int width, int height, bool colour, bool progressive, int quality) {
+  const int components = colour ? 3 : 1;
+  std::vector<uint8_t> samples(size_t(width) * size_t(height) * size_t(components));
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const size_t pixel = i / size_t(components);
+    const size_t x = pixel % size_t(width), y = pixel / size_t(width);
+    samples[i] = uint8_t((x * 7 + y * 3 + (i % size_t(components)) * 60 + (x * y) % 23) & 0xFF);
+  }
+  return encode_jpeg(width, height, components, colour ? JCS_RGB : JCS_GRAYSCALE, samples, quality, progressive);
+}
+
+std::string jpeg_claiming(uint16_t width, uint16_t height) {
+  std::string bytes = jpeg_picture(16, 8, true, false);
+  const size_t frame = bytes.find("\xFF\xC0");
+  bytes[frame + 5] = char(height >> 8);
+  bytes[frame + 6] = char(height & 0xFF);
+  bytes[frame + 7] = char(width >> 8);
+  bytes[frame + 8] = char(width & 0xFF);
+  return bytes;
+}
+
+std::string many_scan_jpeg(int width, int height, int scans) {
+  // A smooth picture: its later scans are mostly runs of empty blocks, a few bytes each.
+  std::vector<uint8_t> samples(size_t(width) * size_t(height));
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = uint8_t((i % size_t(width) + i / size_t(width)) * 255 / size_t(width + height));
+  }
+  const std::string bytes = encode_jpeg(width, height, 1, JCS_GRAYSCALE, samples, 75, true);
+  // The tables written just before the last scan go with it when it is repeated.
+  int scans_written = 0;
+  size_t last_scan = 0, last_group = 0;
+  size_t tables_from = std::string::npos;  // the first of the table segments right before this one
+  for (size_t at = 2; at + 3 < bytes.size() && uint8_t(bytes[at + 1]) != 0xD9; at = segment_end(bytes, at)) {
+    const uint8_t marker = uint8_t(bytes[at + 1]);
+    if (marker == 0xC4) {
+      if (tables_from == std::string::npos) tables_from = at;
+      continue;
+    }
+    if (marker == 0xDA) {
+      ++scans_written;
+      last_scan = at;
+      last_group = tables_from == std::string::npos ? at : tables_from;
+    }
+    tables_from = std::string::npos;
+  }
+  const size_t end_of_image = segment_end(bytes, last_scan);
+  const std::string repeated = bytes.substr(last_group, end_of_image - last_group);
+  std::string out = bytes.substr(0, end_of_image);
+  for (int i = scans_written; i < scans; ++i) out += repeated;
+  return out + bytes.substr(end_of_image);
+}
+
+std::string numbered_name(const std::string& name, int number) {
+  const size_t dot = name.rfind('.');
+  const size_t at = dot == std::string::npos ? name.size() : dot;
+  return name.substr(0, at) + std::to_string(number) + name.substr(at);
+}
+
+std::string picture_slots_page(int slots, int width, int height, const std::string& name, bool distinct) {
+  std::string page;
+  const std::string size = std::to_string(width) + "," + std::to_string(height) + ",";
+  for (int i = 0; i < slots; ++i) page += "<img>" + size + (distinct ? numbered_name(name, i) : name) + ",LEFT>\r";
+  return page;
 }
 
 }  // namespace fixture

@@ -8,6 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include <cstddef>
+#include <cstdio>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
 #include "image/pcx.h"
 
 namespace fixture {
@@ -45,5 +51,35 @@ namespace fixture {
 
 // A page that uses every tag once, with the pictures above.
 std::string tag_tour_page();
+
+}  // namespace fixture
+
+namespace fixture {
+
+// Samples (height rows of width x components bytes) encoded in memory straight
+// through the library, in any colour space it takes, baseline or progressive.
+std::string encode_jpeg(int width, int height, int components, J_COLOR_SPACE space,
+                        const std::vector<uint8_t>& samples, int quality, bool progressive = false);
+
+// JPEG pictures encoded in memory straight through the library: width x height
+// grey or colour samples from a fixed pattern, baseline or progressive.
+std::string jpeg_picture(int width, int height, bool colour, bool progressive, int quality = 75);
+
+// A small baseline JPEG whose frame header then claims width x height: its
+// data ends long before the picture does (the library fills the rest grey).
+std::string jpeg_claiming(uint16_t width, uint16_t height);
+
+// A smooth progressive grey JPEG of width x height with `scans` scans: the scans the
+// library writes, then its last scan repeated (the decoder warns once and
+// decodes every one).
+std::string many_scan_jpeg(int width, int height, int scans);
+
+// A page of `slots` "<img>" tags, each declared width x height, naming
+// `name` or, with distinct, NAME0, NAME1, ... (the ending kept: "p.pcx" gives
+// "p0.pcx").
+std::string picture_slots_page(int slots, int width, int height, const std::string& name, bool distinct);
+
+// The entry `name` numbered as picture_slots_page numbers it.
+std::string numbered_name(const std::string& name, int number);
 
 }  // namespace fixture

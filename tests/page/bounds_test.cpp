@@ -159,7 +159,11 @@ TEST_F(BoundsTest, RunningOutOfMemoryForThePageIsAFailureAndReleasesThePage) {
     const char* rule;
     std::string page;
   } cases[] = {
-      {"the pictures' blocks", repeat("<img>4096,4096,p.bin,LEFT>\r", 100)},
+      {"the pictures' blocks", [] {
+         std::string page;  // distinct entries: slots of one entry at one size share a block
+         for (int i = 0; i < 100; ++i) page += "<img>4096,4096,p" + std::to_string(i) + ".bin,LEFT>\r";
+         return page;
+       }()},
       {"the canvas", "<font>Large<>" + repeat("\r", 7999)},  // 200,000 rows
   };
   const uint64_t in_use = address_space_in_use();

@@ -7,36 +7,14 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/hardening/fixtures.h"
 #include "tests/support/failure_checks.h"
 
 namespace test {
 
 std::string encode_jpeg(int width, int height, int components, J_COLOR_SPACE space,
                         const std::vector<uint8_t>& samples, int quality) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = JDIMENSION(width);
-  info.image_height = JDIMENSION(height);
-  info.input_components = components;
-  info.in_color_space = space;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  const size_t row_length = size_t(width) * size_t(components);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPLE*>(samples.data() + info.next_scanline * row_length);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string bytes(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return bytes;
+  return fixture::encode_jpeg(width, height, components, space, samples, quality);
 }
 
 std::string write_jpeg_bytes(int width, int height, const std::vector<uint8_t>& rgb, int quality) {
