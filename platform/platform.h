@@ -135,6 +135,8 @@ void end_display_switch(WindowHandle shown);
 // Pictures are 0x00RRGGBB words, rows top-down.
 enum class PictureLayout {
   top_left,     // unscaled at the client's top-left, the rest in the window colour
+  scaled,       // each pixel an N x N block at the client's top-left, N the largest
+                // whole factor that fits the client (at least 1); the rest as top_left
   stretched,    // scaled to the whole client area
   fitted,       // scaled with its aspect kept, nearest neighbour, black bars
 };

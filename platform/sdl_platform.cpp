@@ -236,7 +236,7 @@ void take_event(const SDL_Event& event) {
     case SDL_KEYUP: {
       WindowHandle window = window_for_id(event.key.windowID);
       if (window == 0) window = visible_window();
-      VirtualKey key = virtual_key_from_sdl(event.key.keysym.sym, event.key.keysym.scancode);
+      VirtualKey key = virtual_key_from_sdl(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
       if (window == 0 || key == 0) break;
       bool down = event.type == SDL_KEYDOWN;
       // Repeat count 1; bit 30 set for a key that was already down, bits 30 and 31 for a release.

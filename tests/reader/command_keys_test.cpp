@@ -256,6 +256,35 @@ TEST(Settings, AStepOutsideItsLimitsIsBroughtInsideByTheFirstFrame) {
   }
 }
 
+TEST(Settings, AStepThatIsNotANumberOrInfiniteIsHeldToItsBoundsBeforeTheFirstKeyUsesIt) {
+  struct Case {
+    float step;
+    float held;
+  };
+  const Case cases[] = {{std::numeric_limits<float>::quiet_NaN(), 0.1f},
+                        {std::numeric_limits<float>::infinity(), 10.0f},
+                        {-std::numeric_limits<float>::infinity(), 0.1f}};
+  for (const Case& c : cases) {
+    session::Options options;
+    options.settings_bytes = settings_bytes(c.step, 8, 50);
+    session::run(
+        [&] {
+          EXPECT_EQ(reader_state.settings.scroll_step, c.held) << "before any frame";
+          ViewerLevel level;
+          session::enter_settled(level, "main.tvr");
+          // Down in the very first frame that reads a key, then PageDown: the page keeps moving.
+          headless::queue_key_down(kKeyDown);
+          for (int i = 0; i < 10; ++i) run_frame(level);
+          EXPECT_NEAR(level.scroll_pos, 8 * c.held, 1e-4) << c.step;
+          headless::queue_key_down(kKeyPageDown);
+          for (int i = 0; i < 30; ++i) run_frame(level);
+          EXPECT_NEAR(level.scroll_pos, 8 * c.held + 440.0f, 1e-3) << c.step;
+          EXPECT_TRUE(session::present_shows_canvas(session::last_present(), int(level.scroll_pos))) << c.step;
+        },
+        options);
+  }
+}
+
 TEST(Settings, TheFileVolumeGoesToTheAudioUnchangedAtStartUpAndBackToTheFileAtTheEnd) {
   test::TempDir dir;
   test_issue::write_issue(dir.path(), test_issue::pages());
