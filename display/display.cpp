@@ -199,3 +199,5 @@ void Display::toggle_display_mode() {
     end_display_switch(framed_window);
   }
 }
+
+void Display::show_note(const char* text) { ::show_note(mode == 0 ? framed_window : fullscreen_window, text); }
