@@ -1,0 +1,303 @@
+// The real reader on a private X server, driven with real X input (xdotool):
+// the issue folder on the command line, the scaled window and its pointer,
+// full screen without a window manager, notes, the keypad's navigation keys
+// and a settings file whose step is not a number.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/display/x_server.h"
+#include "tests/reader/test_issue.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls until the condition holds or the time is up; returns whether it held.
+bool eventually(const std::function<bool()>& condition, int milliseconds = 5000) {
+  auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (Clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+void xdotool(const std::string& arguments) {
+  std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat facts {};
+  return stat(path.c_str(), &facts) == 0 && facts.st_size > 0;
+}
+
+// The reader running in `folder` with the arguments; its output goes to files there.
+class Reader {
+ public:
+  Reader(const std::string& folder, const std::vector<std::string>& arguments) : folder_(folder) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (chdir(folder.c_str()) != 0) _exit(120);
+    int out = open("reader.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv = {const_cast<char*>(TAVRO_READER_PATH)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ~Reader() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The reader's framed or full-screen window once it is on screen.
+  test::XWindowState window(int width, int height) {
+    test::XWindowState found;
+    eventually([&] {
+      for (const test::XWindowState& w : test::viewable_windows_titled("brindlemoor")) {
+        if (w.width == width && w.height == height) found = w;
+      }
+      return found.viewable;
+    });
+    return found;
+  }
+  // The exit status, or -1 when it has not ended within the time.
+  int wait_for_end() {
+    int status = 0;
+    bool done = eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    if (!done) return -1;
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string output() const { return test::read_file(folder_ + "/reader.out"); }
+
+ private:
+  std::string folder_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+std::string settings_bytes(float step) {
+  std::string bytes(12, '\0');
+  int32_t frames = 8;
+  int32_t volume = 50;
+  std::memcpy(bytes.data(), &step, 4);
+  std::memcpy(bytes.data() + 4, &frames, 4);
+  std::memcpy(bytes.data() + 8, &volume, 4);
+  return bytes;
+}
+
+// What the test issue's main page shows where nothing is written: its fill.
+bool shows_fill(const test::XWindowState& w, int x, int y, Pixel fill) {
+  return test::screen_pixel(w.x + x, w.y + y) == (fill & 0x00FFFFFF);
+}
+
+// Points at window pixel (x, y), the keyboard then going to that window.
+void point_at(const test::XWindowState& w, int x, int y) {
+  xdotool("mousemove " + std::to_string(w.x + x) + " " + std::to_string(w.y + y));
+}
+
+TEST(ReaderUnderX, OpensTheIssueFolderGivenFromAnotherFolderAndKeepsItsFilesThere) {
+  test::XServer server(1024, 768, false);
+  ASSERT_TRUE(server.started()) << "Xvfb did not start";
+  test::TempDir issue;
+  test::TempDir elsewhere;
+  test_issue::write_issue(issue.path(), test_issue::pages());
+  Reader reader(elsewhere.path(), {issue.path()});
+  test::XWindowState w = reader.window(640, 480);
+  ASSERT_TRUE(w.viewable) << reader.output();
+  EXPECT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::kMainFill); })) << reader.output();
+  point_at(w, 620, 300);
+  xdotool("key ctrl+s");
+  EXPECT_TRUE(eventually([&] { return file_exists(issue.file("main.tvr.jpg")); })) << reader.output();
+  xdotool("key Escape");
+  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
+  EXPECT_EQ(test::read_file(issue.file("tavro.set")).size(), 12u);
+  EXPECT_FALSE(file_exists(elsewhere.file("tavro.set")));
+  EXPECT_FALSE(file_exists(elsewhere.file("main.tvr.jpg")));
+}
+
+TEST(ReaderUnderX, AtScaleTwoEachPixelIsATwoByTwoBlockAndThePointerIsMappedBackToThePicture) {
+  test::XServer server(1600, 1200, false);
+  ASSERT_TRUE(server.started()) << "Xvfb did not start";
+  test::TempDir issue;
+  test_issue::write_issue(issue.path(), test_issue::pages());
+  Reader reader(issue.path(), {"--scale", "2"});
+  test::XWindowState w = reader.window(1280, 960);
+  ASSERT_TRUE(w.viewable) << reader.output();
+  point_at(w, 1270, 950);
+  ASSERT_TRUE(eventually([&] { return shows_fill(w, 2 * 620, 2 * 300, test_issue::kMainFill); }));
+  // The first lines, text included: every 2 x 2 block holds one colour.
+  std::vector<uint32_t> top = test::screen_pixels(w.x, w.y, 400, 120);
+  ASSERT_EQ(top.size(), 400u * 120u);
+  bool inked = false;
+  for (int y = 0; y < 120; y += 2) {
+    for (int x = 0; x < 400; x += 2) {
+      uint32_t block = top[size_t(y) * 400 + x];
+      inked = inked || block != test_issue::kMainFill;
+      ASSERT_EQ(top[size_t(y) * 400 + x + 1], block) << x << "," << y;
+      ASSERT_EQ(top[size_t(y + 1) * 400 + x], block) << x << "," << y;
+      ASSERT_EQ(top[size_t(y + 1) * 400 + x + 1], block) << x << "," << y;
+    }
+  }
+  EXPECT_TRUE(inked) << "the text of the first lines is on screen";
+  // The link of line 0 spans picture columns 2 to 600 and rows 0 to 24; its
+  // underline is picture row 23. Pointing at picture (300, 12) underlines it.
+  const int underline_y = 2 * (test_issue::kLineHeight - 2);
+  EXPECT_TRUE(shows_fill(w, 2 * 300, underline_y, test_issue::kMainFill));
+  point_at(w, 2 * 300, 2 * 12);
+  EXPECT_TRUE(eventually([&] { return !shows_fill(w, 2 * 300, underline_y, test_issue::kMainFill); }));
+  EXPECT_EQ(test::screen_pixel(w.x + 2 * 300 + 1, w.y + underline_y + 1),
+            test::screen_pixel(w.x + 2 * 300, w.y + underline_y));
+  // Far right of the link, still inside it in picture pixels (599 < 600), then a click follows it.
+  point_at(w, 2 * 599 + 1, 2 * 12 + 1);
+  xdotool("click 1");
+  EXPECT_TRUE(eventually([&] { return shows_fill(w, 2 * 620, 2 * 300, test_issue::chain_fill(1)); }))
+      << reader.output();
+  xdotool("key Escape");
+  EXPECT_TRUE(eventually([&] { return shows_fill(w, 2 * 620, 2 * 300, test_issue::kMainFill); }));
+  xdotool("key Escape");
+  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
+}
+
+TEST(ReaderUnderX, FullScreenWithoutAWindowManagerShowsTheWholePictureWithItsAspectKept) {
+  // 1280 x 800 is wider than 4:3: the picture is 1066 x 800 with black bars at the sides.
+  test::XServer server(1280, 800, false);
+  ASSERT_TRUE(server.started()) << "Xvfb did not start";
+  test::TempDir issue;
+  test_issue::write_issue(issue.path(), test_issue::pages());
+  Reader reader(issue.path(), {});
+  test::XWindowState w = reader.window(640, 480);
+  ASSERT_TRUE(w.viewable) << reader.output();
+  point_at(w, 620, 300);
+  ASSERT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::kMainFill); }));
+  xdotool("key F8");
+  test::XWindowState full = reader.window(1280, 800);
+  ASSERT_TRUE(full.viewable) << reader.output();
+  EXPECT_EQ(full.x, 0);
+  EXPECT_EQ(full.y, 0);
+  const uint32_t fill = test_issue::kMainFill;
+  // The picture's far corner is on screen, not only its first 640 x 480 screen pixels.
+  EXPECT_TRUE(eventually([&] { return test::screen_pixel(107 + 1066 - 3, 797) == fill; })) << reader.output();
+  EXPECT_EQ(test::screen_pixel(1000, 600), fill);
+  EXPECT_EQ(test::screen_pixel(50, 400), 0u);
+  EXPECT_EQ(test::screen_pixel(1279, 5), 0u);
+  xdotool("mousemove 640 400");
+  xdotool("key F8");
+  test::XWindowState back = reader.window(640, 480);
+  ASSERT_TRUE(back.viewable);
+  point_at(back, 620, 300);
+  EXPECT_TRUE(eventually([&] { return shows_fill(back, 620, 300, fill); }));
+  xdotool("key Escape");
+  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
+}
+
+TEST(ReaderUnderX, ANoteAppearsOverThePictureAndGoesLeavingExactlyThePictureBefore) {
+  test::XServer server(1024, 768, false);
+  ASSERT_TRUE(server.started()) << "Xvfb did not start";
+  test::TempDir issue;
+  test_issue::write_issue(issue.path(), test_issue::pages());
+  Reader reader(issue.path(), {});
+  test::XWindowState w = reader.window(640, 480);
+  ASSERT_TRUE(w.viewable) << reader.output();
+  point_at(w, 630, 470);
+  ASSERT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::kMainFill); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<uint32_t> before = test::screen_pixels(w.x, w.y, 640, 480);
+  xdotool("key KP_Add");
+  EXPECT_TRUE(eventually([&] { return test::screen_pixels(w.x, w.y, 640, 480) != before; }, 1000))
+      << "the note did not appear";
+  // Drawn near the bottom-left corner, in the note's light and dark colours.
+  EXPECT_NE(test::screen_pixel(w.x + 20, w.y + 460), test_issue::kMainFill);
+  EXPECT_TRUE(eventually([&] { return test::screen_pixels(w.x, w.y, 640, 480) == before; }, 4000))
+      << "the note did not go, or left the picture changed";
+  xdotool("key Escape");
+  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
+  // The volume went up one: the key was the keypad's plus.
+  std::string settings = test::read_file(issue.file("tavro.set"));
+  ASSERT_EQ(settings.size(), 12u);
+  EXPECT_EQ(settings[8], 51);
+}
+
+// PageDown brings the link on page row 500 to window row 60; a click on row 72 then follows it.
+void follow_the_scrolled_link(Reader& reader, const test::XWindowState& w) {
+  point_at(w, 300, 72);
+  xdotool("click 1");
+  EXPECT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::chain_fill(1)); })) << reader.output();
+}
+
+TEST(ReaderUnderX, TheKeypadsPageDownWithNumLockOffScrollsAndWithNumLockOnIsADigit) {
+  test::XServer server(1024, 768, false);
+  ASSERT_TRUE(server.started()) << "Xvfb did not start";
+  test::TempDir issue;
+  test_issue::write_issue(issue.path(), test_issue::pages());
+  Reader reader(issue.path(), {});
+  test::XWindowState w = reader.window(640, 480);
+  ASSERT_TRUE(w.viewable) << reader.output();
+  point_at(w, 620, 300);
+  ASSERT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::kMainFill); }));
+  // NumLock on: the key is keypad 3, which has no command; the page stays put. Sent as
+  // its keycode (89, the keypad's 3 and Next), as xdotool toggles NumLock for a keypad keysym.
+  xdotool("key Num_Lock");
+  xdotool("key 89");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  xdotool("key Num_Lock");
+  point_at(w, 300, 72);
+  xdotool("click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(shows_fill(w, 620, 300, test_issue::kMainFill)) << "keypad 3 scrolled with NumLock on";
+  point_at(w, 620, 300);
+  xdotool("key KP_Next");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  follow_the_scrolled_link(reader, w);
+  xdotool("key Escape");
+  xdotool("key Escape");
+  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
+}
+
+TEST(ReaderUnderX, AStepThatIsNotANumberInTheSettingsLeavesThePageScrolling) {
+  test::XServer server(1024, 768, false);
+  ASSERT_TRUE(server.started()) << "Xvfb did not start";
+  test::TempDir issue;
+  test_issue::write_issue(issue.path(), test_issue::pages());
+  test::write_file(issue.file("tavro.set"), settings_bytes(std::numeric_limits<float>::quiet_NaN()));
+  Reader reader(issue.path(), {});
+  test::XWindowState w = reader.window(640, 480);
+  ASSERT_TRUE(w.viewable) << reader.output();
+  point_at(w, 620, 300);
+  ASSERT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::kMainFill); }));
+  // Down first, at the smallest step: under a tenth of a row a frame for 8 frames.
+  xdotool("key Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  xdotool("key Next");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  follow_the_scrolled_link(reader, w);
+  xdotool("key Escape");
+  xdotool("key Escape");
+  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
+  std::string settings = test::read_file(issue.file("tavro.set"));
+  ASSERT_EQ(settings.size(), 12u);
+  float step = 0;
+  std::memcpy(&step, settings.data(), 4);
+  EXPECT_EQ(step, 0.1f);
+}
+
+}  // namespace
