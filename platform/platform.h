@@ -157,8 +157,9 @@ void unlock_texture(TextureHandle texture);
 bool update_texture(TextureHandle texture, const Pixel* picture, int pitch);
 // Shows the texture in its window. Waits for the display's refresh where it
 // can, else keeps to 60 presents a second (the headless backend never waits).
-// A texture the window shows already, unchanged, is not drawn again and does
-// not wait: the next peek_message waits for input instead.
+// A texture the window shows already, unchanged, is not drawn again; a short
+// while after the last input or new picture it still keeps the pace, later it
+// does not wait and the next peek_message waits for input instead.
 bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayout layout);
 // Present pacing on (default) or off, for measurements.
 void set_present_pacing(bool on);

@@ -28,6 +28,11 @@ using Clock = std::chrono::steady_clock;
 // Input wakes the wait at once; the bound only lets timed work of the window
 // layer (a note's end, repaints after a switch) run while nothing happens.
 constexpr int kIdleWaitMilliseconds = 100;
+// A picture presented again unchanged keeps the refresh's pace this long
+// after the last input or the last new picture, as a slow scroll (under a
+// pixel a frame) changes the picture only every few frames; after that it
+// waits for input, so a resting pointer costs next to nothing.
+constexpr int kKeepPaceMilliseconds = 500;
 // Between a note and the edges of the picture, in note-font pixels.
 constexpr int kNoteMargin = 4;
 constexpr int kSwitchSettleMilliseconds = 250;
@@ -75,11 +80,12 @@ struct SdlTexture {
   int width = 0;
   int height = 0;
   bool locked = false;
-  // Whether the latest upload repeated the picture before it: a frame drawn
+  // The rows changed since the renderer last drew the texture: a frame drawn
   // again unchanged (the pointer resting on a page keeps every frame drawing)
-  // then costs one copy, not a render and a present.
+  // then costs a compare, not a render and a present, and a small change
+  // (an underline) draws only its rows where the renderer allows it.
   bool written = false;
-  bool repeated = false;
+  ChangedRows pending;
   // Where the renderer's locked pixels need not keep the last upload: a copy
   // of it, to compare with (allocated by the first upload only).
   std::vector<Pixel> shadow;
@@ -100,7 +106,8 @@ struct State {
   bool video_failed = false;
   bool app_active = false;
   bool switching = false;
-  bool presented_since_peek = false;  // a new picture reached a window
+  bool presented_since_peek = false;  // a new picture reached a window, or a paced repeat
+  Clock::time_point last_activity{};  // the last input taken or new picture presented
   Note note;
   uint64_t note_serial = 0;
   bool pacing = true;
@@ -195,6 +202,37 @@ void draw_note_over(SdlRenderer& r, const PictureRect& picture, int picture_heig
   SDL_RenderCopy(r.renderer, r.note_texture, nullptr, &target);
 }
 
+// Picture rows into the output at `rect`. The software renderer draws into the
+// window's surface: rows in whole blocks are written straight into it, which
+// is far cheaper than the renderer's scaling; anything else goes through the renderer.
+bool draw_rows(SdlRenderer& r, SdlTexture& t, PictureLayout layout, const PictureRect& rect, ChangedRows rows) {
+  const int factor = rect.height / t.height;
+  SdlWindow* w = state.windows.get(r.window);
+  SDL_Surface* surface = nullptr;
+  bool whole_blocks = layout == PictureLayout::top_left || layout == PictureLayout::scaled;
+  if (r.keeps_pixels && whole_blocks && w != nullptr && SDL_RenderFlush(r.renderer) == 0) {
+    surface = SDL_GetWindowSurface(w->window);
+  }
+  void* memory = nullptr;
+  int pitch = 0;
+  if (surface != nullptr && surface->format->format == SDL_PIXELFORMAT_RGB888 && rect.x >= 0 && rect.y >= 0 &&
+      rect.x + rect.width <= surface->w && rect.y + rect.height <= surface->h && SDL_LockSurface(surface) == 0) {
+    bool read = SDL_LockTexture(t.texture, nullptr, &memory, &pitch) == 0;
+    if (read) {
+      auto* origin = static_cast<uint8_t*>(surface->pixels) + int64_t(rect.y) * surface->pitch + int64_t(rect.x) * 4;
+      scale_rows(reinterpret_cast<Pixel*>(origin), surface->pitch, static_cast<const Pixel*>(memory), pitch, t.width,
+                 rows, factor);
+      SDL_UnlockTexture(t.texture);
+    }
+    SDL_UnlockSurface(surface);
+    if (read) return true;
+  }
+  SDL_Rect source{0, rows.first, t.width, rows.last - rows.first + 1};
+  SDL_Rect target{rect.x, rect.y + rows.first * factor, rect.width, source.h * factor};
+  if (rows.first == 0 && rows.last == t.height - 1) target = SDL_Rect{rect.x, rect.y, rect.width, rect.height};
+  return SDL_RenderCopy(r.renderer, t.texture, &source, &target) == 0;
+}
+
 bool draw(SdlRenderer& r, SdlTexture& t, PictureLayout layout, int output_width, int output_height) {
   PictureRect rect = place_picture(layout, output_width, output_height, t.width, t.height);
   bool covers = rect.x <= 0 && rect.y <= 0 && rect.x + rect.width >= output_width &&
@@ -205,8 +243,29 @@ bool draw(SdlRenderer& r, SdlTexture& t, PictureLayout layout, int output_width,
     SDL_SetRenderDrawColor(r.renderer, shade, shade, shade, 255);
     SDL_RenderClear(r.renderer);
   }
-  SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
-  if (SDL_RenderCopy(r.renderer, t.texture, nullptr, &target) != 0) return false;
+  if (!draw_rows(r, t, layout, rect, ChangedRows{0, t.height - 1})) return false;
+  draw_note_over(r, rect, t.height);
+  SDL_RenderPresent(r.renderer);
+  t.pending = {};
+  return true;
+}
+
+// The renderer's output still shows the texture as last drawn there, all but `t.pending`.
+bool shows_all_but_pending(const SdlRenderer& r, const SdlWindow* w, TextureHandle texture, PictureLayout layout) {
+  int output_width = 0;
+  int output_height = 0;
+  return w != nullptr && w->drawn && r.last_texture == texture && r.last_layout == layout &&
+         r.drawn_note == note_of(r.window) &&
+         SDL_GetRendererOutputSize(r.renderer, &output_width, &output_height) == 0 &&
+         output_width == r.output_width && output_height == r.output_height;
+}
+
+// Only the changed rows, over a picture the software renderer's output still
+// holds (it has a single buffer); whole blocks, so the rows land exactly where
+// a whole drawing puts them. The note goes over them again.
+bool draw_changed_rows(SdlRenderer& r, SdlTexture& t, PictureLayout layout) {
+  PictureRect rect = place_picture(layout, r.output_width, r.output_height, t.width, t.height);
+  if (!draw_rows(r, t, layout, rect, t.pending)) return false;
   draw_note_over(r, rect, t.height);
   SDL_RenderPresent(r.renderer);
   return true;
@@ -287,6 +346,7 @@ void focus_lost(WindowHandle window) {
 }
 
 void push_pointer_message(WindowHandle window, MessageCode code, WParam wparam, int x, int y) {
+  state.last_activity = Clock::now();
   to_picture(window, x, y);
   queue_push(Message{window, code, wparam, pack_position(x, y)});
 }
@@ -303,6 +363,7 @@ void take_event(const SDL_Event& event) {
       // Repeat count 1; bit 30 set for a key that was already down, bits 30 and 31 for a release.
       LParam flags = down ? LParam(1 | (event.key.repeat ? 1u << 30 : 0)) : LParam(0xC0000001u);
       queue_push(Message{window, down ? kMessageKeyDown : kMessageKeyUp, WParam(key), flags});
+      state.last_activity = Clock::now();
       break;
     }
     case SDL_MOUSEMOTION: {
@@ -675,7 +736,7 @@ bool lock_texture(TextureHandle texture, Pixel*& pixels, int& pitch) {
   if (SDL_LockTexture(t->texture, nullptr, &memory, &pitch) != 0) return false;
   pixels = static_cast<Pixel*>(memory);
   t->locked = true;
-  t->repeated = false;
+  t->pending = {0, t->height - 1};  // whatever is written now
   t->written = true;
   t->shadow.clear();  // no longer what the texture holds
   return true;
@@ -693,24 +754,28 @@ bool update_texture(TextureHandle texture, const Pixel* picture, int pitch) {
   if (t == nullptr || t->locked || picture == nullptr) return false;
   SdlRenderer* r = state.renderers.get(t->renderer);
   if (r == nullptr) return false;
-  bool changed = false;
+  const ChangedRows all{0, t->height - 1};
+  ChangedRows changed;
   if (r->keeps_pixels) {
     void* memory = nullptr;
     int texture_pitch = 0;
     if (SDL_LockTexture(t->texture, nullptr, &memory, &texture_pitch) != 0) return false;
-    changed = copy_rows_noting_change(static_cast<Pixel*>(memory), texture_pitch, picture, pitch, t->width, t->height);
+    changed = copy_changed_rows(static_cast<Pixel*>(memory), texture_pitch, picture, pitch, t->width, t->height);
     SDL_UnlockTexture(t->texture);
   } else {
     const int shadow_pitch = t->width * int(sizeof(Pixel));
     bool fresh = t->shadow.empty();
     if (fresh) t->shadow.resize(size_t(t->width) * size_t(t->height));
-    changed = copy_rows_noting_change(t->shadow.data(), shadow_pitch, picture, pitch, t->width, t->height) || fresh;
-    if (changed && SDL_UpdateTexture(t->texture, nullptr, t->shadow.data(), shadow_pitch) != 0) {
+    changed = copy_changed_rows(t->shadow.data(), shadow_pitch, picture, pitch, t->width, t->height);
+    if (fresh) changed = all;
+    SDL_Rect rows{0, changed.first, t->width, changed.last - changed.first + 1};
+    const Pixel* first_row = t->shadow.data() + size_t(changed.first) * size_t(t->width);
+    if (changed.any() && SDL_UpdateTexture(t->texture, &rows, first_row, shadow_pitch) != 0) {
       t->shadow.clear();
       return false;
     }
   }
-  t->repeated = t->written && !changed;
+  t->pending = join(t->pending, t->written ? changed : all);
   t->written = true;
   return true;
 }
@@ -720,15 +785,19 @@ bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayo
   SdlTexture* t = texture_of(renderer, texture);
   if (r == nullptr || t == nullptr || t->locked) return false;
   SdlWindow* w = state.windows.get(r->window);
-  int output_width = 0;
-  int output_height = 0;
+  bool on_screen = shows_all_but_pending(*r, w, texture, layout);
   // The window shows this very picture already (uncovering repaints it): nothing to draw or wait for.
-  bool shown_already = t->repeated && w != nullptr && w->drawn && r->last_texture == texture &&
-                       r->last_layout == layout && r->drawn_note == note_of(r->window) &&
-                       SDL_GetRendererOutputSize(r->renderer, &output_width, &output_height) == 0 &&
-                       output_width == r->output_width && output_height == r->output_height;
-  if (shown_already) return true;
-  if (!render(*r, *t, layout)) return false;
+  if (on_screen && !t->pending.any()) {
+    if (Clock::now() - state.last_activity < std::chrono::milliseconds(kKeepPaceMilliseconds)) {
+      state.presented_since_peek = true;
+      pace(*r);
+    }
+    return true;
+  }
+  bool rows_only = on_screen && r->keeps_pixels &&
+                   (layout == PictureLayout::top_left || layout == PictureLayout::scaled);
+  if (rows_only ? !draw_changed_rows(*r, *t, layout) : !render(*r, *t, layout)) return false;
+  t->pending = {};
   if (w != nullptr) {
     w->drawn = true;
     w->layout = layout;
@@ -738,6 +807,7 @@ bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayo
   r->last_texture = texture;
   r->last_layout = layout;
   state.presented_since_peek = true;
+  state.last_activity = Clock::now();
   pace(*r);
   return true;
 }

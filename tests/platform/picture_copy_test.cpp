@@ -1,4 +1,4 @@
-// Copying a picture while noting whether it changed what it overwrote.
+// Copying a picture over an older one by the band of rows that changed.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,33 +7,48 @@
 
 namespace {
 
-TEST(CopyRowsNotingChange, CopiesEveryRowAtEitherPitchAndTellsAChangeAnywhere) {
-  // Odd widths take the last pixel of a row on its own; the target's extra words stay untouched.
-  for (int columns : {1, 2, 7, 640}) {
-    const int rows = 5;
-    const int target_words = columns + 3;
-    std::vector<Pixel> source(size_t(columns) * rows);
+TEST(CopyChangedRows, WritesTheBandBetweenTheUnchangedTopAndBottomAndNamesIt) {
+  constexpr int kColumns = 7;
+  constexpr int kRows = 6;
+  constexpr int kTargetWords = kColumns + 3;  // the target's extra words are never touched
+  struct Case {
+    std::vector<int> changed_rows;  // rows of the source made to differ
+    int first, last;
+  };
+  const Case cases[] = {
+      {{}, 0, -1}, {{0}, 0, 0}, {{5}, 5, 5}, {{2}, 2, 2}, {{1, 4}, 1, 4}, {{0, 5}, 0, 5}, {{0, 1, 2, 3, 4, 5}, 0, 5},
+  };
+  for (const Case& c : cases) {
+    std::vector<Pixel> source(size_t(kColumns) * kRows);
     for (size_t i = 0; i < source.size(); ++i) source[i] = Pixel(i * 2654435761u);
-    std::vector<Pixel> target(size_t(target_words) * rows, 0xDEADBEEF);
-    auto copy = [&] {
-      return copy_rows_noting_change(target.data(), target_words * 4, source.data(), columns * 4, columns, rows);
-    };
-    EXPECT_TRUE(copy()) << columns;
-    EXPECT_FALSE(copy()) << columns << ": the same picture again";
-    for (int y = 0; y < rows; ++y) {
-      for (int x = 0; x < target_words; ++x) {
-        Pixel expected = x < columns ? source[size_t(y) * columns + x] : 0xDEADBEEF;
-        ASSERT_EQ(target[size_t(y) * target_words + x], expected) << columns << " at " << x << "," << y;
+    std::vector<Pixel> target(size_t(kTargetWords) * kRows, 0xDEADBEEF);
+    for (int y = 0; y < kRows; ++y) {
+      for (int x = 0; x < kColumns; ++x) target[size_t(y) * kTargetWords + x] = source[size_t(y) * kColumns + x];
+    }
+    // The last pixel of each changed row, so that the whole row is compared.
+    for (int y : c.changed_rows) source[size_t(y) * kColumns + kColumns - 1] ^= 1u << 31;
+    ChangedRows band =
+        copy_changed_rows(target.data(), kTargetWords * 4, source.data(), kColumns * 4, kColumns, kRows);
+    EXPECT_EQ(band.first, c.first) << c.changed_rows.size();
+    EXPECT_EQ(band.last, c.last) << c.changed_rows.size();
+    EXPECT_EQ(band.any(), !c.changed_rows.empty());
+    for (int y = 0; y < kRows; ++y) {
+      for (int x = 0; x < kTargetWords; ++x) {
+        Pixel expected = x < kColumns ? source[size_t(y) * kColumns + x] : 0xDEADBEEF;
+        ASSERT_EQ(target[size_t(y) * kTargetWords + x], expected) << x << "," << y;
       }
     }
-    // One bit of the last pixel of the last row, and of the first.
-    source.back() ^= 1u << 31;
-    EXPECT_TRUE(copy()) << columns;
-    EXPECT_EQ(target[size_t(rows - 1) * target_words + columns - 1], source.back());
-    source.front() ^= 1;
-    EXPECT_TRUE(copy()) << columns;
-    EXPECT_FALSE(copy()) << columns;
   }
+}
+
+TEST(CopyChangedRows, JoinedBandsHoldBoth) {
+  EXPECT_FALSE(join(ChangedRows{}, ChangedRows{}).any());
+  ChangedRows a = join(ChangedRows{3, 4}, ChangedRows{});
+  EXPECT_EQ(a.first, 3);
+  EXPECT_EQ(a.last, 4);
+  ChangedRows b = join(ChangedRows{3, 4}, ChangedRows{0, 1});
+  EXPECT_EQ(b.first, 0);
+  EXPECT_EQ(b.last, 4);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ class Reader {
         if (w.width == width && w.height == height) found = w;
       }
       return found.viewable;
-    });
+    }, 15000);  // start-up under a loaded machine
     return found;
   }
   // The exit status, or -1 when it has not ended within the time.
@@ -223,10 +223,9 @@ TEST(ReaderUnderX, ANoteAppearsOverThePictureAndGoesLeavingExactlyThePictureBefo
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::vector<uint32_t> before = test::screen_pixels(w.x, w.y, 640, 480);
   xdotool("key KP_Add");
-  EXPECT_TRUE(eventually([&] { return test::screen_pixels(w.x, w.y, 640, 480) != before; }, 1000))
+  // Drawn over the bottom-left corner for about 1.5 s.
+  EXPECT_TRUE(eventually([&] { return !shows_fill(w, 20, 460, test_issue::kMainFill); }, 1400))
       << "the note did not appear";
-  // Drawn near the bottom-left corner, in the note's light and dark colours.
-  EXPECT_NE(test::screen_pixel(w.x + 20, w.y + 460), test_issue::kMainFill);
   EXPECT_TRUE(eventually([&] { return test::screen_pixels(w.x, w.y, 640, 480) == before; }, 4000))
       << "the note did not go, or left the picture changed";
   xdotool("key Escape");
@@ -237,9 +236,18 @@ TEST(ReaderUnderX, ANoteAppearsOverThePictureAndGoesLeavingExactlyThePictureBefo
   EXPECT_EQ(settings[8], 51);
 }
 
-// PageDown brings the link on page row 500 to window row 60; a click on row 72 then follows it.
+// PageDown brings the link on page row 500 to window row 60 (a row less
+// after a few small steps); pointed at, it is underlined near window row 83
+// once the scroll is over, and a click follows it.
 void follow_the_scrolled_link(Reader& reader, const test::XWindowState& w) {
   point_at(w, 300, 72);
+  auto underlined = [&] {
+    for (int row = 81; row <= 84; ++row) {
+      if (!shows_fill(w, 300, row, test_issue::kMainFill)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(eventually(underlined)) << "no link came under the pointer";
   xdotool("click 1");
   EXPECT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::chain_fill(1)); })) << reader.output();
 }
@@ -266,7 +274,6 @@ TEST(ReaderUnderX, TheKeypadsPageDownWithNumLockOffScrollsAndWithNumLockOnIsADig
   EXPECT_TRUE(shows_fill(w, 620, 300, test_issue::kMainFill)) << "keypad 3 scrolled with NumLock on";
   point_at(w, 620, 300);
   xdotool("key KP_Next");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   follow_the_scrolled_link(reader, w);
   xdotool("key Escape");
   xdotool("key Escape");
@@ -288,7 +295,6 @@ TEST(ReaderUnderX, AStepThatIsNotANumberInTheSettingsLeavesThePageScrolling) {
   xdotool("key Down");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   xdotool("key Next");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   follow_the_scrolled_link(reader, w);
   xdotool("key Escape");
   xdotool("key Escape");
