@@ -133,6 +133,16 @@ bool ensure_video() {
     state.video_failed = true;
     return false;
   }
+  // Where no display answers, SDL settles on a driver that shows nothing; a
+  // reader nobody can see is a window that could not be opened, unless asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  bool invisible = driver != nullptr && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0);
+  if (invisible && (asked == nullptr || strcasecmp(asked, driver) != 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    state.video_failed = true;
+    return false;
+  }
   SDL_StopTextInput();  // keys only: no character events
   state.video_ready = true;
   return true;

@@ -108,7 +108,11 @@ XServer::XServer(int width, int height, bool window_manager) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return;
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  server_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+  // -noreset: the server would otherwise start over whenever its last client
+  // leaves (each question below is a client of its own) and refuse the
+  // connections made meanwhile.
+  server_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                   "-noreset"},
                   pipe_fds[1]);
   close(pipe_fds[1]);
   std::string number = read_display_number(pipe_fds[0]);
