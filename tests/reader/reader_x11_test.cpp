@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,36 +116,60 @@ void point_at(const test::XWindowState& w, int x, int y) {
   xdotool("mousemove " + std::to_string(w.x + x) + " " + std::to_string(w.y + y));
 }
 
-TEST(ReaderUnderX, OpensTheIssueFolderGivenFromAnotherFolderAndKeepsItsFilesThere) {
-  test::XServer server(1024, 768, false);
-  ASSERT_TRUE(server.started()) << "Xvfb did not start";
+// An X server without a window manager, the test issue in a folder of its
+// own and the reader on it, started in `folder` (the issue's unless told).
+struct Session {
+  struct Setup {
+    int screen_width = 1024;
+    int screen_height = 768;
+    std::vector<std::string> arguments;
+    std::string settings;      // "tavro.set" when not empty
+    bool run_elsewhere = false;  // started in another folder, the issue named on the command line
+  };
+  explicit Session(const Setup& setup) : server(setup.screen_width, setup.screen_height, false) {
+    test_issue::write_issue(issue.path(), test_issue::pages());
+    if (!setup.settings.empty()) test::write_file(issue.file("tavro.set"), setup.settings);
+    std::vector<std::string> arguments = setup.arguments;
+    if (setup.run_elsewhere) arguments.push_back(issue.path());
+    reader = std::make_unique<Reader>(setup.run_elsewhere ? elsewhere.path() : issue.path(), arguments);
+  }
+  // Waits for the window of that size showing the main page, and points into it.
+  bool shows_main_page(int width = 640, int height = 480) {
+    window = reader->window(width, height);
+    if (!window.viewable) return false;
+    int scale = width / 640;
+    point_at(window, scale * 620, scale * 300);
+    return eventually([&] { return shows_fill(window, scale * 620, scale * 300, test_issue::kMainFill); });
+  }
+  test::XServer server;
   test::TempDir issue;
   test::TempDir elsewhere;
-  test_issue::write_issue(issue.path(), test_issue::pages());
-  Reader reader(elsewhere.path(), {issue.path()});
-  test::XWindowState w = reader.window(640, 480);
-  ASSERT_TRUE(w.viewable) << reader.output();
-  EXPECT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::kMainFill); })) << reader.output();
-  point_at(w, 620, 300);
+  std::unique_ptr<Reader> reader;
+  test::XWindowState window;
+};
+
+TEST(ReaderUnderX, OpensTheIssueFolderGivenFromAnotherFolderAndKeepsItsFilesThere) {
+  Session::Setup setup;
+  setup.run_elsewhere = true;
+  Session s(setup);
+  ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
   xdotool("key ctrl+s");
-  EXPECT_TRUE(eventually([&] { return file_exists(issue.file("main.tvr.jpg")); })) << reader.output();
+  EXPECT_TRUE(eventually([&] { return file_exists(s.issue.file("main.tvr.jpg")); })) << s.reader->output();
   xdotool("key Escape");
-  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
-  EXPECT_EQ(test::read_file(issue.file("tavro.set")).size(), 12u);
-  EXPECT_FALSE(file_exists(elsewhere.file("tavro.set")));
-  EXPECT_FALSE(file_exists(elsewhere.file("main.tvr.jpg")));
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
+  EXPECT_EQ(test::read_file(s.issue.file("tavro.set")).size(), 12u);
+  EXPECT_FALSE(file_exists(s.elsewhere.file("tavro.set")));
+  EXPECT_FALSE(file_exists(s.elsewhere.file("main.tvr.jpg")));
 }
 
 TEST(ReaderUnderX, AtScaleTwoEachPixelIsATwoByTwoBlockAndThePointerIsMappedBackToThePicture) {
-  test::XServer server(1600, 1200, false);
-  ASSERT_TRUE(server.started()) << "Xvfb did not start";
-  test::TempDir issue;
-  test_issue::write_issue(issue.path(), test_issue::pages());
-  Reader reader(issue.path(), {"--scale", "2"});
-  test::XWindowState w = reader.window(1280, 960);
-  ASSERT_TRUE(w.viewable) << reader.output();
-  point_at(w, 1270, 950);
-  ASSERT_TRUE(eventually([&] { return shows_fill(w, 2 * 620, 2 * 300, test_issue::kMainFill); }));
+  Session::Setup setup;
+  setup.screen_width = 1600;
+  setup.screen_height = 1200;
+  setup.arguments = {"--scale", "2"};
+  Session s(setup);
+  ASSERT_TRUE(s.shows_main_page(1280, 960)) << s.reader->output();
+  const test::XWindowState& w = s.window;
   // The first lines, text included: every 2 x 2 block holds one colour.
   std::vector<uint32_t> top = test::screen_pixels(w.x, w.y, 400, 120);
   ASSERT_EQ(top.size(), 400u * 120u);
@@ -171,55 +196,46 @@ TEST(ReaderUnderX, AtScaleTwoEachPixelIsATwoByTwoBlockAndThePointerIsMappedBackT
   point_at(w, 2 * 599 + 1, 2 * 12 + 1);
   xdotool("click 1");
   EXPECT_TRUE(eventually([&] { return shows_fill(w, 2 * 620, 2 * 300, test_issue::chain_fill(1)); }))
-      << reader.output();
+      << s.reader->output();
   xdotool("key Escape");
   EXPECT_TRUE(eventually([&] { return shows_fill(w, 2 * 620, 2 * 300, test_issue::kMainFill); }));
   xdotool("key Escape");
-  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
 }
 
 TEST(ReaderUnderX, FullScreenWithoutAWindowManagerShowsTheWholePictureWithItsAspectKept) {
   // 1280 x 800 is wider than 4:3: the picture is 1066 x 800 with black bars at the sides.
-  test::XServer server(1280, 800, false);
-  ASSERT_TRUE(server.started()) << "Xvfb did not start";
-  test::TempDir issue;
-  test_issue::write_issue(issue.path(), test_issue::pages());
-  Reader reader(issue.path(), {});
-  test::XWindowState w = reader.window(640, 480);
-  ASSERT_TRUE(w.viewable) << reader.output();
-  point_at(w, 620, 300);
-  ASSERT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::kMainFill); }));
+  Session::Setup setup;
+  setup.screen_width = 1280;
+  setup.screen_height = 800;
+  Session s(setup);
+  ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
   xdotool("key F8");
-  test::XWindowState full = reader.window(1280, 800);
-  ASSERT_TRUE(full.viewable) << reader.output();
+  test::XWindowState full = s.reader->window(1280, 800);
+  ASSERT_TRUE(full.viewable) << s.reader->output();
   EXPECT_EQ(full.x, 0);
   EXPECT_EQ(full.y, 0);
   const uint32_t fill = test_issue::kMainFill;
   // The picture's far corner is on screen, not only its first 640 x 480 screen pixels.
-  EXPECT_TRUE(eventually([&] { return test::screen_pixel(107 + 1066 - 3, 797) == fill; })) << reader.output();
+  EXPECT_TRUE(eventually([&] { return test::screen_pixel(107 + 1066 - 3, 797) == fill; })) << s.reader->output();
   EXPECT_EQ(test::screen_pixel(1000, 600), fill);
   EXPECT_EQ(test::screen_pixel(50, 400), 0u);
   EXPECT_EQ(test::screen_pixel(1279, 5), 0u);
   xdotool("mousemove 640 400");
   xdotool("key F8");
-  test::XWindowState back = reader.window(640, 480);
+  test::XWindowState back = s.reader->window(640, 480);
   ASSERT_TRUE(back.viewable);
   point_at(back, 620, 300);
   EXPECT_TRUE(eventually([&] { return shows_fill(back, 620, 300, fill); }));
   xdotool("key Escape");
-  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
 }
 
 TEST(ReaderUnderX, ANoteAppearsOverThePictureAndGoesLeavingExactlyThePictureBefore) {
-  test::XServer server(1024, 768, false);
-  ASSERT_TRUE(server.started()) << "Xvfb did not start";
-  test::TempDir issue;
-  test_issue::write_issue(issue.path(), test_issue::pages());
-  Reader reader(issue.path(), {});
-  test::XWindowState w = reader.window(640, 480);
-  ASSERT_TRUE(w.viewable) << reader.output();
+  Session s(Session::Setup{});
+  ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
+  const test::XWindowState& w = s.window;
   point_at(w, 630, 470);
-  ASSERT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::kMainFill); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::vector<uint32_t> before = test::screen_pixels(w.x, w.y, 640, 480);
   xdotool("key KP_Add");
@@ -229,17 +245,18 @@ TEST(ReaderUnderX, ANoteAppearsOverThePictureAndGoesLeavingExactlyThePictureBefo
   EXPECT_TRUE(eventually([&] { return test::screen_pixels(w.x, w.y, 640, 480) == before; }, 4000))
       << "the note did not go, or left the picture changed";
   xdotool("key Escape");
-  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
   // The volume went up one: the key was the keypad's plus.
-  std::string settings = test::read_file(issue.file("tavro.set"));
+  std::string settings = test::read_file(s.issue.file("tavro.set"));
   ASSERT_EQ(settings.size(), 12u);
   EXPECT_EQ(settings[8], 51);
 }
 
 // PageDown brings the link on page row 500 to window row 60 (a row less
 // after a few small steps); pointed at, it is underlined near window row 83
-// once the scroll is over, and a click follows it.
-void follow_the_scrolled_link(Reader& reader, const test::XWindowState& w) {
+// once the scroll is over, and a click follows it. Then back and out.
+void follow_the_scrolled_link_and_quit(Session& s) {
+  const test::XWindowState& w = s.window;
   point_at(w, 300, 72);
   auto underlined = [&] {
     for (int row = 81; row <= 84; ++row) {
@@ -249,19 +266,16 @@ void follow_the_scrolled_link(Reader& reader, const test::XWindowState& w) {
   };
   EXPECT_TRUE(eventually(underlined)) << "no link came under the pointer";
   xdotool("click 1");
-  EXPECT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::chain_fill(1)); })) << reader.output();
+  EXPECT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::chain_fill(1)); })) << s.reader->output();
+  xdotool("key Escape");
+  xdotool("key Escape");
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
 }
 
 TEST(ReaderUnderX, TheKeypadsPageDownWithNumLockOffScrollsAndWithNumLockOnIsADigit) {
-  test::XServer server(1024, 768, false);
-  ASSERT_TRUE(server.started()) << "Xvfb did not start";
-  test::TempDir issue;
-  test_issue::write_issue(issue.path(), test_issue::pages());
-  Reader reader(issue.path(), {});
-  test::XWindowState w = reader.window(640, 480);
-  ASSERT_TRUE(w.viewable) << reader.output();
-  point_at(w, 620, 300);
-  ASSERT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::kMainFill); }));
+  Session s(Session::Setup{});
+  ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
+  const test::XWindowState& w = s.window;
   // NumLock on: the key is keypad 3, which has no command; the page stays put. Sent as
   // its keycode (89, the keypad's 3 and Next), as xdotool toggles NumLock for a keypad keysym.
   xdotool("key Num_Lock");
@@ -274,32 +288,20 @@ TEST(ReaderUnderX, TheKeypadsPageDownWithNumLockOffScrollsAndWithNumLockOnIsADig
   EXPECT_TRUE(shows_fill(w, 620, 300, test_issue::kMainFill)) << "keypad 3 scrolled with NumLock on";
   point_at(w, 620, 300);
   xdotool("key KP_Next");
-  follow_the_scrolled_link(reader, w);
-  xdotool("key Escape");
-  xdotool("key Escape");
-  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
+  follow_the_scrolled_link_and_quit(s);
 }
 
 TEST(ReaderUnderX, AStepThatIsNotANumberInTheSettingsLeavesThePageScrolling) {
-  test::XServer server(1024, 768, false);
-  ASSERT_TRUE(server.started()) << "Xvfb did not start";
-  test::TempDir issue;
-  test_issue::write_issue(issue.path(), test_issue::pages());
-  test::write_file(issue.file("tavro.set"), settings_bytes(std::numeric_limits<float>::quiet_NaN()));
-  Reader reader(issue.path(), {});
-  test::XWindowState w = reader.window(640, 480);
-  ASSERT_TRUE(w.viewable) << reader.output();
-  point_at(w, 620, 300);
-  ASSERT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::kMainFill); }));
+  Session::Setup setup;
+  setup.settings = settings_bytes(std::numeric_limits<float>::quiet_NaN());
+  Session s(setup);
+  ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
   // Down first, at the smallest step: under a tenth of a row a frame for 8 frames.
   xdotool("key Down");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   xdotool("key Next");
-  follow_the_scrolled_link(reader, w);
-  xdotool("key Escape");
-  xdotool("key Escape");
-  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
-  std::string settings = test::read_file(issue.file("tavro.set"));
+  follow_the_scrolled_link_and_quit(s);
+  std::string settings = test::read_file(s.issue.file("tavro.set"));
   ASSERT_EQ(settings.size(), 12u);
   float step = 0;
   std::memcpy(&step, settings.data(), 4);
