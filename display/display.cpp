@@ -200,4 +200,6 @@ void Display::toggle_display_mode() {
   }
 }
 
-void Display::show_note(const char* text) { ::show_note(mode == 0 ? framed_window : fullscreen_window, text); }
+void Display::show_note(const char* text, int milliseconds) {
+  ::show_note(mode == 0 ? framed_window : fullscreen_window, text, milliseconds);
+}

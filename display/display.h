@@ -84,9 +84,9 @@ struct Display {
   void hide_fullscreen_window();
   // Switches modes; the window messages of the switch have been handled on return.
   void toggle_display_mode();
-  // A note over the picture on screen for a moment, in the window of the
-  // current mode; the presented pictures themselves are untouched.
-  void show_note(const char* text);
+  // A note over the picture on screen for a moment (or `milliseconds`), in
+  // the window of the current mode; the presented pictures are untouched.
+  void show_note(const char* text, int milliseconds = kNoteMilliseconds);
 };
 
 // The largest scale whose framed window fits in 90% of a screen of that size,
