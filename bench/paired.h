@@ -38,12 +38,12 @@ class MemsetReference {
   int value_ = 0;
 };
 
-// Copying one ScreenBuffer with memcpy.
+// Copying one ScreenBuffer (or a picture of `bytes` bytes) with memcpy.
 class ScreenCopyReference {
  public:
-  ScreenCopyReference() : from_(kScreenBytes, 3), to_(kScreenBytes, 0) {}
+  explicit ScreenCopyReference(size_t bytes = kScreenBytes) : from_(bytes, 3), to_(bytes, 0) {}
   void operator()() {
-    std::memcpy(to_.data(), from_.data(), kScreenBytes);
+    std::memcpy(to_.data(), from_.data(), from_.size());
     benchmark::DoNotOptimize(to_.data());
     benchmark::ClobberMemory();
   }

@@ -3,8 +3,9 @@
 //   - the reader's start-up to its first presented frame on the sample issue,
 //     in a fresh child process each time, SDL's start included;
 //   - presenting one ScreenBuffer through the Display after that start-up,
-//     changed since the last present and unchanged, pacing off, so that what
-//     is timed is the upload and the present, not the wait for a refresh.
+//     changed in one pixel, changed in every row and unchanged, at scale 1
+//     and 2, pacing off, so that what is timed is the upload and the present,
+//     not the wait for a refresh.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -58,28 +59,75 @@ bool bring_up_reader() {
   return up;
 }
 
-// `changing`: one pixel differs from the previous present, so every present
-// uploads and renders; else the same picture again, which the window already shows.
-void present_windowed(benchmark::State& state, bool changing) {
-  if (!bring_up_reader()) {
-    state.SkipWithError("cannot enter the sample issue's folder");
-    return;
+enum class Change {
+  none,      // the same picture again, which the window already shows
+  one_pixel,  // one pixel in the middle row differs from the previous present
+  every_row,  // two pictures in turn that differ in every row, as a scroll makes them
+};
+
+// Each present beside a memcpy of the picture as the window shows it.
+void present_on(benchmark::State& state, Display& target, Change change) {
+  std::vector<Pixel> pictures[2] = {std::vector<Pixel>(size_t(640) * 480), std::vector<Pixel>(size_t(640) * 480)};
+  for (size_t i = 0; i < pictures[0].size(); ++i) {
+    pictures[0][i] = Pixel(i * 2654435761u) & 0x00FFFFFF;
+    pictures[1][i] = pictures[0][i] ^ 0x00010101;
   }
-  std::vector<Pixel> picture(size_t(640) * 480);
-  for (size_t i = 0; i < picture.size(); ++i) picture[i] = Pixel(i * 2654435761u) & 0x00FFFFFF;
-  bench::ScreenCopyReference reference;
+  bench::ScreenCopyReference reference(bench::kScreenBytes * size_t(target.scale) * size_t(target.scale));
+  int turn = 0;
   bench::run_paired(
       state,
       [&] {
-        if (changing) picture[picture.size() / 2] ^= 1;
-        display.present(picture.data());
+        if (change == Change::one_pixel) pictures[0][pictures[0].size() / 2] ^= 1;
+        if (change == Change::every_row) turn ^= 1;
+        target.present(pictures[turn].data());
       },
       [] {}, reference);
 }
 
-void BM_PresentWindowed(benchmark::State& state) { present_windowed(state, true); }
-void BM_PresentWindowedUnchanged(benchmark::State& state) { present_windowed(state, false); }
+void present_windowed(benchmark::State& state, Change change) {
+  if (!bring_up_reader()) {
+    state.SkipWithError("cannot enter the sample issue's folder");
+    return;
+  }
+  present_on(state, display, change);
+}
+
+void BM_PresentWindowed(benchmark::State& state) { present_windowed(state, Change::one_pixel); }
+void BM_PresentWindowedEveryRow(benchmark::State& state) { present_windowed(state, Change::every_row); }
+void BM_PresentWindowedUnchanged(benchmark::State& state) { present_windowed(state, Change::none); }
 BENCHMARK(BM_PresentWindowed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentWindowedEveryRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PresentWindowedUnchanged)->Unit(benchmark::kMicrosecond);
+
+// A framed window of its own at scale 2 (the reader's windows stay as they
+// are); the reference copies the picture as that window shows it, four times
+// the ScreenBuffer.
+Display& scaled_display() {
+  static Display scaled = [] {
+    Display d;
+    d.register_window_class(&bench_instance, "tavro-bench-scaled", default_window_procedure);
+    d.set_window_style(kFullscreenWindowStyle);
+    d.create_fullscreen_window(640, 480, 32);
+    d.set_window_style(kFramedWindowStyle);
+    d.set_picture_scale(2);
+    d.create_framed_window(640, 480);
+    d.begin_windowed();
+    return d;
+  }();
+  return scaled;
+}
+
+void present_scaled(benchmark::State& state, Change change) {
+  if (!bring_up_reader()) {
+    state.SkipWithError("cannot enter the sample issue's folder");
+    return;
+  }
+  present_on(state, scaled_display(), change);
+}
+
+void BM_PresentWindowedScale2(benchmark::State& state) { present_scaled(state, Change::one_pixel); }
+void BM_PresentWindowedScale2EveryRow(benchmark::State& state) { present_scaled(state, Change::every_row); }
+BENCHMARK(BM_PresentWindowedScale2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentWindowedScale2EveryRow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

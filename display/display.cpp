@@ -21,6 +21,25 @@ constexpr int kPictureRows = 480;
 
 void present_on_display(const Pixel* picture) { display.present(picture); }
 
+int32_t fitting_scale(int screen_width, int screen_height) {
+  int32_t factor = kMaxPictureScale;
+  // In 64 bits and whole numbers: factor x picture <= 0.9 x screen.
+  auto fits = [](int32_t f, int picture, int screen) { return int64_t(f) * picture * 10 <= int64_t(screen) * 9; };
+  while (factor > 1 && !(fits(factor, kPictureColumns, screen_width) && fits(factor, kPictureRows, screen_height))) {
+    --factor;
+  }
+  return factor;
+}
+
+int32_t fitting_scale() {
+  int screen_width = 0;
+  int screen_height = 0;
+  get_screen_size(screen_width, screen_height);
+  return fitting_scale(screen_width, screen_height);
+}
+
+void Display::set_picture_scale(int32_t factor) { scale = std::clamp<int32_t>(factor, 1, kMaxPictureScale); }
+
 void Display::register_window_class(InstanceHandle module_instance, const char* name, WindowProcedure procedure) {
   std::strncpy(class_name, name, sizeof class_name - 1);
   class_name[sizeof class_name - 1] = '\0';
@@ -50,26 +69,29 @@ void Display::create_framed_window(int32_t picture_width, int32_t picture_height
   width = picture_width;
   height = picture_height;
   framed_window = 0;
+  const int client_width = width * scale;
+  const int client_height = height * scale;
   // The frame's size is measured on a window of the same style. That window is
   // kept hidden, not destroyed: destroying it would send the destroy message,
   // which the reader answers by quitting.
   int extra_width = 0;
   int extra_height = 0;
-  WindowHandle measuring = create_window(class_name, class_name, window_style, 0, 0, width, height, instance);
-  int client_width = 0;
-  int client_height = 0;
-  if (measuring != 0 && get_client_size(measuring, client_width, client_height)) {
-    extra_width = width - client_width;
-    extra_height = height - client_height;
+  WindowHandle measuring =
+      create_window(class_name, class_name, window_style, 0, 0, client_width, client_height, instance);
+  int measured_width = 0;
+  int measured_height = 0;
+  if (measuring != 0 && get_client_size(measuring, measured_width, measured_height)) {
+    extra_width = client_width - measured_width;
+    extra_height = client_height - measured_height;
   }
   int screen_width = 0;
   int screen_height = 0;
   get_screen_size(screen_width, screen_height);
-  // Centred by the picture's size, not the outer size; negative on a small screen.
-  int x = (screen_width - width) / 2;
-  int y = (screen_height - height) / 2;
-  framed_window = create_window(class_name, class_name, window_style, x, y, width + extra_width,
-                                height + extra_height, instance);
+  // Centred by the client's size, not the outer size; negative on a small screen.
+  int x = (screen_width - client_width) / 2;
+  int y = (screen_height - client_height) / 2;
+  framed_window = create_window(class_name, class_name, window_style, x, y, client_width + extra_width,
+                                client_height + extra_height, instance);
   if (framed_window == 0) display_failure("cannot open a window");
   framed_renderer = create_renderer(framed_window);
   if (framed_renderer != 0) framed_texture = create_picture_texture(framed_renderer, width, height);
@@ -106,8 +128,8 @@ void Display::present_gdi(const Pixel* picture) {
   int32_t rows = -bitmap_description.height;
   if (columns <= 0 || rows <= 0 || bitmap_description.bit_count != 32) return;
   int pitch = columns * 4;
-  if (update_texture(framed_texture, picture, pitch) &&
-      present_texture(framed_renderer, framed_texture, PictureLayout::top_left)) {
+  PictureLayout layout = scale > 1 ? PictureLayout::scaled : PictureLayout::top_left;
+  if (update_texture(framed_texture, picture, pitch) && present_texture(framed_renderer, framed_texture, layout)) {
     return;
   }
   if (update_texture(framed_texture, picture, pitch) &&
@@ -176,4 +198,8 @@ void Display::toggle_display_mode() {
     show_framed_window();
     end_display_switch(framed_window);
   }
+}
+
+void Display::show_note(const char* text, int milliseconds) {
+  ::show_note(mode == 0 ? framed_window : fullscreen_window, text, milliseconds);
 }

@@ -1,6 +1,6 @@
 // The Display: the reader's two windows and how the ScreenBuffer reaches the
-// screen. Windowed (mode 0): a framed window whose client area is the picture,
-// unscaled at its top-left. Full screen (mode 1): a borderless window in the
+// screen. Windowed (mode 0): a framed window whose client area is the picture
+// at its scale (set_picture_scale), at its top-left. Full screen (mode 1): a borderless window in the
 // desktop's full-screen mode, the picture scaled to the screen with its aspect
 // kept. Start-up calls, in this order: register_window_class, set_window_style
 // (kStylePopup), create_fullscreen_window, hide_fullscreen_window,
@@ -16,6 +16,10 @@ inline constexpr uint32_t kDefaultWindowStyle = kStyleCaption | kStyleSystemMenu
 // Resizable and minimizable, never maximized.
 inline constexpr uint32_t kFramedWindowStyle = kDefaultWindowStyle | kStyleMinimizeBox;
 inline constexpr uint32_t kFullscreenWindowStyle = kStylePopup;
+
+// The windowed picture is shown 1 to kMaxPictureScale times as large, each
+// pixel a block of that many screen pixels a side.
+inline constexpr int32_t kMaxPictureScale = 4;
 
 // The windowed picture's layout (a 40-byte header and three colour masks),
 // filled by begin_windowed; present_gdi takes the picture's size from it.
@@ -55,6 +59,12 @@ struct Display {
   // The framed window's renderer and picture texture, made with the window.
   RendererHandle framed_renderer = 0;
   TextureHandle framed_texture = 0;
+  // How many times as large the framed window shows the picture; its client
+  // area is that many times the picture's size.
+  int32_t scale = 1;
+
+  // Before create_framed_window; held to 1 to kMaxPictureScale.
+  void set_picture_scale(int32_t factor);
 
   // Both windows get `procedure`, the reader's window procedure.
   void register_window_class(InstanceHandle module_instance, const char* name, WindowProcedure procedure);
@@ -74,7 +84,15 @@ struct Display {
   void hide_fullscreen_window();
   // Switches modes; the window messages of the switch have been handled on return.
   void toggle_display_mode();
+  // A note over the picture on screen for a moment (or `milliseconds`), in
+  // the window of the current mode; the presented pictures are untouched.
+  void show_note(const char* text, int milliseconds = kNoteMilliseconds);
 };
+
+// The largest scale whose framed window fits in 90% of a screen of that size,
+// 1 to kMaxPictureScale; the second form asks the window layer for the screen.
+int32_t fitting_scale(int screen_width, int screen_height);
+int32_t fitting_scale();
 
 // The program-wide Display.
 extern Display display;

@@ -30,6 +30,8 @@ struct HeadlessWindow {
 
 struct HeadlessRenderer {
   WindowHandle window = 0;
+  TextureHandle last_texture = 0;  // drawn again under and after a note
+  PictureLayout last_layout = PictureLayout::top_left;
 };
 
 struct HeadlessTexture {
@@ -64,6 +66,9 @@ struct State {
   int64_t dry_peeks = 0;
   int64_t dry_peek_limit = 100000;
   std::vector<headless::PresentRecord> presents;
+  std::vector<headless::NoteRecord> notes;
+  WindowHandle note_window = 0;  // the note on screen, if any
+  std::string note_text;
   std::array<std::vector<Pixel>, headless::kKeptFrames> kept;
   std::vector<WindowHandle> shown;
   int windows_created = 0;
@@ -313,6 +318,35 @@ bool update_texture(TextureHandle texture, const Pixel* picture, int pitch) {
   return true;
 }
 
+namespace {
+
+void record_present(HeadlessRenderer& r, HeadlessTexture& t, PictureLayout layout) {
+  State& s = state();
+  int index = int(s.presents.size());
+  std::vector<Pixel>& kept = s.kept[size_t(index % headless::kKeptFrames)];
+  kept.resize(size_t(t.width) * size_t(t.height));
+  for (int row = 0; row < t.height; ++row) {
+    std::memcpy(&kept[size_t(row) * size_t(t.width)], &t.storage[size_t(row) * size_t(t.pitch_words)],
+                size_t(t.width) * 4);
+  }
+  std::string note = s.note_window == r.window ? s.note_text : std::string();
+  s.presents.push_back(
+      {r.window, layout, t.width, t.height, headless::hash_pixels(kept.data(), int64_t(kept.size())), note});
+}
+
+// The window's picture drawn again, as the window system would show it.
+void repaint(WindowHandle window) {
+  State& s = state();
+  HeadlessWindow* w = s.windows.get(window);
+  if (w == nullptr) return;
+  HeadlessRenderer* r = s.renderers.get(w->renderer);
+  if (r == nullptr) return;
+  HeadlessTexture* t = texture_of(w->renderer, r->last_texture);
+  if (t != nullptr && !t->locked) record_present(*r, *t, r->last_layout);
+}
+
+}  // namespace
+
 bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayout layout) {
   State& s = state();
   HeadlessRenderer* r = s.renderers.get(renderer);
@@ -321,15 +355,19 @@ bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayo
       should_fail(headless::Step::present)) {
     return false;
   }
-  int index = int(s.presents.size());
-  std::vector<Pixel>& kept = s.kept[size_t(index % headless::kKeptFrames)];
-  kept.resize(size_t(t->width) * size_t(t->height));
-  for (int row = 0; row < t->height; ++row) {
-    std::memcpy(&kept[size_t(row) * size_t(t->width)], &t->storage[size_t(row) * size_t(t->pitch_words)],
-                size_t(t->width) * 4);
-  }
-  s.presents.push_back({r->window, layout, t->width, t->height, headless::hash_pixels(kept.data(), int64_t(kept.size()))});
+  r->last_texture = texture;
+  r->last_layout = layout;
+  record_present(*r, *t, layout);
   return true;
+}
+
+void show_note(WindowHandle window, const char* text, int milliseconds) {
+  State& s = state();
+  if (s.windows.get(window) == nullptr || text == nullptr) return;
+  s.note_window = window;
+  s.note_text = text;
+  s.notes.push_back({window, text, milliseconds});
+  repaint(window);
 }
 
 void set_present_pacing(bool) {}
@@ -352,6 +390,9 @@ void reset() {
   s.dry_peeks = 0;
   s.dry_peek_limit = 100000;
   s.presents.clear();
+  s.notes.clear();
+  s.note_window = 0;
+  s.note_text.clear();
   s.shown.clear();
   s.windows_created = 0;
   s.activation_on_show = false;
@@ -428,6 +469,21 @@ uint64_t hash_pixels(const Pixel* pixels, int64_t count) {
 }
 
 void clear_presents() { state().presents.clear(); }
+
+const std::vector<NoteRecord>& notes() { return state().notes; }
+
+std::string note_on_screen(WindowHandle window) {
+  return state().note_window == window ? state().note_text : std::string();
+}
+
+void end_note() {
+  State& s = state();
+  WindowHandle window = s.note_window;
+  if (window == 0) return;
+  s.note_window = 0;
+  s.note_text.clear();
+  repaint(window);
+}
 
 WindowInfo window_info(WindowHandle window) {
   WindowInfo info;

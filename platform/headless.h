@@ -12,7 +12,7 @@
 namespace headless {
 
 // Forgets every class, window, renderer, texture, queued message, script step,
-// recorded present and injected failure; the screen is 1024 x 768 and frames
+// recorded present and note, and injected failure; the screen is 1024 x 768 and frames
 // are 4 pixels at the sides and bottom and 24 at the top.
 void reset();
 
@@ -48,6 +48,7 @@ struct PresentRecord {
   int width = 0;  // the texture's size
   int height = 0;
   uint64_t hash = 0;  // of the texture's pixels, FNV-1a over the words
+  std::string note;   // the note drawn over the picture, empty for none
 };
 int present_count();
 const PresentRecord& present_record(int index);
@@ -56,6 +57,21 @@ inline constexpr int kKeptFrames = 64;
 const std::vector<Pixel>& presented_pixels(int index);
 uint64_t hash_pixels(const Pixel* pixels, int64_t count);
 void clear_presents();
+
+// ---- Notes. A note is drawn over the window's picture at once (a present
+// of the window's last texture is recorded with it), stays over every present
+// of that window until end_note or a later note, and never changes a texture.
+struct NoteRecord {
+  WindowHandle window = 0;
+  std::string text;
+  int milliseconds = 0;
+};
+// Every note shown since reset, in order.
+const std::vector<NoteRecord>& notes();
+// The note on screen over the window now; empty for none.
+std::string note_on_screen(WindowHandle window);
+// The note's time is up: it goes, and the window's picture is recorded again without it.
+void end_note();
 
 // ---- Windows as the window system would show them
 struct WindowInfo {

@@ -8,6 +8,7 @@ using VirtualKey = int32_t;
 
 inline constexpr VirtualKey kKeyBackspace = 0x08;
 inline constexpr VirtualKey kKeyTab = 0x09;
+inline constexpr VirtualKey kKeyClear = 0x0C;  // keypad 5 with NumLock off
 inline constexpr VirtualKey kKeyEnter = 0x0D;
 inline constexpr VirtualKey kKeyShift = 0x10;    // either Shift
 inline constexpr VirtualKey kKeyControl = 0x11;  // either Ctrl

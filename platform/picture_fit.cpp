@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
+int whole_factor(int output_width, int output_height, int picture_width, int picture_height) {
+  if (picture_width <= 0 || picture_height <= 0) return 1;
+  return std::max(1, std::min(output_width / picture_width, output_height / picture_height));
+}
+
 PictureRect place_picture(PictureLayout layout, int output_width, int output_height, int picture_width,
                           int picture_height) {
   switch (layout) {
@@ -11,6 +16,10 @@ PictureRect place_picture(PictureLayout layout, int output_width, int output_hei
       return {0, 0, picture_width, picture_height};
     case PictureLayout::stretched:
       return {0, 0, output_width, output_height};
+    case PictureLayout::scaled: {
+      int factor = whole_factor(output_width, output_height, picture_width, picture_height);
+      return {0, 0, picture_width * factor, picture_height * factor};
+    }
     case PictureLayout::fitted:
       break;
   }
@@ -34,6 +43,14 @@ PictureRect place_picture(PictureLayout layout, int output_width, int output_hei
 void map_to_picture(PictureLayout layout, const PictureRect& rect, int picture_width, int picture_height,
                     int& x, int& y) {
   if (layout == PictureLayout::top_left) return;
+  if (layout == PictureLayout::scaled) {
+    // Whole blocks, and beyond the picture as unscaled positions are: not held inside it.
+    int factor = picture_width > 0 ? std::max(1, rect.width / picture_width) : 1;
+    auto floor_divide = [](int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); };
+    x = floor_divide(x, factor);
+    y = floor_divide(y, factor);
+    return;
+  }
   if (rect.width <= 0 || rect.height <= 0 || picture_width <= 0 || picture_height <= 0) {
     x = 0;
     y = 0;

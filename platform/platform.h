@@ -111,8 +111,9 @@ bool set_window_fullscreen(WindowHandle window, bool fullscreen);
 
 // ---- Messages
 // Removes and returns the oldest message of any window; false when none is
-// waiting. With none waiting and nothing presented since the previous call,
-// the SDL backend first waits for input for up to one refresh (about 16 ms).
+// waiting. With none waiting and no new picture presented since the previous
+// call, the SDL backend first waits for input, for a tenth of a second at most
+// and never past the end of a note.
 bool peek_message(Message& message);
 // Character messages are not made: returns false.
 bool translate_message(const Message& message);
@@ -135,6 +136,8 @@ void end_display_switch(WindowHandle shown);
 // Pictures are 0x00RRGGBB words, rows top-down.
 enum class PictureLayout {
   top_left,     // unscaled at the client's top-left, the rest in the window colour
+  scaled,       // each pixel an N x N block at the client's top-left, N the largest
+                // whole factor that fits the client (at least 1); the rest as top_left
   stretched,    // scaled to the whole client area
   fitted,       // scaled with its aspect kept, nearest neighbour, black bars
 };
@@ -149,10 +152,22 @@ void destroy_texture(TextureHandle texture);
 // Direct access to the texture's pixels until unlock_texture; pitch in bytes.
 bool lock_texture(TextureHandle texture, Pixel*& pixels, int& pitch);
 void unlock_texture(TextureHandle texture);
-// Uploads a whole picture of the texture's size, rows `pitch` bytes apart.
+// Uploads a whole picture of the texture's size, rows `pitch` bytes apart,
+// written into the texture once.
 bool update_texture(TextureHandle texture, const Pixel* picture, int pitch);
 // Shows the texture in its window. Waits for the display's refresh where it
 // can, else keeps to 60 presents a second (the headless backend never waits).
+// A texture the window shows already, unchanged, is not drawn again; a short
+// while after the last input or new picture it still keeps the pace, later it
+// does not wait and the next peek_message waits for input instead.
 bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayout layout);
 // Present pacing on (default) or off, for measurements.
 void set_present_pacing(bool on);
+
+// ---- Notes
+// A short text drawn by the window layer over the picture the window shows,
+// for `milliseconds`; then the window shows the picture alone again. The
+// picture and its texture are never changed by it. One note at a time: a new
+// one replaces the last. '\n' ends a line; long lines go on in the next.
+inline constexpr int kNoteMilliseconds = 1500;
+void show_note(WindowHandle window, const char* text, int milliseconds = kNoteMilliseconds);

@@ -69,9 +69,20 @@ constexpr KeyPair kKeys[] = {
     {SDLK_QUOTE, kKeyQuote},
 };
 
+constexpr KeyPair kKeypadNavigation[] = {
+    {SDLK_KP_0, kKeyInsert}, {SDLK_KP_1, kKeyEnd},    {SDLK_KP_2, kKeyDown},     {SDLK_KP_3, kKeyPageDown},
+    {SDLK_KP_4, kKeyLeft},   {SDLK_KP_5, kKeyClear},  {SDLK_KP_6, kKeyRight},    {SDLK_KP_7, kKeyHome},
+    {SDLK_KP_8, kKeyUp},     {SDLK_KP_9, kKeyPageUp}, {SDLK_KP_PERIOD, kKeyDelete}, {SDLK_KP_DECIMAL, kKeyDelete},
+};
+
 }  // namespace
 
-VirtualKey virtual_key_from_sdl(SDL_Keycode keycode, SDL_Scancode scancode) {
+VirtualKey virtual_key_from_sdl(SDL_Keycode keycode, SDL_Scancode scancode, Uint16 modifiers) {
+  if ((modifiers & KMOD_NUM) == 0) {
+    for (const KeyPair& pair : kKeypadNavigation) {
+      if (pair.keycode == keycode) return pair.key;
+    }
+  }
   if (keycode >= SDLK_a && keycode <= SDLK_z) return kKeyA + (keycode - SDLK_a);
   if (keycode >= SDLK_0 && keycode <= SDLK_9) return kKey0 + (keycode - SDLK_0);
   if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return kKeyF1 + (keycode - SDLK_F1);

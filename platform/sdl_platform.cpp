@@ -3,14 +3,18 @@
 #include <SDL.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/handle_pool.h"
+#include "platform/note_picture.h"
+#include "platform/picture_copy.h"
 #include "platform/picture_fit.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_x11.h"
@@ -21,7 +25,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kIdleWaitMilliseconds = 16;
+// Input wakes the wait at once; the bound only lets timed work of the window
+// layer (a note's end, repaints after a switch) run while nothing happens.
+constexpr int kIdleWaitMilliseconds = 100;
+// A picture presented again unchanged keeps the refresh's pace this long
+// after the last input or the last new picture, as a slow scroll (under a
+// pixel a frame) changes the picture only every few frames; after that it
+// waits for input, so a resting pointer costs next to nothing.
+constexpr int kKeepPaceMilliseconds = 500;
+// Between a note and the edges of the picture, in note-font pixels.
+constexpr int kNoteMargin = 4;
 constexpr int kSwitchSettleMilliseconds = 250;
 constexpr int kSettleRepaintMilliseconds = 100;
 constexpr int kSettleRepaintPeriodMilliseconds = 600;
@@ -49,6 +62,16 @@ struct SdlRenderer {
   int output_height = 0;
   TextureHandle last_texture = 0;  // repainted when the window is uncovered
   PictureLayout last_layout = PictureLayout::top_left;
+  // The software renderer's textures are plain memory that keeps what was
+  // written into it: a picture is copied straight in and compared on the way.
+  bool keeps_pixels = false;
+  // The note's picture as a texture of this renderer, and the note last drawn (0: none).
+  SDL_Texture* note_texture = nullptr;
+  uint64_t note_texture_serial = 0;
+  int note_texture_scale = 0;
+  int note_width = 0;
+  int note_height = 0;
+  uint64_t drawn_note = 0;
 };
 
 struct SdlTexture {
@@ -57,11 +80,22 @@ struct SdlTexture {
   int width = 0;
   int height = 0;
   bool locked = false;
-  // The picture last uploaded, and whether the latest upload repeated it: a
-  // frame drawn again unchanged (the pointer resting on a page keeps every
-  // frame drawing) then costs a compare, not a render and a present.
-  std::vector<Pixel> uploaded;
-  bool repeated = false;
+  // The rows changed since the renderer last drew the texture: a frame drawn
+  // again unchanged (the pointer resting on a page keeps every frame drawing)
+  // then costs a compare, not a render and a present, and a small change
+  // (an underline) draws only its rows where the renderer allows it.
+  bool written = false;
+  ChangedRows pending;
+  // Where the renderer's locked pixels need not keep the last upload: a copy
+  // of it, to compare with (allocated by the first upload only).
+  std::vector<Pixel> shadow;
+};
+
+struct Note {
+  WindowHandle window = 0;
+  std::string text;
+  Clock::time_point end{};
+  uint64_t serial = 0;  // 0: no note
 };
 
 struct State {
@@ -72,7 +106,10 @@ struct State {
   bool video_failed = false;
   bool app_active = false;
   bool switching = false;
-  bool presented_since_peek = false;
+  bool presented_since_peek = false;  // a new picture reached a window, or a paced repeat
+  Clock::time_point last_activity{};  // the last input taken or new picture presented
+  Note note;
+  uint64_t note_serial = 0;
   bool pacing = true;
   Clock::time_point last_present{};
   // After a display switch the window system may still move and size the shown
@@ -93,6 +130,16 @@ bool ensure_video() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    state.video_failed = true;
+    return false;
+  }
+  // Where no display answers, SDL settles on a driver that shows nothing; a
+  // reader nobody can see is a window that could not be opened, unless asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  bool invisible = driver != nullptr && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0);
+  if (invisible && (asked == nullptr || strcasecmp(asked, driver) != 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     state.video_failed = true;
     return false;
   }
@@ -135,6 +182,67 @@ SdlTexture* texture_of(RendererHandle renderer, TextureHandle texture) {
   return t;
 }
 
+uint64_t note_of(WindowHandle window) { return state.note.window == window ? state.note.serial : 0; }
+
+// The note over the picture's bottom-left corner, its font pixels twice the
+// picture's (so that it reads at any scale).
+void draw_note_over(SdlRenderer& r, const PictureRect& picture, int picture_height) {
+  r.drawn_note = note_of(r.window);
+  if (r.drawn_note == 0) return;
+  int scale = 2 * std::max(1, picture.height / std::max(1, picture_height));
+  if (r.note_texture == nullptr || r.note_texture_serial != r.drawn_note || r.note_texture_scale != scale) {
+    if (r.note_texture != nullptr) SDL_DestroyTexture(r.note_texture);
+    r.note_texture = nullptr;
+    r.note_texture_serial = r.drawn_note;
+    r.note_texture_scale = scale;
+    NotePicture note = draw_note(state.note.text, scale, note_columns(picture.width - 2 * kNoteMargin * scale, scale));
+    if (note.width == 0) return;
+    r.note_texture =
+        SDL_CreateTexture(r.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, note.width, note.height);
+    if (r.note_texture == nullptr) return;
+    SDL_SetTextureBlendMode(r.note_texture, SDL_BLENDMODE_NONE);
+    SDL_UpdateTexture(r.note_texture, nullptr, note.pixels.data(), note.width * 4);
+    r.note_width = note.width;
+    r.note_height = note.height;
+  }
+  if (r.note_texture == nullptr) return;
+  int margin = kNoteMargin * scale;
+  SDL_Rect target{picture.x + margin, std::max(0, picture.y + picture.height - margin - r.note_height), r.note_width,
+                  r.note_height};
+  SDL_RenderCopy(r.renderer, r.note_texture, nullptr, &target);
+}
+
+// Picture rows into the output at `rect`. The software renderer draws into the
+// window's surface: rows in whole blocks are written straight into it, which
+// is far cheaper than the renderer's scaling; anything else goes through the renderer.
+bool draw_rows(SdlRenderer& r, SdlTexture& t, PictureLayout layout, const PictureRect& rect, ChangedRows rows) {
+  const int factor = rect.height / t.height;
+  SdlWindow* w = state.windows.get(r.window);
+  SDL_Surface* surface = nullptr;
+  bool whole_blocks = layout == PictureLayout::top_left || layout == PictureLayout::scaled;
+  if (r.keeps_pixels && whole_blocks && w != nullptr && SDL_RenderFlush(r.renderer) == 0) {
+    surface = SDL_GetWindowSurface(w->window);
+  }
+  void* memory = nullptr;
+  int pitch = 0;
+  if (surface != nullptr && surface->format->format == SDL_PIXELFORMAT_RGB888 && rect.x >= 0 && rect.y >= 0 &&
+      rect.x + rect.width <= surface->w && rect.y + rect.height <= surface->h && SDL_LockSurface(surface) == 0) {
+    bool read = SDL_LockTexture(t.texture, nullptr, &memory, &pitch) == 0;
+    if (read) {
+      auto* origin = static_cast<uint8_t*>(surface->pixels) + int64_t(rect.y) * surface->pitch + int64_t(rect.x) * 4;
+      scale_rows(reinterpret_cast<Pixel*>(origin), surface->pitch, static_cast<const Pixel*>(memory), pitch, t.width,
+                 rows, factor);
+      SDL_UnlockTexture(t.texture);
+    }
+    SDL_UnlockSurface(surface);
+    if (read) return true;
+  }
+  SDL_Rect source{0, rows.first, t.width, rows.last - rows.first + 1};
+  SDL_Rect target{rect.x, rect.y + rows.first * factor, rect.width, source.h * factor};
+  if (rows.first == 0 && rows.last == t.height - 1) target = SDL_Rect{rect.x, rect.y, rect.width, rect.height};
+  return SDL_RenderCopy(r.renderer, t.texture, &source, &target) == 0;
+}
+
 bool draw(SdlRenderer& r, SdlTexture& t, PictureLayout layout, int output_width, int output_height) {
   PictureRect rect = place_picture(layout, output_width, output_height, t.width, t.height);
   bool covers = rect.x <= 0 && rect.y <= 0 && rect.x + rect.width >= output_width &&
@@ -145,8 +253,30 @@ bool draw(SdlRenderer& r, SdlTexture& t, PictureLayout layout, int output_width,
     SDL_SetRenderDrawColor(r.renderer, shade, shade, shade, 255);
     SDL_RenderClear(r.renderer);
   }
-  SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
-  if (SDL_RenderCopy(r.renderer, t.texture, nullptr, &target) != 0) return false;
+  if (!draw_rows(r, t, layout, rect, ChangedRows{0, t.height - 1})) return false;
+  draw_note_over(r, rect, t.height);
+  SDL_RenderPresent(r.renderer);
+  t.pending = {};
+  return true;
+}
+
+// The renderer's output still shows the texture as last drawn there, all but `t.pending`.
+bool shows_all_but_pending(const SdlRenderer& r, const SdlWindow* w, TextureHandle texture, PictureLayout layout) {
+  int output_width = 0;
+  int output_height = 0;
+  return w != nullptr && w->drawn && r.last_texture == texture && r.last_layout == layout &&
+         r.drawn_note == note_of(r.window) &&
+         SDL_GetRendererOutputSize(r.renderer, &output_width, &output_height) == 0 &&
+         output_width == r.output_width && output_height == r.output_height;
+}
+
+// Only the changed rows, over a picture the software renderer's output still
+// holds (it has a single buffer); whole blocks, so the rows land exactly where
+// a whole drawing puts them. The note goes over them again.
+bool draw_changed_rows(SdlRenderer& r, SdlTexture& t, PictureLayout layout) {
+  PictureRect rect = place_picture(layout, r.output_width, r.output_height, t.width, t.height);
+  if (!draw_rows(r, t, layout, rect, t.pending)) return false;
+  draw_note_over(r, rect, t.height);
   SDL_RenderPresent(r.renderer);
   return true;
 }
@@ -226,6 +356,7 @@ void focus_lost(WindowHandle window) {
 }
 
 void push_pointer_message(WindowHandle window, MessageCode code, WParam wparam, int x, int y) {
+  state.last_activity = Clock::now();
   to_picture(window, x, y);
   queue_push(Message{window, code, wparam, pack_position(x, y)});
 }
@@ -236,12 +367,13 @@ void take_event(const SDL_Event& event) {
     case SDL_KEYUP: {
       WindowHandle window = window_for_id(event.key.windowID);
       if (window == 0) window = visible_window();
-      VirtualKey key = virtual_key_from_sdl(event.key.keysym.sym, event.key.keysym.scancode);
+      VirtualKey key = virtual_key_from_sdl(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod);
       if (window == 0 || key == 0) break;
       bool down = event.type == SDL_KEYDOWN;
       // Repeat count 1; bit 30 set for a key that was already down, bits 30 and 31 for a release.
       LParam flags = down ? LParam(1 | (event.key.repeat ? 1u << 30 : 0)) : LParam(0xC0000001u);
       queue_push(Message{window, down ? kMessageKeyDown : kMessageKeyUp, WParam(key), flags});
+      state.last_activity = Clock::now();
       break;
     }
     case SDL_MOUSEMOTION: {
@@ -337,7 +469,28 @@ bool switch_settled(const SdlWindow& w) {
 bool apply_fullscreen(const SdlWindow& w) {
   Uint32 wanted = w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   if ((SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == wanted) return true;
-  return SDL_SetWindowFullscreen(w.window, wanted) == 0;
+  if (SDL_SetWindowFullscreen(w.window, wanted) != 0) return false;
+  place_without_window_manager(w.window, w.fullscreen);
+  return true;
+}
+
+// How long an idle peek may wait for input: never past a note's end or the
+// next repaint of a settling window.
+int idle_wait_milliseconds() {
+  Clock::time_point now = Clock::now();
+  Clock::time_point until = now + std::chrono::milliseconds(kIdleWaitMilliseconds);
+  if (state.note.serial != 0) until = std::min(until, state.note.end);
+  if (state.settling_window != 0) until = std::min(until, state.next_repaint);
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+  return int(std::clamp<int64_t>(left, 1, kIdleWaitMilliseconds));
+}
+
+// A note whose time is up goes, and its window shows its picture alone again.
+void end_note_when_due() {
+  if (state.note.serial == 0 || Clock::now() < state.note.end) return;
+  WindowHandle window = state.note.window;
+  state.note = Note{};
+  repaint(window);
 }
 
 bool environment_has(const char* name) {
@@ -465,10 +618,11 @@ void repaint_while_settling() {
 
 bool peek_message(Message& message) {
   repaint_while_settling();
+  end_note_when_due();
   if (queue_size() == 0 && state.video_ready) {
     SDL_Event event;
-    // Nothing to do and nothing drawn: sleep until input comes, one refresh at most.
-    if (!state.presented_since_peek && SDL_WaitEventTimeout(&event, kIdleWaitMilliseconds)) take_event(event);
+    // Nothing to do and nothing new drawn: sleep until input comes.
+    if (!state.presented_since_peek && SDL_WaitEventTimeout(&event, idle_wait_milliseconds())) take_event(event);
     take_waiting_events();
   }
   state.presented_since_peek = false;
@@ -507,7 +661,9 @@ RendererHandle create_renderer(WindowHandle window) {
   record.renderer = renderer;
   record.window = window;
   SDL_RendererInfo info;
-  record.vsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  bool known = SDL_GetRendererInfo(renderer, &info) == 0;
+  record.vsync = known && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  record.keeps_pixels = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   SDL_DisplayMode mode;
   int display_index = SDL_GetWindowDisplayIndex(w->window);
   if (display_index >= 0 && SDL_GetCurrentDisplayMode(display_index, &mode) == 0 && mode.refresh_rate > 0) {
@@ -534,6 +690,7 @@ void destroy_renderer(RendererHandle renderer) {
       state.textures.remove(handle);
     }
   });
+  if (r->note_texture != nullptr) SDL_DestroyTexture(r->note_texture);
   SDL_DestroyRenderer(r->renderer);
   if (SdlWindow* w = state.windows.get(r->window)) {
     w->renderer = 0;
@@ -565,7 +722,12 @@ TextureHandle create_picture_texture(RendererHandle renderer, int width, int hei
   if (texture == nullptr) return 0;
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-  TextureHandle handle = state.textures.add(SdlTexture{texture, renderer, width, height, false, {}, false});
+  SdlTexture record;
+  record.texture = texture;
+  record.renderer = renderer;
+  record.width = width;
+  record.height = height;
+  TextureHandle handle = state.textures.add(std::move(record));
   if (handle == 0) SDL_DestroyTexture(texture);
   return handle;
 }
@@ -584,7 +746,9 @@ bool lock_texture(TextureHandle texture, Pixel*& pixels, int& pitch) {
   if (SDL_LockTexture(t->texture, nullptr, &memory, &pitch) != 0) return false;
   pixels = static_cast<Pixel*>(memory);
   t->locked = true;
-  t->repeated = false;
+  t->pending = {0, t->height - 1};  // whatever is written now
+  t->written = true;
+  t->shadow.clear();  // no longer what the texture holds
   return true;
 }
 
@@ -598,17 +762,31 @@ void unlock_texture(TextureHandle texture) {
 bool update_texture(TextureHandle texture, const Pixel* picture, int pitch) {
   SdlTexture* t = state.textures.get(texture);
   if (t == nullptr || t->locked || picture == nullptr) return false;
-  const size_t row_bytes = size_t(t->width) * sizeof(Pixel);
-  auto row = [&](int y) { return reinterpret_cast<const uint8_t*>(picture) + int64_t(y) * pitch; };
-  bool same = !t->uploaded.empty();
-  for (int y = 0; same && y < t->height; ++y) {
-    same = std::memcmp(&t->uploaded[size_t(y) * size_t(t->width)], row(y), row_bytes) == 0;
+  SdlRenderer* r = state.renderers.get(t->renderer);
+  if (r == nullptr) return false;
+  const ChangedRows all{0, t->height - 1};
+  ChangedRows changed;
+  if (r->keeps_pixels) {
+    void* memory = nullptr;
+    int texture_pitch = 0;
+    if (SDL_LockTexture(t->texture, nullptr, &memory, &texture_pitch) != 0) return false;
+    changed = copy_changed_rows(static_cast<Pixel*>(memory), texture_pitch, picture, pitch, t->width, t->height);
+    SDL_UnlockTexture(t->texture);
+  } else {
+    const int shadow_pitch = t->width * int(sizeof(Pixel));
+    bool fresh = t->shadow.empty();
+    if (fresh) t->shadow.resize(size_t(t->width) * size_t(t->height));
+    changed = copy_changed_rows(t->shadow.data(), shadow_pitch, picture, pitch, t->width, t->height);
+    if (fresh) changed = all;
+    SDL_Rect rows{0, changed.first, t->width, changed.last - changed.first + 1};
+    const Pixel* first_row = t->shadow.data() + size_t(changed.first) * size_t(t->width);
+    if (changed.any() && SDL_UpdateTexture(t->texture, &rows, first_row, shadow_pitch) != 0) {
+      t->shadow.clear();
+      return false;
+    }
   }
-  t->repeated = same;
-  if (same) return true;
-  if (SDL_UpdateTexture(t->texture, nullptr, picture, pitch) != 0) return false;
-  t->uploaded.resize(size_t(t->width) * size_t(t->height));  // allocated by the first upload only
-  for (int y = 0; y < t->height; ++y) std::memcpy(&t->uploaded[size_t(y) * size_t(t->width)], row(y), row_bytes);
+  t->pending = join(t->pending, t->written ? changed : all);
+  t->written = true;
   return true;
 }
 
@@ -617,14 +795,19 @@ bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayo
   SdlTexture* t = texture_of(renderer, texture);
   if (r == nullptr || t == nullptr || t->locked) return false;
   SdlWindow* w = state.windows.get(r->window);
-  int output_width = 0;
-  int output_height = 0;
-  // The window shows this very picture already (uncovering repaints it): only the pacing remains.
-  bool shown_already = t->repeated && w != nullptr && w->drawn && r->last_texture == texture &&
-                       r->last_layout == layout &&
-                       SDL_GetRendererOutputSize(r->renderer, &output_width, &output_height) == 0 &&
-                       output_width == r->output_width && output_height == r->output_height;
-  if (!shown_already && !render(*r, *t, layout)) return false;
+  bool on_screen = shows_all_but_pending(*r, w, texture, layout);
+  // The window shows this very picture already (uncovering repaints it): nothing to draw or wait for.
+  if (on_screen && !t->pending.any()) {
+    if (Clock::now() - state.last_activity < std::chrono::milliseconds(kKeepPaceMilliseconds)) {
+      state.presented_since_peek = true;
+      pace(*r);
+    }
+    return true;
+  }
+  bool rows_only = on_screen && r->keeps_pixels &&
+                   (layout == PictureLayout::top_left || layout == PictureLayout::scaled);
+  if (rows_only ? !draw_changed_rows(*r, *t, layout) : !render(*r, *t, layout)) return false;
+  t->pending = {};
   if (w != nullptr) {
     w->drawn = true;
     w->layout = layout;
@@ -634,8 +817,20 @@ bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayo
   r->last_texture = texture;
   r->last_layout = layout;
   state.presented_since_peek = true;
+  state.last_activity = Clock::now();
   pace(*r);
   return true;
 }
 
 void set_present_pacing(bool on) { state.pacing = on; }
+
+void show_note(WindowHandle window, const char* text, int milliseconds) {
+  if (state.windows.get(window) == nullptr || text == nullptr) return;
+  state.note.window = window;
+  state.note.text = text;
+  state.note.end = Clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
+  state.note.serial = ++state.note_serial;
+  // Shown at once, over the picture on screen, whether or not the program draws again.
+  SdlWindow* w = state.windows.get(window);
+  if (w->drawn) repaint(window);
+}

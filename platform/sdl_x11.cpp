@@ -42,3 +42,48 @@ bool window_system_geometry(SDL_Window* window, SDL_Rect& geometry) {
   return false;
 #endif
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+bool has_window_manager(::Display* x_display) {
+  Atom check = XInternAtom(x_display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(x_display, DefaultRootWindow(x_display), check, 0, 1, False, AnyPropertyType, &type,
+                                  &format, &count, &after, &data) == Success &&
+               count == 1;
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+}  // namespace
+#endif
+
+void place_without_window_manager(SDL_Window* window, bool fullscreen) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  ::Display* x_display = info.info.x11.display;
+  if (has_window_manager(x_display)) return;
+  SDL_Rect place;
+  if (fullscreen) {
+    int display_index = SDL_GetWindowDisplayIndex(window);
+    if (display_index < 0 || SDL_GetDisplayBounds(display_index, &place) != 0) return;
+  } else {
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.w, &place.h);
+  }
+  XMoveResizeWindow(x_display, info.info.x11.window, place.x, place.y, unsigned(place.w), unsigned(place.h));
+  if (fullscreen) XRaiseWindow(x_display, info.info.x11.window);
+  XFlush(x_display);
+#else
+  (void)window;
+  (void)fullscreen;
+#endif
+}

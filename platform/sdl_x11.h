@@ -11,3 +11,9 @@ void forbid_maximize(SDL_Window* window);
 // right now, which can lag behind what SDL assumes after a full-screen change.
 // False where unknown.
 bool window_system_geometry(SDL_Window* window, SDL_Rect& geometry);
+
+// Without a window manager nothing acts on SDL's full-screen request but SDL's
+// own idea of the window's size: the window is moved and sized here, over the
+// whole screen or back to where SDL has it. Does nothing under a window
+// manager and elsewhere.
+void place_without_window_manager(SDL_Window* window, bool fullscreen);

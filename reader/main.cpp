@@ -1,4 +1,8 @@
-// The reader's entry: runs in the current folder and takes no options.
+// The reader's entry: reads the command line, enters the issue's folder and runs the reader there.
+#include <cstdio>
+
+#include "reader/command_line.h"
+#include "reader/issue_folder.h"
 #include "reader/startup.h"
 
 namespace {
@@ -6,4 +10,22 @@ namespace {
 const char program_instance = 0;
 }  // namespace
 
-int main() { return run_reader(&program_instance); }
+int main(int argc, char** argv) {
+  CommandLine line = parse_command_line(argc, argv);
+  switch (line.action) {
+    case CommandAction::help:
+      std::fputs(reader_help(), stdout);
+      return 0;
+    case CommandAction::version:
+      std::fputs(reader_version_line().c_str(), stdout);
+      return 0;
+    case CommandAction::usage_error:
+      std::fprintf(stderr, "tavro: %s\n%sTry 'tavro --help' for more information.\n", line.error.c_str(),
+                   reader_usage());
+      return 2;
+    case CommandAction::run:
+      break;
+  }
+  if (!enter_issue_folder(line.issue)) return 1;
+  return run_reader(&program_instance, line.options);
+}

@@ -8,6 +8,7 @@
 #include "platform/fatal.h"
 #include "platform/platform.h"
 #include "reader/command_keys.h"
+#include "reader/issue_folder.h"
 #include "reader/loading.h"
 #include "reader/reader_state.h"
 #include "reader/settings.h"
@@ -37,13 +38,15 @@ void bring_up_display(InstanceHandle instance) {
 
 }  // namespace
 
-void start_reader(InstanceHandle instance) {
+void start_reader(InstanceHandle instance, const ReaderOptions& options) {
   initialize_platform();
   // Connected before the display exists: the first present finds no window and shows nothing.
   set_present_function(present_on_display);
-  exit_on_failure(library_archive.open_archive(kLibraryArchivePath));
-  exit_on_failure(page_archive.open_archive(kPageArchivePath));
+  open_issue_archive(library_archive, kLibraryArchivePath);
+  open_issue_archive(page_archive, kPageArchivePath);
   read_settings(kSettingsPath, reader_state.settings);
+  // Before its first use: a step from the file that is not a number would stop the page for good.
+  reader_state.settings.scroll_step = clamp_scroll_step(reader_state.settings.scroll_step);
   reader_state.music_volume = reader_state.settings.music_volume;
 
   // Zero-filled, so no frame ever shows memory that was never written.
@@ -54,6 +57,7 @@ void start_reader(InstanceHandle instance) {
   // No window exists yet: nothing is shown, and the first frame overwrites the buffer.
   show_loading_image();
 
+  display.set_picture_scale(options.scale == kAutoScale ? fitting_scale() : options.scale);
   bring_up_display(instance);
 
   exit_on_failure(read_font_strips(library_archive, font_strips));
@@ -74,8 +78,8 @@ void shut_down_reader() {
   write_settings(reader_state.settings, kSettingsPath);
 }
 
-int run_reader(InstanceHandle instance) {
-  start_reader(instance);
+int run_reader(InstanceHandle instance, const ReaderOptions& options) {
+  start_reader(instance, options);
   view_page(kMainPage);
   shut_down_reader();
   return 0;

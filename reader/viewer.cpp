@@ -175,7 +175,8 @@ bool erase_test(ViewerLevel& level) {
 }
 
 void copy_visible_rows(const ViewerLevel& level) {
-  int64_t first_row = document.max_scroll > 0 ? int64_t(level.scroll_pos) : 0;
+  // A position that is not a number is never turned into a row: it shows the top.
+  int64_t first_row = document.max_scroll > 0 && level.scroll_pos >= 0.0f ? int64_t(level.scroll_pos) : 0;
   int64_t last_start = int64_t(document.canvas_rows) - kScreenHeight;
   if (first_row > last_start) first_row = last_start;
   if (first_row < 0 || document.canvas == nullptr) return;

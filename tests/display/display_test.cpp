@@ -244,4 +244,69 @@ TEST_F(DisplayTest, TheIconIsAnOpaqueTileOnAClearBackground) {
   for (Pixel p : icon) EXPECT_TRUE((p >> 24) == 0 || (p >> 24) == 0xFF);
 }
 
+TEST_F(DisplayTest, AScaledFramedWindowIsThatManyTimesThePictureCentredByItsClientAndShowsThePictureExactly) {
+  headless::set_screen_size(1920, 1080);
+  display.set_picture_scale(2);
+  test::bring_up_display();
+  headless::WindowInfo framed = headless::window_info(display.framed_window);
+  EXPECT_EQ(framed.client_width, 1280);
+  EXPECT_EQ(framed.client_height, 960);
+  EXPECT_EQ(framed.x, (1920 - 1280) / 2);
+  EXPECT_EQ(framed.y, (1080 - 960) / 2);
+  // The picture and its description keep the ScreenBuffer's size; only its blocks grow.
+  EXPECT_EQ(bitmap_description.width, 640);
+  EXPECT_EQ(headless::window_info(display.fullscreen_window).client_width, 640);
+  display.present(picture.data());
+  ASSERT_EQ(headless::present_count(), 1);
+  EXPECT_EQ(headless::present_record(0).layout, PictureLayout::scaled);
+  EXPECT_EQ(headless::present_record(0).width, 640);
+  EXPECT_EQ(headless::presented_pixels(0), picture);
+
+  display.set_picture_scale(9);
+  EXPECT_EQ(display.scale, kMaxPictureScale);
+  display.set_picture_scale(-1);
+  EXPECT_EQ(display.scale, 1);
+}
+
+TEST(FittingScale, IsTheLargestWholeFactorWithinNinetyPercentOfTheScreenFromOneToFour) {
+  struct Case {
+    int width, height, scale;
+  };
+  const Case cases[] = {{640, 480, 1},    {1024, 768, 1},   {1280, 1024, 1}, {1440, 1080, 2}, {1920, 1080, 2},
+                        {2560, 1440, 2},  {2560, 1600, 3},  {3840, 2160, 4}, {7680, 4320, 4}, {1920, 1067, 2},
+                        {1920, 1066, 1}, {0, 0, 1}};
+  for (const Case& c : cases) EXPECT_EQ(fitting_scale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+}
+
+TEST_F(DisplayTest, ANoteIsDrawnOverThePictureOnScreenAndLeavesEveryPictureAsItWas) {
+  test::bring_up_display();
+  display.present(picture.data());
+  display.show_note("volume 51");
+  // Drawn at once over the picture the window shows, without a present of the program's own.
+  ASSERT_EQ(headless::present_count(), 2);
+  EXPECT_EQ(headless::present_record(1).note, "volume 51");
+  EXPECT_EQ(headless::present_record(1).hash, headless::present_record(0).hash);
+  ASSERT_EQ(headless::notes().size(), 1u);
+  EXPECT_EQ(headless::notes()[0].window, display.framed_window);
+  EXPECT_EQ(headless::notes()[0].milliseconds, kNoteMilliseconds);
+
+  std::vector<Pixel> next = picture;
+  next[1000] ^= 0x00FFFFFF;
+  display.present(next.data());
+  EXPECT_EQ(headless::present_record(2).note, "volume 51");
+  EXPECT_EQ(headless::presented_pixels(2), next);
+
+  headless::end_note();
+  ASSERT_EQ(headless::present_count(), 4);
+  EXPECT_EQ(headless::present_record(3).note, "");
+  EXPECT_EQ(headless::presented_pixels(3), next);
+
+  // In full screen the note goes to the window on show.
+  display.toggle_display_mode();
+  display.show_note("saved main.tvr.jpg");
+  EXPECT_EQ(headless::notes().back().window, display.fullscreen_window);
+  EXPECT_EQ(headless::note_on_screen(display.fullscreen_window), "saved main.tvr.jpg");
+  EXPECT_EQ(headless::note_on_screen(display.framed_window), "");
+}
+
 }  // namespace

@@ -104,11 +104,15 @@ void collect(::Display* display, Window window, const std::string& title, std::v
 
 }  // namespace
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, bool window_manager) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return;
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  server_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+  // -noreset: the server would otherwise start over whenever its last client
+  // leaves (each question below is a client of its own) and refuse the
+  // connections made meanwhile.
+  server_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                   "-noreset"},
                   pipe_fds[1]);
   close(pipe_fds[1]);
   std::string number = read_display_number(pipe_fds[0]);
@@ -118,9 +122,14 @@ XServer::XServer(int width, int height) {
   setenv("DISPLAY", name_.c_str(), 1);
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
-  window_manager_ = spawn({"openbox"}, -1);
   ::Display* display = XOpenDisplay(name_.c_str());
   if (display == nullptr) return;
+  if (!window_manager) {
+    started_ = true;
+    XCloseDisplay(display);
+    return;
+  }
+  window_manager_ = spawn({"openbox"}, -1);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!has_window_manager(display) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -134,26 +143,43 @@ XServer::~XServer() {
   stop(server_);
 }
 
+// A window can go while the tree is walked: the error ends that branch, not the test.
+int ignore_error(::Display*, XErrorEvent*) { return 0; }
+
 std::vector<XWindowState> viewable_windows_titled(const std::string& title) {
   std::vector<XWindowState> out;
   ::Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return out;
+  auto previous = XSetErrorHandler(ignore_error);
   collect(display, DefaultRootWindow(display), title, out);
+  XSync(display, False);
+  XSetErrorHandler(previous);
   XCloseDisplay(display);
   return out;
 }
 
 uint32_t screen_pixel(int x, int y) {
+  std::vector<uint32_t> pixels = screen_pixels(x, y, 1, 1);
+  return pixels.empty() ? 0xFFFFFFFF : pixels[0];
+}
+
+std::vector<uint32_t> screen_pixels(int x, int y, int width, int height) {
+  std::vector<uint32_t> pixels;
   ::Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return 0xFFFFFFFF;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-  uint32_t pixel = 0xFFFFFFFF;
+  if (display == nullptr) return pixels;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), AllPlanes,
+                            ZPixmap);
   if (image != nullptr) {
-    pixel = uint32_t(XGetPixel(image, 0, 0)) & 0x00FFFFFF;
+    pixels.reserve(size_t(width) * size_t(height));
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        pixels.push_back(uint32_t(XGetPixel(image, column, row)) & 0x00FFFFFF);
+      }
+    }
     XDestroyImage(image);
   }
   XCloseDisplay(display);
-  return pixel;
+  return pixels;
 }
 
 }  // namespace test

@@ -1,5 +1,5 @@
-// A private X server (Xvfb) with a window manager (openbox) for the tests
-// that need real windows, and a few questions asked of it through Xlib.
+// A private X server (Xvfb), with or without a window manager (openbox), for
+// the tests that need real windows, and a few questions asked of it through Xlib.
 #pragma once
 
 #include <sys/types.h>
@@ -13,8 +13,9 @@ namespace test {
 class XServer {
  public:
   // Starts Xvfb on a free display number with one screen of the given size,
-  // then openbox; sets DISPLAY. started() is false when either failed.
-  XServer(int width, int height);
+  // then openbox unless told not to; sets DISPLAY. started() is false when
+  // either failed.
+  XServer(int width, int height, bool window_manager = true);
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -41,5 +42,7 @@ std::vector<XWindowState> viewable_windows_titled(const std::string& title);
 
 // The 0x00RRGGBB colour of a pixel of the screen.
 uint32_t screen_pixel(int x, int y);
+// A rectangle of the screen, rows top-down; empty when it cannot be read.
+std::vector<uint32_t> screen_pixels(int x, int y, int width, int height);
 
 }  // namespace test

@@ -28,6 +28,7 @@
 #include "archive/archive.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
+#include "reader/issue_folder.h"
 #include "reader/startup.h"
 #include "tests/hardening/fixtures.h"
 #include "tests/support/support.h"
@@ -254,7 +255,9 @@ TEST_P(HostileFile, EndsInTimeWithItsTextAndChangesNothingOutside) {
   const test::ProcessResult result = test::run_in_child([&] { return reader_in(dir.path(), c.screenshot); });
 
   EXPECT_EQ(result.status, c.status) << result.err;
-  EXPECT_EQ(result.err, c.err);
+  // An archive that cannot be opened is also named, with the folder, before the usual text.
+  const bool archive = std::strcmp(c.file, "library.dat") == 0 || std::strcmp(c.file, "articles.dat") == 0;
+  EXPECT_EQ(result.err, archive ? missing_archive_hint(c.file, dir.path()) + "\n" + c.err : c.err);
   outside.expect_unchanged();
   EXPECT_EQ(mode_of(path), c.replaced ? FileMode::regular : before);
   if (c.screenshot && c.status == 0) {

@@ -51,6 +51,36 @@ TEST(MapToPicture, ScaledPositionsComeBackAsPicturePixelsHeldInsideThePicture) {
   EXPECT_EQ(y, 500);
 }
 
+TEST(ScaledLayout, TakesTheLargestWholeFactorThatFitsAndDividesPointerPositionsByIt) {
+  struct Case {
+    int output_width, output_height, factor;
+  };
+  // Never below 1, whichever side is short; a client grown on one side only keeps its factor.
+  const Case cases[] = {{640, 480, 1}, {1280, 960, 2}, {1919, 1439, 2}, {1920, 1440, 3}, {2560, 960, 2},
+                        {300, 200, 1}, {2560, 1920, 4}};
+  for (const Case& c : cases) {
+    PictureRect r = place_picture(PictureLayout::scaled, c.output_width, c.output_height, 640, 480);
+    EXPECT_EQ(r.x, 0) << c.output_width << "x" << c.output_height;
+    EXPECT_EQ(r.y, 0) << c.output_width << "x" << c.output_height;
+    EXPECT_EQ(r.width, 640 * c.factor) << c.output_width << "x" << c.output_height;
+    EXPECT_EQ(r.height, 480 * c.factor) << c.output_width << "x" << c.output_height;
+  }
+  PictureRect doubled = place_picture(PictureLayout::scaled, 1280, 960, 640, 480);
+  struct Position {
+    int x, y, picture_x, picture_y;
+  };
+  // Each picture pixel is a 2 x 2 block; positions past the picture stay past it, as unscaled ones do.
+  const Position positions[] = {{0, 0, 0, 0},       {1, 1, 0, 0},       {2, 3, 1, 1},   {1279, 959, 639, 479},
+                                {1300, 970, 650, 485}, {-1, -2, -1, -1}};
+  for (const Position& p : positions) {
+    int x = p.x;
+    int y = p.y;
+    map_to_picture(PictureLayout::scaled, doubled, 640, 480, x, y);
+    EXPECT_EQ(x, p.picture_x) << p.x << "," << p.y;
+    EXPECT_EQ(y, p.picture_y) << p.x << "," << p.y;
+  }
+}
+
 TEST(WheelDelta, ANotchIs120AwayFromTheUserAndFineWheelsGiveLess) {
   struct Case {
     float notches;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/fatal.h"
@@ -50,6 +51,21 @@ TEST(MessageBox, AFatalErrorWithoutABoxWritesTheCaptionAndTextAndExits) {
   });
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.err, "TAVRO LIBRARY ERROR: cannot open library\n");
+}
+
+TEST(NoDisplay, IsAWindowThatCannotBeOpenedNotAnInvisibleOne) {
+  test::ProcessResult result = test::run_in_child([] {
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    test::bring_up_display();
+    return 98;
+  });
+  EXPECT_EQ(result.status, 0);
+  // The wayland library may say why first; the reader's line ends the output.
+  const std::string line = "ERROR: cannot open a window\n";
+  ASSERT_GE(result.err.size(), line.size()) << result.err;
+  EXPECT_EQ(result.err.substr(result.err.size() - line.size()), line) << result.err;
 }
 
 TEST(DummyDriver, BringsUpTheWindowsPresentsSwitchesAndNeverWaitsLongForMessages) {

@@ -60,7 +60,33 @@ TEST(VirtualKeyFromSdl, CommonKeysGiveTheirVirtualKeys) {
       {SDLK_VOLUMEUP, SDL_SCANCODE_VOLUMEUP, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(virtual_key_from_sdl(c.keycode, c.scancode), c.key) << SDL_GetScancodeName(c.scancode);
+    EXPECT_EQ(virtual_key_from_sdl(c.keycode, c.scancode, KMOD_NUM), c.key) << SDL_GetScancodeName(c.scancode);
+  }
+}
+
+TEST(VirtualKeyFromSdl, KeypadKeysAreDigitsWithNumLockOnAndTheirNavigationKeysWithItOff) {
+  struct Case {
+    SDL_Keycode keycode;
+    SDL_Scancode scancode;
+    VirtualKey num_lock_on, num_lock_off;
+  };
+  const Case cases[] = {
+      {SDLK_KP_3, SDL_SCANCODE_KP_3, 0x63, 0x22},       {SDLK_KP_9, SDL_SCANCODE_KP_9, 0x69, 0x21},
+      {SDLK_KP_7, SDL_SCANCODE_KP_7, 0x67, 0x24},       {SDLK_KP_1, SDL_SCANCODE_KP_1, 0x61, 0x23},
+      {SDLK_KP_8, SDL_SCANCODE_KP_8, 0x68, 0x26},       {SDLK_KP_2, SDL_SCANCODE_KP_2, 0x62, 0x28},
+      {SDLK_KP_4, SDL_SCANCODE_KP_4, 0x64, 0x25},       {SDLK_KP_6, SDL_SCANCODE_KP_6, 0x66, 0x27},
+      {SDLK_KP_0, SDL_SCANCODE_KP_0, 0x60, 0x2D},       {SDLK_KP_5, SDL_SCANCODE_KP_5, 0x65, 0x0C},
+      {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, 0x6E, 0x2E},
+      // Keys without a second meaning are the same either way: the volume keys and Enter.
+      {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 0x6B, 0x6B}, {SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS, 0x6D, 0x6D},
+      {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, 0x0D, 0x0D}, {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 0x22, 0x22},
+  };
+  for (const Case& c : cases) {
+    const char* name = SDL_GetScancodeName(c.scancode);
+    EXPECT_EQ(virtual_key_from_sdl(c.keycode, c.scancode, KMOD_NUM), c.num_lock_on) << name;
+    EXPECT_EQ(virtual_key_from_sdl(c.keycode, c.scancode, KMOD_NUM | KMOD_LCTRL), c.num_lock_on) << name;
+    EXPECT_EQ(virtual_key_from_sdl(c.keycode, c.scancode, KMOD_NONE), c.num_lock_off) << name;
+    EXPECT_EQ(virtual_key_from_sdl(c.keycode, c.scancode, KMOD_LSHIFT), c.num_lock_off) << name;
   }
 }
 

@@ -133,6 +133,52 @@ TEST(CommandKeys, F2MutesAndUnmutesTo50AndCtrlRResetsEverything) {
   });
 }
 
+TEST(CommandKeys, VolumeStepResetAndSaveTellWhatTheyDidInANoteAndThePictureStaysThePage) {
+  struct Case {
+    VirtualKey key;
+    bool ctrl;
+    const char* note;
+  };
+  // From volume 50 and step 4.0, one after the other.
+  const Case cases[] = {
+      {kKeyKeypadPlus, false, "volume 51"},
+      {kKeyKeypadMinus, false, "volume 50"},
+      {kKeyF2, false, "volume 0 (muted)"},
+      {kKeyF2, false, "volume 50"},
+      {kKeyKeypadPlus, true, "scroll step 4.1"},
+      {kKeyKeypadMinus, true, "scroll step 4.0"},
+      {kKeyR, true, "scroll step 4.0, volume 50"},
+      {kKeyS, true, "saved main.tvr.jpg"},
+  };
+  session::run([&] {
+    ViewerLevel level;
+    session::enter_settled(level, "main.tvr");
+    reader_state.settings.scroll_step = 10.0f;
+    press(level, {kKeyKeypadPlus}, true);
+    EXPECT_EQ(headless::notes().back().text, "scroll step 10.0") << "told as the limit leaves it";
+    reader_state.settings.scroll_step = 4.0f;
+    for (const Case& c : cases) {
+      size_t before = headless::notes().size();
+      press(level, {c.key}, c.ctrl);
+      for (int i = 0; i < 3; ++i) run_frame(level);
+      ASSERT_EQ(headless::notes().size(), before + 1) << c.note;
+      EXPECT_EQ(headless::notes().back().text, c.note);
+      EXPECT_EQ(headless::notes().back().window, display.framed_window);
+      EXPECT_EQ(headless::note_on_screen(display.framed_window), c.note);
+      // The note is the window layer's: the ScreenBuffer and what was presented are the page alone.
+      EXPECT_TRUE(session::present_shows_canvas(session::last_present(), 0)) << c.note;
+      EXPECT_EQ(std::memcmp(screen_buffer, document.canvas, size_t(640) * 480 * 4), 0) << c.note;
+      headless::end_note();
+      EXPECT_EQ(headless::present_record(session::last_present()).note, "");
+      EXPECT_TRUE(session::present_shows_canvas(session::last_present(), 0)) << c.note;
+    }
+    // Keys without a command say nothing.
+    size_t before = headless::notes().size();
+    press(level, {kKeyF5, kKeyR, kKeyMinus, kKeyPageDown});
+    EXPECT_EQ(headless::notes().size(), before);
+  });
+}
+
 // Presents made by pressing the keys and running a few idle frames after.
 int presents_after(ViewerLevel& level, std::initializer_list<VirtualKey> keys) {
   int before = headless::present_count();
@@ -251,6 +297,35 @@ TEST(Settings, AStepOutsideItsLimitsIsBroughtInsideByTheFirstFrame) {
           enter_level(level, "main.tvr");
           run_frame(level);
           EXPECT_EQ(std::bit_cast<uint32_t>(reader_state.settings.scroll_step), c.expected_bits) << c.step;
+        },
+        options);
+  }
+}
+
+TEST(Settings, AStepThatIsNotANumberOrInfiniteIsHeldToItsBoundsBeforeTheFirstKeyUsesIt) {
+  struct Case {
+    float step;
+    float held;
+  };
+  const Case cases[] = {{std::numeric_limits<float>::quiet_NaN(), 0.1f},
+                        {std::numeric_limits<float>::infinity(), 10.0f},
+                        {-std::numeric_limits<float>::infinity(), 0.1f}};
+  for (const Case& c : cases) {
+    session::Options options;
+    options.settings_bytes = settings_bytes(c.step, 8, 50);
+    session::run(
+        [&] {
+          EXPECT_EQ(reader_state.settings.scroll_step, c.held) << "before any frame";
+          ViewerLevel level;
+          session::enter_settled(level, "main.tvr");
+          // Down in the very first frame that reads a key, then PageDown: the page keeps moving.
+          headless::queue_key_down(kKeyDown);
+          for (int i = 0; i < 10; ++i) run_frame(level);
+          EXPECT_NEAR(level.scroll_pos, 8 * c.held, 1e-4) << c.step;
+          headless::queue_key_down(kKeyPageDown);
+          for (int i = 0; i < 30; ++i) run_frame(level);
+          EXPECT_NEAR(level.scroll_pos, 8 * c.held + 440.0f, 1e-3) << c.step;
+          EXPECT_TRUE(session::present_shows_canvas(session::last_present(), int(level.scroll_pos))) << c.step;
         },
         options);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -118,6 +119,25 @@ TEST(StartUp, ReadsTheStripsInTheirFixedOrder) {
     test::ProcessResult result = start_in(dir, library(k), [] {});
     EXPECT_EQ(result.status, 255) << k;
     EXPECT_EQ(result.err, std::string("TAVRO LIBRARY ERROR: File not found : ") + kStrips[k].name + "\n") << k;
+  }
+}
+
+TEST(StartUp, AnArchiveThatDoesNotOpenKeepsItsBoxAndGetsALineNamingTheFileAndTheFolder) {
+  for (const char* missing : {"library.dat", "articles.dat"}) {
+    test::TempDir dir;
+    test::write_file(dir.file("library.dat"), library(6));
+    test::write_file(dir.file("articles.dat"), fixture::archive(test_issue::pages()));
+    std::remove(dir.file(missing).c_str());
+    test::ProcessResult result = test::run_in_child([&] {
+      if (chdir(dir.path().c_str()) != 0) return 99;
+      headless::reset();
+      start_reader(&test_instance);
+      return 98;
+    });
+    EXPECT_EQ(result.status, 255) << missing;
+    EXPECT_EQ(result.err, "tavro: cannot open " + std::string(missing) + " in " + dir.path() +
+                              "; start the reader as 'tavro ISSUE', ISSUE the folder holding library.dat and "
+                              "articles.dat\nTAVRO LIBRARY ERROR: cannot open library\n");
   }
 }
 

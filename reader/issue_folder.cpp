@@ -1,0 +1,35 @@
+#include "reader/issue_folder.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/fatal.h"
+
+bool enter_issue_folder(const std::string& folder) {
+  if (folder.empty()) return true;
+  if (chdir(folder.c_str()) == 0) return true;
+  std::fprintf(stderr, "tavro: cannot open the issue folder '%s': %s\n", folder.c_str(), std::strerror(errno));
+  return false;
+}
+
+std::string missing_archive_hint(const char* path, const std::string& folder) {
+  std::string hint = "tavro: cannot open ";
+  hint.append(path).append(" in ").append(folder);
+  hint.append("; start the reader as 'tavro ISSUE', ISSUE the folder holding library.dat and articles.dat");
+  return hint;
+}
+
+void open_issue_archive(ResourceArchive& archive, const char* path) {
+  Status opened = archive.open_archive(path);
+  if (!opened.ok()) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    std::fprintf(stderr, "%s\n", missing_archive_hint(path, error ? std::string(".") : folder.string()).c_str());
+    std::fflush(stderr);
+  }
+  exit_on_failure(opened);
+}

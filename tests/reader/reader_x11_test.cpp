@@ -1,0 +1,311 @@
+// The real reader on a private X server, driven with real X input (xdotool):
+// the issue folder on the command line, the scaled window and its pointer,
+// full screen without a window manager, notes, the keypad's navigation keys
+// and a settings file whose step is not a number.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/display/x_server.h"
+#include "tests/reader/test_issue.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls until the condition holds or the time is up; returns whether it held.
+bool eventually(const std::function<bool()>& condition, int milliseconds = 5000) {
+  auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (Clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+void xdotool(const std::string& arguments) {
+  std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat facts {};
+  return stat(path.c_str(), &facts) == 0 && facts.st_size > 0;
+}
+
+// The reader running in `folder` with the arguments; its output goes to files there.
+class Reader {
+ public:
+  Reader(const std::string& folder, const std::vector<std::string>& arguments) : folder_(folder) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (chdir(folder.c_str()) != 0) _exit(120);
+    int out = open("reader.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv = {const_cast<char*>(TAVRO_READER_PATH)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ~Reader() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The reader's framed or full-screen window once it is on screen.
+  test::XWindowState window(int width, int height) {
+    test::XWindowState found;
+    eventually([&] {
+      for (const test::XWindowState& w : test::viewable_windows_titled("brindlemoor")) {
+        if (w.width == width && w.height == height) found = w;
+      }
+      return found.viewable;
+    }, 15000);  // start-up under a loaded machine
+    return found;
+  }
+  // The exit status, or -1 when it has not ended within the time.
+  int wait_for_end() {
+    int status = 0;
+    bool done = eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    if (!done) return -1;
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string output() const { return test::read_file(folder_ + "/reader.out"); }
+
+ private:
+  std::string folder_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+std::string settings_bytes(float step) {
+  std::string bytes(12, '\0');
+  int32_t frames = 8;
+  int32_t volume = 50;
+  std::memcpy(bytes.data(), &step, 4);
+  std::memcpy(bytes.data() + 4, &frames, 4);
+  std::memcpy(bytes.data() + 8, &volume, 4);
+  return bytes;
+}
+
+// What the test issue's main page shows where nothing is written: its fill.
+bool shows_fill(const test::XWindowState& w, int x, int y, Pixel fill) {
+  return test::screen_pixel(w.x + x, w.y + y) == (fill & 0x00FFFFFF);
+}
+
+// Points at window pixel (x, y), the keyboard then going to that window.
+void point_at(const test::XWindowState& w, int x, int y) {
+  xdotool("mousemove " + std::to_string(w.x + x) + " " + std::to_string(w.y + y));
+}
+
+// An X server without a window manager, the test issue in a folder of its
+// own and the reader on it, started in `folder` (the issue's unless told).
+struct Session {
+  struct Setup {
+    int screen_width = 1024;
+    int screen_height = 768;
+    std::vector<std::string> arguments;
+    std::string settings;      // "tavro.set" when not empty
+    bool run_elsewhere = false;  // started in another folder, the issue named on the command line
+  };
+  explicit Session(const Setup& setup) : server(setup.screen_width, setup.screen_height, false) {
+    test_issue::write_issue(issue.path(), test_issue::pages());
+    if (!setup.settings.empty()) test::write_file(issue.file("tavro.set"), setup.settings);
+    std::vector<std::string> arguments = setup.arguments;
+    if (setup.run_elsewhere) arguments.push_back(issue.path());
+    reader = std::make_unique<Reader>(setup.run_elsewhere ? elsewhere.path() : issue.path(), arguments);
+  }
+  // Waits for the window of that size showing the main page, and points into it.
+  bool shows_main_page(int width = 640, int height = 480) {
+    window = reader->window(width, height);
+    if (!window.viewable) return false;
+    int scale = width / 640;
+    point_at(window, scale * 620, scale * 300);
+    return eventually([&] { return shows_fill(window, scale * 620, scale * 300, test_issue::kMainFill); });
+  }
+  test::XServer server;
+  test::TempDir issue;
+  test::TempDir elsewhere;
+  std::unique_ptr<Reader> reader;
+  test::XWindowState window;
+};
+
+TEST(ReaderUnderX, OpensTheIssueFolderGivenFromAnotherFolderAndKeepsItsFilesThere) {
+  Session::Setup setup;
+  setup.run_elsewhere = true;
+  Session s(setup);
+  ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
+  xdotool("key ctrl+s");
+  EXPECT_TRUE(eventually([&] { return file_exists(s.issue.file("main.tvr.jpg")); })) << s.reader->output();
+  xdotool("key Escape");
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
+  EXPECT_EQ(test::read_file(s.issue.file("tavro.set")).size(), 12u);
+  EXPECT_FALSE(file_exists(s.elsewhere.file("tavro.set")));
+  EXPECT_FALSE(file_exists(s.elsewhere.file("main.tvr.jpg")));
+}
+
+TEST(ReaderUnderX, AtScaleTwoEachPixelIsATwoByTwoBlockAndThePointerIsMappedBackToThePicture) {
+  Session::Setup setup;
+  setup.screen_width = 1600;
+  setup.screen_height = 1200;
+  setup.arguments = {"--scale", "2"};
+  Session s(setup);
+  ASSERT_TRUE(s.shows_main_page(1280, 960)) << s.reader->output();
+  const test::XWindowState& w = s.window;
+  // The first lines, text included: every 2 x 2 block holds one colour.
+  std::vector<uint32_t> top = test::screen_pixels(w.x, w.y, 400, 120);
+  ASSERT_EQ(top.size(), 400u * 120u);
+  bool inked = false;
+  for (int y = 0; y < 120; y += 2) {
+    for (int x = 0; x < 400; x += 2) {
+      uint32_t block = top[size_t(y) * 400 + x];
+      inked = inked || block != test_issue::kMainFill;
+      ASSERT_EQ(top[size_t(y) * 400 + x + 1], block) << x << "," << y;
+      ASSERT_EQ(top[size_t(y + 1) * 400 + x], block) << x << "," << y;
+      ASSERT_EQ(top[size_t(y + 1) * 400 + x + 1], block) << x << "," << y;
+    }
+  }
+  EXPECT_TRUE(inked) << "the text of the first lines is on screen";
+  // The link of line 0 spans picture columns 2 to 600 and rows 0 to 24; its
+  // underline is picture row 23. Pointing at picture (300, 12) underlines it.
+  const int underline_y = 2 * (test_issue::kLineHeight - 2);
+  EXPECT_TRUE(shows_fill(w, 2 * 300, underline_y, test_issue::kMainFill));
+  point_at(w, 2 * 300, 2 * 12);
+  EXPECT_TRUE(eventually([&] { return !shows_fill(w, 2 * 300, underline_y, test_issue::kMainFill); }));
+  EXPECT_EQ(test::screen_pixel(w.x + 2 * 300 + 1, w.y + underline_y + 1),
+            test::screen_pixel(w.x + 2 * 300, w.y + underline_y));
+  // Far right of the link, still inside it in picture pixels (599 < 600), then a click follows it.
+  point_at(w, 2 * 599 + 1, 2 * 12 + 1);
+  xdotool("click 1");
+  EXPECT_TRUE(eventually([&] { return shows_fill(w, 2 * 620, 2 * 300, test_issue::chain_fill(1)); }))
+      << s.reader->output();
+  xdotool("key Escape");
+  EXPECT_TRUE(eventually([&] { return shows_fill(w, 2 * 620, 2 * 300, test_issue::kMainFill); }));
+  xdotool("key Escape");
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
+}
+
+TEST(ReaderUnderX, FullScreenWithoutAWindowManagerShowsTheWholePictureWithItsAspectKept) {
+  // 1280 x 800 is wider than 4:3: the picture is 1066 x 800 with black bars at the sides.
+  Session::Setup setup;
+  setup.screen_width = 1280;
+  setup.screen_height = 800;
+  Session s(setup);
+  ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
+  xdotool("key F8");
+  test::XWindowState full = s.reader->window(1280, 800);
+  ASSERT_TRUE(full.viewable) << s.reader->output();
+  EXPECT_EQ(full.x, 0);
+  EXPECT_EQ(full.y, 0);
+  const uint32_t fill = test_issue::kMainFill;
+  // The picture's far corner is on screen, not only its first 640 x 480 screen pixels.
+  EXPECT_TRUE(eventually([&] { return test::screen_pixel(107 + 1066 - 3, 797) == fill; })) << s.reader->output();
+  EXPECT_EQ(test::screen_pixel(1000, 600), fill);
+  EXPECT_EQ(test::screen_pixel(50, 400), 0u);
+  EXPECT_EQ(test::screen_pixel(1279, 5), 0u);
+  xdotool("mousemove 640 400");
+  xdotool("key F8");
+  test::XWindowState back = s.reader->window(640, 480);
+  ASSERT_TRUE(back.viewable);
+  point_at(back, 620, 300);
+  EXPECT_TRUE(eventually([&] { return shows_fill(back, 620, 300, fill); }));
+  xdotool("key Escape");
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
+}
+
+TEST(ReaderUnderX, ANoteAppearsOverThePictureAndGoesLeavingExactlyThePictureBefore) {
+  Session s(Session::Setup{});
+  ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
+  const test::XWindowState& w = s.window;
+  point_at(w, 630, 470);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<uint32_t> before = test::screen_pixels(w.x, w.y, 640, 480);
+  xdotool("key KP_Add");
+  // Drawn over the bottom-left corner for about 1.5 s.
+  EXPECT_TRUE(eventually([&] { return !shows_fill(w, 20, 460, test_issue::kMainFill); }, 1400))
+      << "the note did not appear";
+  EXPECT_TRUE(eventually([&] { return test::screen_pixels(w.x, w.y, 640, 480) == before; }, 4000))
+      << "the note did not go, or left the picture changed";
+  xdotool("key Escape");
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
+  // The volume went up one: the key was the keypad's plus.
+  std::string settings = test::read_file(s.issue.file("tavro.set"));
+  ASSERT_EQ(settings.size(), 12u);
+  EXPECT_EQ(settings[8], 51);
+}
+
+// PageDown brings the link on page row 500 to window row 60 (a row less
+// after a few small steps); pointed at, it is underlined near window row 83
+// once the scroll is over, and a click follows it. Then back and out.
+void follow_the_scrolled_link_and_quit(Session& s) {
+  const test::XWindowState& w = s.window;
+  point_at(w, 300, 72);
+  auto underlined = [&] {
+    for (int row = 81; row <= 84; ++row) {
+      if (!shows_fill(w, 300, row, test_issue::kMainFill)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(eventually(underlined)) << "no link came under the pointer";
+  xdotool("click 1");
+  EXPECT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::chain_fill(1)); })) << s.reader->output();
+  xdotool("key Escape");
+  xdotool("key Escape");
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
+}
+
+TEST(ReaderUnderX, TheKeypadsPageDownWithNumLockOffScrollsAndWithNumLockOnIsADigit) {
+  Session s(Session::Setup{});
+  ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
+  const test::XWindowState& w = s.window;
+  // NumLock on: the key is keypad 3, which has no command; the page stays put. Sent as
+  // its keycode (89, the keypad's 3 and Next), as xdotool toggles NumLock for a keypad keysym.
+  xdotool("key Num_Lock");
+  xdotool("key 89");
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  xdotool("key Num_Lock");
+  point_at(w, 300, 72);
+  xdotool("click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(shows_fill(w, 620, 300, test_issue::kMainFill)) << "keypad 3 scrolled with NumLock on";
+  point_at(w, 620, 300);
+  xdotool("key KP_Next");
+  follow_the_scrolled_link_and_quit(s);
+}
+
+TEST(ReaderUnderX, AStepThatIsNotANumberInTheSettingsLeavesThePageScrolling) {
+  Session::Setup setup;
+  setup.settings = settings_bytes(std::numeric_limits<float>::quiet_NaN());
+  Session s(setup);
+  ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
+  // Down first, at the smallest step: under a tenth of a row a frame for 8 frames.
+  xdotool("key Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  xdotool("key Next");
+  follow_the_scrolled_link_and_quit(s);
+  std::string settings = test::read_file(s.issue.file("tavro.set"));
+  ASSERT_EQ(settings.size(), 12u);
+  float step = 0;
+  std::memcpy(&step, settings.data(), 4);
+  EXPECT_EQ(step, 0.1f);
+}
+
+}  // namespace
