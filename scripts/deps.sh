@@ -9,6 +9,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool openbox x11-utils chromium
   clang-14 libclang-rt-14-dev valgrind python3
+  help2man desktop-file-utils dpkg-dev file man-db groff-base
 )
 if [ "${TAVRO_EXTRA_PACKAGES:-}" != "" ]; then
   read -r -a extra <<<"$TAVRO_EXTRA_PACKAGES"
