@@ -3,9 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#ifndef TAVRO_VERSION
-#error "the build defines TAVRO_VERSION from the project version"
-#endif
+#include "tavro_version.h"
 
 namespace {
 
@@ -104,6 +102,6 @@ const char* reader_help() {
 
 std::string reader_version_line() {
   std::string line = "tavro ";
-  line.append(TAVRO_VERSION).append("\n");
+  line.append(kTavroVersion).append("\n");
   return line;
 }

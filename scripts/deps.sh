@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool openbox x11-utils chromium
   clang-14 libclang-rt-14-dev valgrind python3
+  help2man desktop-file-utils dpkg-dev file man-db groff-base
 )
 # npm brings axe-core, the accessibility audit of the published site's test
 # (tests/publish/CMakeLists.txt); any node install's own npm serves as well.

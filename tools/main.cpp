@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 
+#include "tavro_version.h"
 #include "tools/command.h"
 
 namespace {
@@ -22,7 +23,8 @@ void print_overview(std::FILE* out) {
   for (const auto& [name, command] : commands()) {
     std::fprintf(out, "  %-10s %s\n", name.c_str(), command.summary);
   }
-  std::fprintf(out, "\n'tavro-tool COMMAND --help' describes one command.\n");
+  std::fprintf(out, "\n'tavro-tool COMMAND --help' describes one command.\n"
+                    "'tavro-tool --version' prints the version.\n");
 }
 }  // namespace
 
@@ -81,6 +83,10 @@ int main(int argc, char** argv) {
   }
   if (args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
     print_overview(stdout);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("tavro-tool %s\n", kTavroVersion);
     return 0;
   }
   auto found = commands().find(args[0]);
