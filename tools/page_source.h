@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/plain_text.h"  // decode_utf8, utf8_of
+
 struct SourceProblem {
   int32_t line = 0;    // 1-based, in the source
   int32_t column = 0;  // 1-based, in characters; a page byte is one character
@@ -26,14 +28,7 @@ struct ConvertedPage {
 // cuts it) are errors at their place.
 ConvertedPage convert_page_source(const std::string& source);
 
-// The UTF-8 form of a code point.
-std::string utf8_of(uint32_t code_point);
 
-// The code point of the well-formed UTF-8 sequence at `at` and its length in
-// bytes, or kNotUtf8 when the bytes there form none (overlong forms,
-// surrogates and values past U+10FFFF included).
-inline constexpr uint32_t kNotUtf8 = UINT32_MAX;
-uint32_t decode_utf8(std::string_view text, size_t at, size_t* length);
 
 // How a text's bytes read as UTF-8: where its first sequence of two bytes or
 // more is, and its first byte that starts no sequence (npos when none).

@@ -3,35 +3,58 @@
 #include <cstdint>
 #include <cstdio>
 
+uint32_t decode_utf8(std::string_view text, size_t at, size_t* length) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  size_t count = 0;
+  uint32_t value = 0;
+  uint32_t least = 0;
+  if (lead < 0x80) {
+    *length = 1;
+    return lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    count = 1, value = lead & 0x1Fu, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    count = 2, value = lead & 0x0Fu, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    count = 3, value = lead & 0x07u, least = 0x10000;
+  } else {
+    return kNotUtf8;
+  }
+  if (text.size() - at <= count) return kNotUtf8;
+  for (size_t i = 1; i <= count; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return kNotUtf8;
+    value = value << 6 | (byte(at + i) & 0x3Fu);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kNotUtf8;
+  *length = count + 1;
+  return value;
+}
+
+std::string utf8_of(uint32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
 namespace {
 
-// The length of the well-formed UTF-8 sequence of a printable character at
-// text[at], or 0: a stray or cut byte, an overlong form, a surrogate, a code
-// point past U+10FFFF, or a control character (C0, DEL, C1).
-size_t printable_sequence(std::string_view text, size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead >= 0x20 && lead < 0x7F) return 1;
-  size_t length = 0;
-  uint32_t code = 0, least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1Fu, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0Fu, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07u, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[at + k]);
-    if ((next & 0xC0u) != 0x80u) return 0;
-    code = (code << 6) | (next & 0x3Fu);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  if (code <= 0x9F) return 0;  // C1 controls, which some terminals obey
-  return length;
-}
+// A control character: C0, DEL and C1, which some terminals obey.
+bool is_control(uint32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
 }  // namespace
 
@@ -39,8 +62,9 @@ std::string escaped(std::string_view text, std::string_view also) {
   std::string out;
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
-    const size_t length = printable_sequence(text, at);
-    if (length == 0) {
+    size_t length = 1;
+    const uint32_t code = decode_utf8(text, at, &length);
+    if (code == kNotUtf8 || is_control(code)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\x%02X", unsigned(static_cast<unsigned char>(text[at])));
       out += escape;

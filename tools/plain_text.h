@@ -3,6 +3,8 @@
 // terminal as a control sequence. Well-formed UTF-8 letters stay readable.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,3 +15,12 @@ std::string escaped(std::string_view text, std::string_view also = "\\");
 
 // Text in double quotes, escaped with the quote and the backslash.
 std::string quoted(std::string_view text);
+
+// The UTF-8 form of a code point.
+std::string utf8_of(uint32_t code_point);
+
+// The code point of the well-formed UTF-8 sequence at `at` and its length in
+// bytes, or kNotUtf8 when the bytes there form none (overlong forms,
+// surrogates and values past U+10FFFF included).
+inline constexpr uint32_t kNotUtf8 = UINT32_MAX;
+uint32_t decode_utf8(std::string_view text, size_t at, size_t* length);
