@@ -1,0 +1,196 @@
+#include "reader/replay.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "page/conventions.h"
+#include "platform/headless.h"
+#include "reader/loading.h"
+#include "reader/reader_state.h"
+#include "reader/startup.h"
+#include "reader/viewer.h"
+#include "tools/png_io.h"
+
+namespace {
+
+struct Replay {
+  ReplayRun run;
+  size_t next_step = 0;
+  int step_frames_left = 0;  // frames the step under way still takes
+  int extra_frames_left = 0;  // after the script's last step
+  bool ending = false;
+  int64_t frames_recorded = 0;
+  std::string record;  // reused, so a frame allocates nothing once it has grown
+};
+
+Replay* replay = nullptr;
+
+void append_json_string(std::string& out, const char* text) {
+  out += '"';
+  for (const char* p = text; *p != 0; ++p) {
+    const uint8_t c = uint8_t(*p);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+      out += escape;
+    } else {
+      out += char(c);
+    }
+  }
+  out += '"';
+}
+
+void append_float(std::string& out, float value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char text[32];
+  std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  out.append(text, written.ptr);
+}
+
+void field(std::string& out, const char* name) {
+  out += out.size() == 1 ? "\"" : ",\"";
+  out += name;
+  out += "\":";
+}
+
+void write_shot(const std::string& name) {
+  if (replay->run.shots.empty()) return;
+  std::vector<uint8_t> rgb(size_t(kScreenWidth) * kScreenHeight * 3);
+  for (size_t i = 0; i < size_t(kScreenWidth) * kScreenHeight; ++i) {
+    rgb[3 * i] = pixel_red(screen_buffer[i]);
+    rgb[3 * i + 1] = pixel_green(screen_buffer[i]);
+    rgb[3 * i + 2] = pixel_blue(screen_buffer[i]);
+  }
+  std::string error;
+  if (!write_png_rgb(replay->run.shots + "/" + name + ".png", kScreenWidth, kScreenHeight, rgb.data(), &error)) {
+    std::fprintf(stderr, "tavro: %s\n", error.c_str());
+    std::exit(1);
+  }
+}
+
+// Runs the steps that take no frame and hands the next message step, if any,
+// to the backend, so that the following frames take its messages.
+void start_next_steps() {
+  const std::vector<ReplayStep>& steps = replay->run.steps;
+  while (replay->step_frames_left == 0 && replay->next_step < steps.size()) {
+    const ReplayStep& step = steps[replay->next_step++];
+    switch (step.kind) {
+      case StepKind::shot:
+        write_shot(step.name);
+        break;
+      case StepKind::wait:
+        replay->step_frames_left = step.count;
+        break;
+      case StepKind::message:
+        for (const Message& message : step.messages) {
+          headless::queue_message(message.code, message.wparam, message.lparam, message.window);
+        }
+        replay->step_frames_left = int(step.messages.size());
+        break;
+    }
+  }
+  if (replay->step_frames_left == 0 && replay->next_step == steps.size() && replay->extra_frames_left == 0) {
+    replay->ending = true;
+    reader_state.exit_request = kExitQuit;
+  }
+}
+
+void record_frame(const ViewerLevel& level, const FrameReport& report) {
+  FrameRecord record;
+  record.frame = replay->frames_recorded;
+  record.page = reader_state.current_page;
+  record.depth = reader_state.history.depth;
+  record.scroll_pos = level.scroll_pos;
+  record.velocity = level.velocity;
+  record.frames_left = level.frames_left;
+  record.redraw_frames = reader_state.redraw_frames;
+  record.drew = report.drew;
+  record.underline = report.underline;
+  record.volume = reader_state.music_volume;
+  record.scroll_step = reader_state.settings.scroll_step;
+  if (report.took_message) record.message = describe_message(report.message);
+  replay->record = frame_record_json(record);
+  std::fwrite(replay->record.data(), 1, replay->record.size(), replay->run.frames);
+}
+
+void on_frame(const ViewerLevel& level, const FrameReport& report) {
+  if (replay->run.frames != nullptr) record_frame(level, report);
+  replay->frames_recorded += 1;
+  // The backend keeps every present's record: a long replay would grow it without end.
+  headless::clear_presents();
+  if (replay->ending) return;
+  if (replay->step_frames_left > 0) {
+    replay->step_frames_left -= 1;
+  } else if (replay->extra_frames_left > 0) {
+    replay->extra_frames_left -= 1;
+  }
+  start_next_steps();
+}
+
+}  // namespace
+
+std::string frame_record_json(const FrameRecord& record) {
+  std::string out = "{";
+  field(out, "frame");
+  out += std::to_string(record.frame);
+  field(out, "page");
+  append_json_string(out, record.page.c_str());
+  field(out, "depth");
+  out += std::to_string(record.depth);
+  field(out, "scroll_pos");
+  append_float(out, record.scroll_pos);
+  field(out, "velocity");
+  append_float(out, record.velocity);
+  field(out, "frames_left");
+  out += std::to_string(record.frames_left);
+  field(out, "redraw_frames");
+  out += std::to_string(record.redraw_frames);
+  field(out, "drew");
+  out += record.drew ? "true" : "false";
+  field(out, "underline");
+  out += std::to_string(record.underline);
+  field(out, "volume");
+  out += std::to_string(record.volume);
+  field(out, "scroll_step");
+  append_float(out, record.scroll_step);
+  field(out, "message");
+  if (record.message.empty()) {
+    out += "null";
+  } else {
+    append_json_string(out, record.message.c_str());
+  }
+  out += "}\n";
+  return out;
+}
+
+int run_replay(InstanceHandle instance, const ReaderOptions& options, ReplayRun run) {
+  Replay state;
+  state.run = std::move(run);
+  state.extra_frames_left = state.run.max_frames;
+  replay = &state;
+  headless::reset();
+  // The replay bounds its own frames: an idle stretch is no script running dry.
+  headless::set_dry_peek_limit(INT64_MAX);
+  set_frame_observer(on_frame);
+
+  start_reader(instance, options);
+  start_next_steps();
+  view_page(kMainPage);
+  shut_down_reader();
+
+  set_frame_observer(nullptr);
+  replay = nullptr;
+  if (state.run.frames != nullptr && (std::fflush(state.run.frames) != 0 || std::ferror(state.run.frames))) {
+    std::fprintf(stderr, "tavro: the frame records could not all be written\n");
+    return 1;
+  }
+  return 0;
+}
