@@ -18,7 +18,7 @@ namespace {
 struct Replay {
   ReplayRun run;
   size_t next_step = 0;
-  int step_frames_left = 0;  // frames the step under way still takes
+  int frames_owed = 0;  // frames the step under way still takes after the one begun
   int extra_frames_left = 0;  // after the script's last step
   bool ending = false;
   int64_t frames_recorded = 0;
@@ -76,31 +76,52 @@ void write_shot(const std::string& name) {
   }
 }
 
-// Runs the steps that take no frame and hands the next message step, if any,
-// to the backend, so that the following frames take its messages.
-void start_next_steps() {
+// Shots run as soon as the frames of the steps before them have begun.
+void run_shots() {
   const std::vector<ReplayStep>& steps = replay->run.steps;
-  while (replay->step_frames_left == 0 && replay->next_step < steps.size()) {
+  while (replay->next_step < steps.size() && steps[replay->next_step].kind == StepKind::shot) {
+    write_shot(steps[replay->next_step++].name);
+  }
+}
+
+// At the start of a frame: the frame belongs to the step under way, or to the
+// next step that takes frames (its messages handed to the backend, so this
+// frame takes the first), or to the frames after the script's last step.
+void begin_frame() {
+  if (replay->ending) return;
+  if (replay->frames_owed > 0) {
+    replay->frames_owed -= 1;
+    return;
+  }
+  run_shots();
+  const std::vector<ReplayStep>& steps = replay->run.steps;
+  while (replay->next_step < steps.size()) {
     const ReplayStep& step = steps[replay->next_step++];
-    switch (step.kind) {
-      case StepKind::shot:
-        write_shot(step.name);
-        break;
-      case StepKind::wait:
-        replay->step_frames_left = step.count;
-        break;
-      case StepKind::message:
-        for (const Message& message : step.messages) {
-          headless::queue_message(message.code, message.wparam, message.lparam, message.window);
-        }
-        replay->step_frames_left = int(step.messages.size());
-        break;
+    if (step.kind == StepKind::wait) {
+      if (step.count == 0) continue;
+      replay->frames_owed = step.count - 1;
+      return;
     }
+    for (const Message& message : step.messages) {
+      headless::queue_message(message.code, message.wparam, message.lparam, message.window);
+    }
+    replay->frames_owed = int(step.messages.size()) - 1;
+    return;
   }
-  if (replay->step_frames_left == 0 && replay->next_step == steps.size() && replay->extra_frames_left == 0) {
-    replay->ending = true;
-    reader_state.exit_request = kExitQuit;
-  }
+  if (replay->extra_frames_left > 0) replay->extra_frames_left -= 1;
+}
+
+// Once no step owes a frame and no frame is left to run, the reader is asked
+// to quit, as a closed window asks it.
+void end_when_done() {
+  if (replay->ending || replay->frames_owed > 0) return;
+  run_shots();
+  const std::vector<ReplayStep>& steps = replay->run.steps;
+  size_t next = replay->next_step;
+  while (next < steps.size() && steps[next].kind == StepKind::wait && steps[next].count == 0) ++next;
+  if (next < steps.size() || replay->extra_frames_left > 0) return;
+  replay->ending = true;
+  reader_state.exit_request = kExitQuit;
 }
 
 void record_frame(const ViewerLevel& level, const FrameReport& report) {
@@ -121,18 +142,12 @@ void record_frame(const ViewerLevel& level, const FrameReport& report) {
   std::fwrite(replay->record.data(), 1, replay->record.size(), replay->run.frames);
 }
 
-void on_frame(const ViewerLevel& level, const FrameReport& report) {
+void end_frame(const ViewerLevel& level, const FrameReport& report) {
   if (replay->run.frames != nullptr) record_frame(level, report);
   replay->frames_recorded += 1;
   // The backend keeps every present's record: a long replay would grow it without end.
   headless::clear_presents();
-  if (replay->ending) return;
-  if (replay->step_frames_left > 0) {
-    replay->step_frames_left -= 1;
-  } else if (replay->extra_frames_left > 0) {
-    replay->extra_frames_left -= 1;
-  }
-  start_next_steps();
+  end_when_done();
 }
 
 }  // namespace
@@ -179,14 +194,14 @@ int run_replay(InstanceHandle instance, const ReaderOptions& options, ReplayRun 
   headless::reset();
   // The replay bounds its own frames: an idle stretch is no script running dry.
   headless::set_dry_peek_limit(INT64_MAX);
-  set_frame_observer(on_frame);
+  set_frame_hooks(FrameHooks{begin_frame, end_frame});
 
   start_reader(instance, options);
-  start_next_steps();
+  end_when_done();  // a script without a frame to run ends before the first
   view_page(kMainPage);
   shut_down_reader();
 
-  set_frame_observer(nullptr);
+  set_frame_hooks(FrameHooks{});
   replay = nullptr;
   if (state.run.frames != nullptr && (std::fflush(state.run.frames) != 0 || std::ferror(state.run.frames))) {
     std::fprintf(stderr, "tavro: the frame records could not all be written\n");

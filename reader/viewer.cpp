@@ -29,7 +29,7 @@ void fill_row_span(int64_t x_start, int64_t x_end, int64_t row, Pixel colour, Ca
 
 namespace {
 
-FrameObserver frame_observer = nullptr;
+FrameHooks frame_hooks;
 
 Canvas screen_canvas() { return Canvas{screen_buffer, int64_t(kScreenWidth) * kScreenHeight}; }
 
@@ -227,6 +227,7 @@ void enter_level(ViewerLevel& level, const char* name) {
 
 bool run_frame(ViewerLevel& level) {
   ReaderState& state = reader_state;
+  if (frame_hooks.begin != nullptr) frame_hooks.begin();
   FrameReport report;
   pump_one_message(report);
   apply_scroll_keys(level);
@@ -238,11 +239,11 @@ bool run_frame(ViewerLevel& level) {
   clamp_scroll(level);
   hover_pre_test(level);
   if (erase_test(level) || state.redraw_frames > 0) draw_frame(level, report);
-  if (frame_observer != nullptr) frame_observer(level, report);
+  if (frame_hooks.end != nullptr) frame_hooks.end(level, report);
   return state.exit_request != 0;
 }
 
-void set_frame_observer(FrameObserver observer) { frame_observer = observer; }
+void set_frame_hooks(const FrameHooks& hooks) { frame_hooks = hooks; }
 
 void leave_level() {
   ReaderState& state = reader_state;

@@ -50,11 +50,15 @@ struct FrameReport {
   bool drew = false;  // copied and presented
   int32_t underline = -1;  // the first link underlined, -1 for none
 };
-// Called at the end of every frame, before the frame reads exit_request to
-// know whether its level ends; a nested level's frames are reported while the
-// frame that followed the link is still running, so that one comes after them.
-using FrameObserver = void (*)(const ViewerLevel& level, const FrameReport& report);
-void set_frame_observer(FrameObserver observer);  // null: none
+// Watchers of the frames: `begin` is called at the start of every frame,
+// before it takes a message, and `end` at its end, before the frame reads
+// exit_request to know whether its level ends. A frame that follows a link
+// runs the nested level's frames in between, so it ends after them.
+struct FrameHooks {
+  void (*begin)() = nullptr;
+  void (*end)(const ViewerLevel& level, const FrameReport& report) = nullptr;
+};
+void set_frame_hooks(const FrameHooks& hooks);  // both null: none
 
 // Follows link `index` of the page on show into a nested level, then brings
 // the calling page back. At the history's full depth the click is used up and
