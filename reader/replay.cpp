@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/json_text.h"
 #include "page/conventions.h"
 #include "platform/headless.h"
 #include "reader/loading.h"
@@ -26,24 +27,6 @@ struct Replay {
 };
 
 Replay* replay = nullptr;
-
-void append_json_string(std::string& out, const char* text) {
-  out += '"';
-  for (const char* p = text; *p != 0; ++p) {
-    const uint8_t c = uint8_t(*p);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-      out += escape;
-    } else {
-      out += char(c);
-    }
-  }
-  out += '"';
-}
 
 void append_float(std::string& out, float value) {
   if (!std::isfinite(value)) {
@@ -157,7 +140,7 @@ std::string frame_record_json(const FrameRecord& record) {
   field(out, "frame");
   out += std::to_string(record.frame);
   field(out, "page");
-  append_json_string(out, record.page.c_str());
+  append_json_string(out, record.page);
   field(out, "depth");
   out += std::to_string(record.depth);
   field(out, "scroll_pos");
@@ -180,7 +163,7 @@ std::string frame_record_json(const FrameRecord& record) {
   if (record.message.empty()) {
     out += "null";
   } else {
-    append_json_string(out, record.message.c_str());
+    append_json_string(out, record.message);
   }
   out += "}\n";
   return out;

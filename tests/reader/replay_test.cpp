@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reader/command_keys.h"
+#include "reader/replay.h"
 #include "tests/reader/test_issue.h"
 #include "tests/support/png_file.h"
 #include "tests/support/support.h"
@@ -54,6 +55,21 @@ std::string field(const std::string& record, const std::string& name) {
 
 float float_field(const std::string& record, const std::string& name) {
   return std::strtof(field(record, name).c_str(), nullptr);
+}
+
+TEST(FrameRecord, FloatsReadBackToTheSameFloatAndAnyPageNameIsValidJson) {
+  FrameRecord record;
+  record.page = "a\"b\\\xe9\x01";
+  record.scroll_pos = std::nextafter(100.0f, 200.0f);
+  record.velocity = NAN;
+  record.scroll_step = 0.1f;
+  const std::string json = frame_record_json(record);
+  EXPECT_EQ(json.rfind("{\"frame\":0,\"page\":\"a\\\"b\\\\\\u00e9\\u0001\",\"depth\":0,", 0), 0u) << json;
+  EXPECT_EQ(float_field(json, "scroll_pos"), record.scroll_pos);
+  EXPECT_EQ(field(json, "velocity"), "null");
+  EXPECT_EQ(field(json, "scroll_step"), "0.1");
+  EXPECT_EQ(field(json, "message"), "null");
+  EXPECT_EQ(json.back(), '\n');
 }
 
 TEST(Replay, PageDownFromTheTopMoves20AFrameTo440After22FramesAndEveryFrameDraws) {
