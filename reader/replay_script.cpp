@@ -162,6 +162,7 @@ ScriptParse parse_replay_script(std::string_view text, std::string_view script_n
     return out;
   }
   int64_t frames = 0;
+  int shots = 0;
   int line_number = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -176,7 +177,12 @@ ScriptParse parse_replay_script(std::string_view text, std::string_view script_n
       const ReplayStep& step = *parsed.step;
       frames += step.kind == StepKind::wait ? step.count : int64_t(step.messages.size());
       if (frames > kMaxReplayFrames) {
-        parsed.error = "the script runs past " + std::to_string(kMaxReplayFrames) + " frames";
+        parsed.error = "the script runs past ";
+        parsed.error.append(std::to_string(kMaxReplayFrames)).append(" frames");
+      }
+      if (step.kind == StepKind::shot && ++shots > kMaxShots) {
+        parsed.error = "the script takes more than ";
+        parsed.error.append(std::to_string(kMaxShots)).append(" shots");
       }
     }
     if (!parsed.error.empty()) {

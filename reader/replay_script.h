@@ -16,6 +16,7 @@
 
 inline constexpr size_t kMaxScriptBytes = 1 << 20;
 inline constexpr size_t kMaxShotNameLength = 64;
+inline constexpr int kMaxShots = 10000;  // each writes a whole picture
 
 enum class StepKind {
   wait,      // `count` frames with no message
@@ -38,7 +39,8 @@ struct ScriptParse {
 
 // Reads a whole script; `script_name` only names it in the error. Fields are
 // separated by spaces or tabs, lines by '\n' (a '\r' before it is dropped).
-// The waits and messages of a script add up to at most kMaxReplayFrames frames.
+// The waits and messages of a script add up to at most kMaxReplayFrames frames,
+// and it takes at most kMaxShots shots.
 ScriptParse parse_replay_script(std::string_view text, std::string_view script_name);
 
 // The key code of a script's key name, and back; nullopt and "" for none.

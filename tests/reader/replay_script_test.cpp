@@ -104,6 +104,9 @@ TEST(ReplayScript, ABadLineIsNamedByScriptAndLineAndNoStepIsKept) {
     EXPECT_EQ(parsed.error, c.error) << c.script;
     EXPECT_TRUE(parsed.steps.empty()) << c.script;
   }
+  std::string shots;
+  for (int i = 0; i <= kMaxShots; ++i) shots += "shot s\n";
+  EXPECT_EQ(parse_replay_script(shots, "many").error, "many:10001: the script takes more than 10000 shots");
   EXPECT_EQ(parse_replay_script(std::string(kMaxScriptBytes + 1, '\n'), "big").error,
             "big: more than 1048576 bytes");
   EXPECT_EQ(parse_replay_script(std::string(kMaxScriptBytes, '\n'), "big").error, "");
