@@ -3,6 +3,7 @@
 
 #include "reader/command_line.h"
 #include "reader/issue_folder.h"
+#include "reader/replay_launch.h"
 #include "reader/startup.h"
 
 namespace {
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tavro: %s\n%sTry 'tavro --help' for more information.\n", line.error.c_str(),
                    reader_usage());
       return 2;
+    case CommandAction::replay:
+      return run_replay_program(argv);
     case CommandAction::run:
       break;
   }

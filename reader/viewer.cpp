@@ -29,6 +29,8 @@ void fill_row_span(int64_t x_start, int64_t x_end, int64_t row, Pixel colour, Ca
 
 namespace {
 
+FrameHooks frame_hooks;
+
 Canvas screen_canvas() { return Canvas{screen_buffer, int64_t(kScreenWidth) * kScreenHeight}; }
 
 void load_current_page() {
@@ -60,9 +62,10 @@ void run_nested_level(const char* name) {
   state.right_click = 0;
 }
 
-void pump_one_message() {
-  Message message;
-  if (peek_message(message)) {
+void pump_one_message(FrameReport& report) {
+  Message& message = report.message;
+  report.took_message = peek_message(message);
+  if (report.took_message) {
     translate_message(message);
     dispatch_message(message);
   }
@@ -191,14 +194,16 @@ void underline(const LinkRecord& link, float scroll_pos) {
   fill_row_span(link.x_start, link.x_end, int64_t(row), document.link_colour, screen_canvas());
 }
 
-void draw_frame(ViewerLevel& level) {
+void draw_frame(ViewerLevel& level, FrameReport& report) {
   ReaderState& state = reader_state;
+  report.drew = true;
   copy_visible_rows(level);
   // link_count is read again for every link: a followed link reloads the page.
   for (int32_t i = 0; i < document.link_count; ++i) {
     const LinkRecord& link = document.links[i];
     if (inside_span(link) && below_top(link, level.scroll_pos) && above_bottom(link, level.scroll_pos)) {
       underline(link, level.scroll_pos);
+      if (report.underline < 0) report.underline = i;
       if (state.left_click == 1) follow_link(i);
       level.underline_shown = 1;
     }
@@ -222,7 +227,9 @@ void enter_level(ViewerLevel& level, const char* name) {
 
 bool run_frame(ViewerLevel& level) {
   ReaderState& state = reader_state;
-  pump_one_message();
+  if (frame_hooks.begin != nullptr) frame_hooks.begin();
+  FrameReport report;
+  pump_one_message(report);
   apply_scroll_keys(level);
   apply_wheel(level);
   level.scroll_pos += level.velocity;
@@ -231,9 +238,12 @@ bool run_frame(ViewerLevel& level) {
   if (state.right_click != 0) state.exit_request = 1;
   clamp_scroll(level);
   hover_pre_test(level);
-  if (erase_test(level) || state.redraw_frames > 0) draw_frame(level);
+  if (erase_test(level) || state.redraw_frames > 0) draw_frame(level, report);
+  if (frame_hooks.end != nullptr) frame_hooks.end(level, report);
   return state.exit_request != 0;
 }
+
+void set_frame_hooks(const FrameHooks& hooks) { frame_hooks = hooks; }
 
 void leave_level() {
   ReaderState& state = reader_state;

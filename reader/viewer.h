@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "base/canvas.h"
+#include "platform/platform.h"
 
 inline constexpr float kPageStep = 20.0f;  // added to the velocity per page key
 inline constexpr int32_t kPageFrames = 22;
@@ -41,6 +42,23 @@ void view_page(const char* name);
 void enter_level(ViewerLevel& level, const char* name);
 bool run_frame(ViewerLevel& level);
 void leave_level();
+
+// What one frame did, beyond the level's state.
+struct FrameReport {
+  bool took_message = false;
+  Message message;  // what the frame took off the queue
+  bool drew = false;  // copied and presented
+  int32_t underline = -1;  // the first link underlined, -1 for none
+};
+// Watchers of the frames: `begin` is called at the start of every frame,
+// before it takes a message, and `end` at its end, before the frame reads
+// exit_request to know whether its level ends. A frame that follows a link
+// runs the nested level's frames in between, so it ends after them.
+struct FrameHooks {
+  void (*begin)() = nullptr;
+  void (*end)(const ViewerLevel& level, const FrameReport& report) = nullptr;
+};
+void set_frame_hooks(const FrameHooks& hooks);  // both null: none
 
 // Follows link `index` of the page on show into a nested level, then brings
 // the calling page back. At the history's full depth the click is used up and

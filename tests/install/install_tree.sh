@@ -17,6 +17,14 @@ diff -u "$list" <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | s
 [ "$("$prefix/bin/tavro-tool" --version)" = "tavro-tool $version" ] || fail "tavro-tool --version"
 [ "$("$prefix/bin/tavro" --version | head -n 1)" = "tavro $version" ] || fail "tavro --version"
 
+# tavro --replay finds its helper where it is installed, and runs the sample issue without a screen.
+mkdir "$scratch/issue"
+cp "$build/issue/library.dat" "$build/issue/articles.dat" "$scratch/issue/"
+printf 'wait 2\n' >"$scratch/script.txt"
+(cd "$scratch" && env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/tavro" --replay script.txt --frames frames.jsonl issue) ||
+  fail "tavro --replay from the install tree"
+[ "$(wc -l <"$scratch/frames.jsonl")" = 2 ] || fail "tavro --replay: $(cat "$scratch/frames.jsonl")"
+
 entry=$prefix/share/applications/tavro.desktop
 # Its hints count too ("will be fatal in the future"): a valid entry makes no output.
 report=$(desktop-file-validate "$entry" 2>&1) && [ -z "$report" ] || fail "desktop-file-validate: $report"

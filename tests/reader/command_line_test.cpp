@@ -52,7 +52,7 @@ TEST(CommandLine, ScaleTakesOneToFourOrAutoInEitherSpellingAndTheLastWins) {
   EXPECT_EQ(parse({"--scale=2", "--scale=3"}).options.scale, 3);
 }
 
-TEST(CommandLine, BadUsageIsAnErrorNamingWhatWasWrong) {
+TEST(CommandLine, BadUsageIsAnErrorNamingWhatWasWrongAndReplayOptionsNeedTheReplay) {
   struct Case {
     std::vector<const char*> arguments;
     const char* error;
@@ -67,6 +67,18 @@ TEST(CommandLine, BadUsageIsAnErrorNamingWhatWasWrong) {
       {{"--scale="}, "invalid scale '': give 1 to 4 or auto"},
       {{"a", "b"}, "extra operand 'b'"},
       {{"--bogus", "--help"}, "unrecognized option '--bogus'"},  // read in order: the error comes first
+      {{"--frames", "f.jsonl"}, "option '--frames' needs --replay"},
+      {{"--shots=d", "--max-frames=3"}, "option '--shots' needs --replay"},
+      {{"--max-frames", "3"}, "option '--max-frames' needs --replay"},
+      {{"--replay"}, "option '--replay' requires an argument"},
+      {{"--replay", "s", "--frames"}, "option '--frames' requires an argument"},
+      {{"--replay="}, "the script of --replay has an empty name"},
+      {{"--replay", "s", "--frames="}, "the file of --frames has an empty name"},
+      {{"--replay", "s", "--shots", ""}, "the folder of --shots has an empty name"},
+      {{"--replay", "s", "--max-frames", "-1"}, "invalid frame count '-1': give 0 to 1000000"},
+      {{"--replay", "s", "--max-frames=1000001"}, "invalid frame count '1000001': give 0 to 1000000"},
+      {{"--replay", "s", "--max-frames=9x"}, "invalid frame count '9x': give 0 to 1000000"},
+      {{"--replayed", "s"}, "unrecognized option '--replayed'"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"tavro"};
@@ -75,6 +87,24 @@ TEST(CommandLine, BadUsageIsAnErrorNamingWhatWasWrong) {
     EXPECT_EQ(line.action, CommandAction::usage_error) << c.error;
     EXPECT_EQ(line.error, c.error);
   }
+}
+
+TEST(CommandLine, ReplayTakesAScriptAndItsOutputsInEitherSpelling) {
+  CommandLine line = parse({"--replay", "bug.txt", "--frames=f.jsonl", "--shots", "out", "--max-frames=30", "issue"});
+  EXPECT_EQ(line.action, CommandAction::replay) << line.error;
+  EXPECT_EQ(line.replay.script, "bug.txt");
+  EXPECT_EQ(line.replay.frames, "f.jsonl");
+  EXPECT_EQ(line.replay.shots, "out");
+  EXPECT_EQ(line.replay.max_frames, 30);
+  EXPECT_EQ(line.issue, "issue");
+
+  line = parse({"--max-frames", "1000000", "--replay=s", "--scale=2"});  // in any order
+  EXPECT_EQ(line.action, CommandAction::replay) << line.error;
+  EXPECT_EQ(line.replay.max_frames, 1000000);
+  EXPECT_EQ(line.replay.frames, "");
+  EXPECT_EQ(line.replay.shots, "");
+  EXPECT_EQ(line.options.scale, 2);
+  EXPECT_EQ(parse({"--replay", "s"}).replay.max_frames, 0);
 }
 
 TEST(CommandLine, HelpAndVersionWinOverWhatFollowsThem) {
@@ -88,7 +118,8 @@ TEST(CommandLine, HelpAndVersionWinOverWhatFollowsThem) {
 TEST(CommandLine, TheHelpStartsWithTheUsageAndListsEveryOption) {
   std::string help = reader_help();
   EXPECT_EQ(help.rfind(reader_usage(), 0), 0u);
-  for (const char* option : {"--scale=N", "--help", "--version"}) {
+  for (const char* option : {"--scale=N", "--replay=SCRIPT", "--frames=FILE", "--shots=DIR", "--max-frames=N",
+                             "--help", "--version", "click left|right X Y"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   std::string version = reader_version_line();
