@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_text.h"
 #include "page/document.h"
 #include "page/line_store.h"
 #include "platform/fatal.h"
@@ -12,24 +13,10 @@
 
 namespace {
 
-// Bytes 128 to 255 become the code points U+0080 to U+00FF, so every name is
-// valid JSON and each byte can be told back.
 std::string json_string(const char* text) {
-  std::string out = "\"";
-  for (const char* p = text; *p != 0; ++p) {
-    const uint8_t c = uint8_t(*p);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
-      out += escape;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
+  std::string out;
+  append_json_string(out, text);
+  return out;
 }
 
 std::string json_rgb(Pixel p) {
