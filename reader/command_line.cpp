@@ -47,6 +47,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     } else if (argument == "--version") {
       line.action = CommandAction::version;
       return line;
+    } else if (argument == "--watch") {
+      line.options.watch = true;
     } else if (argument == "--scale" || argument.starts_with("--scale=")) {
       std::string_view value;
       if (argument == "--scale") {
@@ -78,13 +80,19 @@ const char* reader_help() {
          "Read an issue of hypertext articles, one scrollable page at a time.\n"
          "\n"
          "ISSUE is a folder holding library.dat and articles.dat; without it the\n"
-         "reader opens the issue in the current folder. The reader works inside the\n"
-         "issue's folder: its settings (tavro.set) and the pictures saved with Ctrl+S\n"
-         "are kept there.\n"
+         "reader opens the issue in the current folder. ISSUE may also be an issue's\n"
+         "source folder, holding issue.toml: the reader builds it into ISSUE/build\n"
+         "as 'tavro-tool build' does and opens that; a build with errors prints them\n"
+         "and ends with status 1. The reader works inside the issue's folder: its\n"
+         "settings (tavro.set) and the pictures saved with Ctrl+S are kept there.\n"
          "\n"
          "Options:\n"
          "      --scale=N      show the 640x480 picture N times as large (N from 1 to 4),\n"
          "                     or 'auto': the largest that fits in 90% of the desktop\n"
+         "      --watch        live preview of the source folder ISSUE (default '.'):\n"
+         "                     each change saved in it is built and the page on show\n"
+         "                     shown again where it was; a build with errors keeps\n"
+         "                     the issue shown and tells its first error on screen\n"
          "      --help         display this help and exit\n"
          "      --version      output version information and exit\n"
          "\n"

@@ -1,4 +1,4 @@
-// The reader's command line: tavro [--scale N|auto] [ISSUE], --help, --version.
+// The reader's command line: tavro [--scale N|auto] [--watch] [ISSUE], --help, --version.
 // Parsed by one pure function, so that every rule is tested without a process.
 #pragma once
 
@@ -11,6 +11,7 @@ inline constexpr int kAutoScale = 0;  // the largest factor that fits the deskto
 // What start-up takes from the command line.
 struct ReaderOptions {
   int scale = 1;  // 1 to kMaxPictureScale, or kAutoScale
+  bool watch = false;  // ISSUE is a source folder, rebuilt and shown again as it changes
 };
 
 enum class CommandAction {
@@ -22,7 +23,7 @@ enum class CommandAction {
 
 struct CommandLine {
   CommandAction action = CommandAction::run;
-  std::string issue;  // the issue folder; empty for the current folder
+  std::string issue;  // the issue's folder or source folder; empty for the current folder
   ReaderOptions options;
   std::string error;
 };
