@@ -82,6 +82,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     } else if (argument == "--version") {
       line.action = CommandAction::version;
       return line;
+    } else if (argument == "--watch") {
+      line.options.watch = true;
     } else if (take_option("--scale", argument, argc, argv, i, value, missing)) {
       if (missing) return requires_argument("--scale");
       int scale = parse_scale(value);
@@ -122,6 +124,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     }
   }
   if (!line.replay.script.empty()) {
+    // A replay runs an issue that is already built, the same from start to end.
+    if (line.options.watch) return usage_error("--watch and --replay cannot be used together");
     line.action = CommandAction::replay;
   } else if (replay_only != nullptr) {
     std::string message = "option '";
@@ -138,13 +142,19 @@ const char* reader_help() {
          "Read an issue of hypertext articles, one scrollable page at a time.\n"
          "\n"
          "ISSUE is a folder holding library.dat and articles.dat; without it the\n"
-         "reader opens the issue in the current folder. The reader works inside the\n"
-         "issue's folder: its settings (tavro.set) and the pictures saved with Ctrl+S\n"
-         "are kept there.\n"
+         "reader opens the issue in the current folder. ISSUE may also be an issue's\n"
+         "source folder, holding issue.toml: the reader builds it into ISSUE/build\n"
+         "as 'tavro-tool build' does and opens that; a build with errors prints them\n"
+         "and ends with status 1. The reader works inside the issue's folder: its\n"
+         "settings (tavro.set) and the pictures saved with Ctrl+S are kept there.\n"
          "\n"
          "Options:\n"
          "      --scale=N      show the 640x480 picture N times as large (N from 1 to 4),\n"
          "                     or 'auto': the largest that fits in 90% of the desktop\n"
+         "      --watch        live preview of the source folder ISSUE (default '.'):\n"
+         "                     each change saved in it is built and the page on show\n"
+         "                     shown again where it was; a build with errors keeps\n"
+         "                     the issue shown and tells its first error on screen\n"
          "      --replay=SCRIPT\n"
          "                     run the reader from SCRIPT, frame by frame, with no\n"
          "                     window, no pacing and no message box: a fatal error\n"

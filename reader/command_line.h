@@ -1,5 +1,6 @@
-// The reader's command line: tavro [--scale N|auto] [ISSUE], --help, --version,
-// and the replay: --replay SCRIPT [--frames OUT.jsonl] [--shots DIR] [--max-frames N].
+// The reader's command line: tavro [--scale N|auto] [--watch] [ISSUE], --help,
+// --version, and the replay: --replay SCRIPT [--frames OUT.jsonl] [--shots DIR]
+// [--max-frames N].
 // Parsed by one pure function, so that every rule is tested without a process.
 #pragma once
 
@@ -12,6 +13,7 @@ inline constexpr int kAutoScale = 0;  // the largest factor that fits the deskto
 // What start-up takes from the command line.
 struct ReaderOptions {
   int scale = 1;  // 1 to kMaxPictureScale, or kAutoScale
+  bool watch = false;  // ISSUE is a source folder, rebuilt and shown again as it changes
 };
 
 // A run of the reader driven by a script on the headless backend (reader/replay.h).
@@ -34,7 +36,7 @@ enum class CommandAction {
 
 struct CommandLine {
   CommandAction action = CommandAction::run;
-  std::string issue;  // the issue folder; empty for the current folder
+  std::string issue;  // the issue's folder or source folder; empty for the current folder
   ReaderOptions options;
   ReplayOptions replay;
   std::string error;

@@ -1,8 +1,10 @@
-// The reader's entry: reads the command line, enters the issue's folder and runs the reader there.
+// The reader's entry: reads the command line, builds an issue given as its
+// sources, enters the issue's folder and runs the reader there.
 #include <cstdio>
 
 #include "reader/command_line.h"
 #include "reader/issue_folder.h"
+#include "reader/issue_source.h"
 #include "reader/replay_launch.h"
 #include "reader/startup.h"
 
@@ -29,6 +31,13 @@ int main(int argc, char** argv) {
     case CommandAction::run:
       break;
   }
-  if (!enter_issue_folder(line.issue)) return 1;
+  std::string folder = line.issue;
+  // Without an operand the current folder is opened as it is, unless watched.
+  if (line.options.watch || (!folder.empty() && is_issue_source(folder))) {
+    std::optional<std::string> built = open_issue_source(folder, line.options.watch);
+    if (!built) return 1;
+    folder = *built;
+  }
+  if (!enter_issue_folder(folder)) return 1;
   return run_reader(&program_instance, line.options);
 }

@@ -27,16 +27,17 @@ void fill_row_span(int64_t x_start, int64_t x_end, int64_t row, Pixel colour, Ca
   for (int64_t x = x_start; x < x_end; ++x) line[x] = colour;
 }
 
-namespace {
-
-FrameHooks frame_hooks;
-
-Canvas screen_canvas() { return Canvas{screen_buffer, int64_t(kScreenWidth) * kScreenHeight}; }
-
 void load_current_page() {
   exit_on_failure(document.load_page(reader_state.current_page, page_archive));
   document.render_page(kPageRenderOffset);
 }
+
+namespace {
+
+FrameHooks frame_hooks;
+BetweenFrames between_frames = nullptr;
+
+Canvas screen_canvas() { return Canvas{screen_buffer, int64_t(kScreenWidth) * kScreenHeight}; }
 
 bool is_help_page() { return std::strcmp(reader_state.current_page, kHelpPage) == 0; }
 
@@ -253,11 +254,14 @@ void leave_level() {
   state.right_click = 0;
 }
 
+void set_between_frames(BetweenFrames hook) { between_frames = hook; }
+
 void view_page(const char* name) {
   ViewerLevel level;
   enter_level(level, name);
   if (reader_state.exit_request == 0) {
     while (!run_frame(level)) {
+      if (between_frames != nullptr) between_frames(level);
     }
   }
   leave_level();

@@ -60,6 +60,15 @@ struct FrameHooks {
 };
 void set_frame_hooks(const FrameHooks& hooks);  // both null: none
 
+// Called by view_page after every frame that does not end its level; none
+// unless set. The live preview reloads the page there, never inside a frame.
+using BetweenFrames = void (*)(ViewerLevel& level);
+void set_between_frames(BetweenFrames hook);
+
+// Loads current_page from the page archive and renders it: the one way every
+// level brings a page on screen. The Document must hold no page.
+void load_current_page();
+
 // Follows link `index` of the page on show into a nested level, then brings
 // the calling page back. At the history's full depth the click is used up and
 // nothing else happens.

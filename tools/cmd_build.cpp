@@ -1,4 +1,5 @@
 // build: an issue's archives made from its source folder.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@ int run_build(const std::vector<std::string>& given) {
   }
   if (args.size() > 1) tool_fail(2, "build takes one DIR (see 'tavro-tool build --help')");
   if (!args.empty()) request.dir = args[0];
-  return build_issue(request);
+  const BuildOutcome built = build_issue(request);
+  if (built.status == 2) tool_fail(2, built.problem);
+  std::fputs(built.report.c_str(), stdout);
+  return built.status;
 }
 
 const CommandRegistration build_command({

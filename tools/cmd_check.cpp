@@ -22,7 +22,7 @@ int run_check(const std::vector<std::string>& given) {
   ArchiveOnDisk library, articles;
   open_or_fail(library, dir + "/library.dat");
   open_or_fail(articles, dir + "/articles.dat");
-  enter_issue_folder(dir);
+  enter_issue_dir_or_fail(dir);
   const CheckReport report = check_issue(library, articles, jobs);
   std::fputs(report.text().c_str(), stdout);
   return report.count(Severity::error) == 0 ? 0 : 1;

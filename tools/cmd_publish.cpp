@@ -119,7 +119,7 @@ int run_publish(const std::vector<std::string>& given) {
   }
   if (!has_site || site.empty()) tool_fail(2, "publish needs --out SITE (see 'tavro-tool publish --help')");
   const std::filesystem::path out = outside_path(site);
-  enter_issue_folder(dir);
+  enter_issue_dir_or_fail(dir);
   std::unique_ptr<IssueRenderer> issue = open_issue();
   if (!exit_on_failure(issue->articles.has_entry(kMainPage))) tool_fail(1, "articles.dat holds no page main.tvr");
   std::error_code error;

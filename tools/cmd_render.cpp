@@ -88,7 +88,7 @@ int run_render(const std::vector<std::string>& given) {
   if (args.empty()) tool_fail(2, "render needs at least one PAGE (see 'tavro-tool render --help')");
   if (want_png) png_path = outside_path(png_path);
   if (want_json) json_path = outside_path(json_path);
-  enter_issue_folder(dir);
+  enter_issue_dir_or_fail(dir);
   std::unique_ptr<IssueRenderer> issue = open_issue();
   Document& document = issue->document;
   Pixel fill_colour = 0;

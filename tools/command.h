@@ -44,5 +44,7 @@ void open_or_fail(File& file, const std::string& path) {
 // walk_archive, or the run ends with the message of a read that failed (status 2).
 ArchiveWalk walk_archive_or_fail(ArchiveSource& source, const ArchiveVisitor& visit);
 
-// write_file_atomically, or the run ends with "cannot write PATH: REASON" (status 2).
+// write_file_atomically; false with "cannot write PATH: REASON" in *problem.
+bool write_file_telling(const std::string& path, const std::string& bytes, std::string* problem);
+// The same, or the run ends with that message (status 2).
 void write_file_or_fail(const std::string& path, const std::string& bytes);

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "archive/format.h"
@@ -44,7 +46,7 @@ struct Entry {
 // A progress line a step, when standard error is a terminal.
 class Progress {
  public:
-  Progress() : shown_(isatty(STDERR_FILENO) == 1) {}
+  explicit Progress(bool wanted) : shown_(wanted && isatty(STDERR_FILENO) == 1) {}
   void step(const std::string& what) {
     if (!shown_) return;
     ++done_;
@@ -129,8 +131,9 @@ std::string strip_options_text(const StripOptions& o) {
 
 class IssueBuild {
  public:
-  explicit IssueBuild(const BuildRequest& request);
-  int run();
+  // dir and out absolute.
+  IssueBuild(const BuildRequest& request, std::string dir, std::string out);
+  BuildOutcome run();
 
  private:
   std::string shown(const std::string& relative) const {
@@ -160,6 +163,12 @@ class IssueBuild {
   std::optional<CheckReport> check(const std::string& library, const std::string& articles);
   bool commit(const std::string& name, const std::string& bytes);
   void merge_check(const CheckReport& checked);
+  // Records what could not be used (the first one counts); always false.
+  bool stop(const std::string& problem) {
+    if (problem_.empty()) problem_ = problem;
+    return false;
+  }
+  BuildOutcome outcome();
 
   BuildRequest request_;
   std::string dir_;        // absolute
@@ -175,13 +184,15 @@ class IssueBuild {
   Entry loading_;
   std::vector<Entry> strips_;
   std::string staging_;  // the folder the archives are checked in, when made
+  std::string problem_;  // what could not be used: the build ends with status 2
 };
 
-IssueBuild::IssueBuild(const BuildRequest& request)
+IssueBuild::IssueBuild(const BuildRequest& request, std::string dir, std::string out)
     : request_(request),
-      dir_(outside_path(request.dir)),
-      out_(outside_path(request.out.empty() ? request.dir + "/build" : request.out)),
-      cache_((fs::path(out_) / kBuildCacheFolder).string()) {
+      dir_(std::move(dir)),
+      out_(std::move(out)),
+      cache_((fs::path(out_) / kBuildCacheFolder).string()),
+      progress_(request.progress) {
   shown_dir_ = request.dir;
   while (shown_dir_.size() > 1 && shown_dir_.back() == '/') shown_dir_.pop_back();
   if (shown_dir_ == ".") shown_dir_.clear();
@@ -195,9 +206,9 @@ bool IssueBuild::read_manifest_file() {
   std::string problem;
   if (!read_whole_file(path, &text, &problem)) {
     if (errno == ENOENT) {
-      tool_fail(2, "no " + shown(kManifestFile) + ": an issue's folder has one ('tavro-tool new DIR' makes an issue to start from)");
+      return stop("no " + shown(kManifestFile) + ": an issue's folder has one ('tavro-tool new DIR' makes an issue to start from)");
     }
-    tool_fail(2, problem);
+    return stop(problem);
   }
   std::vector<Finding> findings;
   manifest_ = read_manifest(text, shown(kManifestFile), findings);
@@ -465,19 +476,40 @@ std::optional<CheckReport> IssueBuild::check(const std::string& library, const s
     if (std::optional<CheckReport> report = restore_report(stored)) return report;
   }
   std::string staging = (fs::path(out_) / ".tavro-build-XXXXXX").string();
-  if (mkdtemp(staging.data()) == nullptr) tool_fail(2, "cannot make a folder in " + shown_out_ + ": " + std::strerror(errno));
+  if (mkdtemp(staging.data()) == nullptr) {
+    stop("cannot make a folder in " + shown_out_ + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
   staging_ = staging;
-  write_file_or_fail(staging_ + "/" + kLibraryFile, library);
-  write_file_or_fail(staging_ + "/" + kArticlesFile, articles);
-  const std::string back = fs::current_path().string();
-  enter_issue_folder(staging_);
+  std::string problem;
+  if (!write_file_telling(staging_ + "/" + kLibraryFile, library, &problem) ||
+      !write_file_telling(staging_ + "/" + kArticlesFile, articles, &problem)) {
+    stop(problem);
+    return std::nullopt;
+  }
+  std::error_code unknown;
+  const std::string back = fs::current_path(unknown).string();
+  if (unknown) {
+    stop("cannot tell the current folder: " + unknown.message());
+    return std::nullopt;
+  }
+  if (!enter_dir_telling(staging_, &problem)) {
+    stop(problem);
+    return std::nullopt;
+  }
+  std::optional<CheckReport> report;
   ArchiveOnDisk library_file, articles_file;
-  if (!library_file.open(kLibraryFile)) tool_fail(2, library_file.problem());
-  if (!articles_file.open(kArticlesFile)) tool_fail(2, articles_file.problem());
-  CheckReport report = check_issue(library_file, articles_file, request_.jobs);
-  enter_issue_folder(back);
-  cache_.put(key, store_report(report));
-  return report;
+  if (!library_file.open(kLibraryFile)) {
+    stop(library_file.problem());
+  } else if (!articles_file.open(kArticlesFile)) {
+    stop(articles_file.problem());
+  } else {
+    report = check_issue(library_file, articles_file, request_.jobs);
+  }
+  // The way back is where the caller was a moment ago; a caller that goes on needs it.
+  if (!enter_dir_telling(back, &problem)) stop(problem);
+  if (report && problem_.empty()) cache_.put(key, store_report(*report));
+  return problem_.empty() ? report : std::nullopt;
 }
 
 // Page findings name the page's source, archive findings the archive in OUTDIR.
@@ -508,15 +540,31 @@ bool IssueBuild::commit(const std::string& name, const std::string& bytes) {
   std::string unread;
   if (read_whole_file(target, &old, &unread) && old == bytes) return false;
   const std::string staged = staging_.empty() ? "" : staging_ + "/" + name;
-  if (staged.empty() || std::rename(staged.c_str(), target.c_str()) != 0) write_file_or_fail(target, bytes);
+  std::string problem;
+  if (staged.empty() || std::rename(staged.c_str(), target.c_str()) != 0) {
+    if (!write_file_telling(target, bytes, &problem)) stop(problem);
+  }
   return true;
 }
 
-int IssueBuild::run() {
-  if (!read_manifest_file()) {
-    std::fputs(report_.text().c_str(), stdout);
-    return 1;
+BuildOutcome IssueBuild::outcome() {
+  if (!staging_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(staging_, ignored);
   }
+  BuildOutcome outcome;
+  if (!problem_.empty()) {
+    outcome.status = 2;
+    outcome.problem = problem_;
+    return outcome;
+  }
+  outcome.report = report_.text();
+  outcome.status = report_.count(Severity::error) == 0 ? 0 : 1;
+  return outcome;
+}
+
+BuildOutcome IssueBuild::run() {
+  if (!read_manifest_file()) return outcome();
   progress_.step(shown(kManifestFile) + (manifest_.title.empty() ? "" : ": " + ::quoted(manifest_.title)));
   convert_pages();
   convert_pictures();
@@ -528,28 +576,52 @@ int IssueBuild::run() {
   if (report_.count(Severity::error) == 0) {
     std::error_code error;
     fs::create_directories(out_, error);
-    if (error) tool_fail(2, "cannot make the folder " + shown_out_ + ": " + error.message());
+    if (error) {
+      stop("cannot make the folder " + shown_out_ + ": " + error.message());
+      return outcome();
+    }
     const std::string library = pack_library();
     const std::string articles = pack_articles();
     const std::optional<CheckReport> checked = check(library, articles);
+    if (!checked) return outcome();
     merge_check(*checked);
     progress_.step("checked " + std::to_string(checked->pages_checked) + " pages");
     if (report_.count(Severity::error) == 0) {
       const bool library_written = commit(kLibraryFile, library);
-      const bool articles_written = commit(kArticlesFile, articles);
+      const bool articles_written = problem_.empty() && commit(kArticlesFile, articles);
+      if (!problem_.empty()) return outcome();
       cache_.prune();
       progress_.step(shown_out_ + "/" + kLibraryFile + (library_written ? " written, " : " unchanged, ") +
                      kArticlesFile + (articles_written ? " written" : " unchanged"));
     }
   }
-  if (!staging_.empty()) {
-    std::error_code ignored;
-    fs::remove_all(staging_, ignored);
-  }
-  std::fputs(report_.text().c_str(), stdout);
-  return report_.count(Severity::error) == 0 ? 0 : 1;
+  return outcome();
 }
 
 }  // namespace
 
-int build_issue(const BuildRequest& request) { return IssueBuild(request).run(); }
+BuildOutcome build_issue(const BuildRequest& request) {
+  BuildOutcome failed;
+  failed.status = 2;
+  std::string dir, out;
+  if (!outside_path_telling(request.dir, &dir, &failed.problem) ||
+      !outside_path_telling(request.out.empty() ? request.dir + "/build" : request.out, &out, &failed.problem)) {
+    return failed;
+  }
+  return IssueBuild(request, std::move(dir), std::move(out)).run();
+}
+
+std::string first_error_line(const std::string& report) {
+  for (size_t at = 0; at < report.size();) {
+    size_t end = report.find('\n', at);
+    if (end == std::string::npos) end = report.size();
+    const std::string_view line(report.data() + at, end - at);
+    // The severity is the first of the two words after the place; a message may hold either later.
+    const size_t error = line.find(": error: "), warning = line.find(": warning: ");
+    if (error != std::string_view::npos && (warning == std::string_view::npos || error < warning)) {
+      return std::string(line);
+    }
+    at = end + 1;
+  }
+  return "";
+}

@@ -14,11 +14,21 @@ struct BuildRequest {
   std::string dir = ".";  // the source folder, as given
   std::string out;        // the folder of the archives, as given; empty: DIR/build
   size_t jobs = 1;        // threads of the check
+  bool progress = true;   // a line a step on standard error, when it is a terminal
 };
 
-// Builds, prints the findings on standard output and returns the exit status:
-// 0 without errors, 1 with errors.
-int build_issue(const BuildRequest& request);
+struct BuildOutcome {
+  int status = 0;       // 0 without errors, 1 with errors, 2 when DIR or OUTDIR cannot be used
+  std::string report;   // status 0 and 1: the findings one a line, then the summary
+  std::string problem;  // status 2: what could not be used
+};
+
+// Builds. Nothing here ends the program: a caller that goes on (the reader's
+// live preview) gets every outcome as a value.
+BuildOutcome build_issue(const BuildRequest& request);
+
+// The first error line of a report as build_issue gives it; empty when none.
+std::string first_error_line(const std::string& report);
 
 // The folder under OUTDIR that keeps what builds made.
 inline constexpr const char* kBuildCacheFolder = ".tavro-cache";

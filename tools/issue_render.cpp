@@ -11,15 +11,32 @@
 #include "tools/command.h"
 #include "tools/png_io.h"
 
-std::string outside_path(const std::string& path) {
+bool outside_path_telling(const std::string& path, std::string* absolute, std::string* problem) {
   std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) tool_fail(2, "cannot use the path " + path + ": " + error.message());
-  return absolute.string();
+  std::filesystem::path made = std::filesystem::absolute(path, error);
+  if (error) {
+    *problem = "cannot use the path " + path + ": " + error.message();
+    return false;
+  }
+  *absolute = made.string();
+  return true;
 }
 
-void enter_issue_folder(const std::string& dir) {
-  if (chdir(dir.c_str()) != 0) tool_fail(2, "cannot enter " + dir + ": " + std::strerror(errno));
+std::string outside_path(const std::string& path) {
+  std::string absolute, problem;
+  if (!outside_path_telling(path, &absolute, &problem)) tool_fail(2, problem);
+  return absolute;
+}
+
+bool enter_dir_telling(const std::string& dir, std::string* problem) {
+  if (chdir(dir.c_str()) == 0) return true;
+  *problem = "cannot enter " + dir + ": " + std::strerror(errno);
+  return false;
+}
+
+void enter_issue_dir_or_fail(const std::string& dir) {
+  std::string problem;
+  if (!enter_dir_telling(dir, &problem)) tool_fail(2, problem);
 }
 
 std::unique_ptr<IssueRenderer> open_issue() {

@@ -18,11 +18,14 @@ struct IssueRenderer {
   Document document;  // initialised with `articles`, holding no page
 };
 
-// An output path as given, made independent of the folder the tool moves into.
+// An output path as given, made independent of the folder the tool moves into;
+// the _telling forms give false with the message instead of ending the run.
+bool outside_path_telling(const std::string& path, std::string* absolute, std::string* problem);
 std::string outside_path(const std::string& path);
 
 // Moves into DIR, as the archives are opened by their bare names.
-void enter_issue_folder(const std::string& dir);
+bool enter_dir_telling(const std::string& dir, std::string* problem);
+void enter_issue_dir_or_fail(const std::string& dir);
 
 // Opens "library.dat" and "articles.dat" of the current folder and registers the
 // fonts. Failures of the archives and strips end the run as they end the reader:

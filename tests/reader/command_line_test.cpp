@@ -107,6 +107,19 @@ TEST(CommandLine, ReplayTakesAScriptAndItsOutputsInEitherSpelling) {
   EXPECT_EQ(parse({"--replay", "s"}).replay.max_frames, 0);
 }
 
+TEST(CommandLine, WatchIsAFlagBeforeOrAfterTheSourceFolder) {
+  EXPECT_FALSE(parse({"src"}).options.watch);
+  for (CommandLine line : {parse({"--watch", "src"}), parse({"src", "--watch", "--scale=2"})}) {
+    EXPECT_EQ(line.action, CommandAction::run) << line.error;
+    EXPECT_TRUE(line.options.watch);
+    EXPECT_EQ(line.issue, "src");
+  }
+  EXPECT_EQ(parse({"--watch"}).issue, "");  // the current folder
+  EXPECT_EQ(parse({"--", "--watch"}).issue, "--watch");
+  EXPECT_EQ(parse({"--watch=src"}).error, "unrecognized option '--watch=src'");
+  EXPECT_EQ(parse({"--watch", "--replay", "s", "src"}).error, "--watch and --replay cannot be used together");
+}
+
 TEST(CommandLine, HelpAndVersionWinOverWhatFollowsThem) {
   EXPECT_EQ(parse({"--help"}).action, CommandAction::help);
   EXPECT_EQ(parse({"--version"}).action, CommandAction::version);
@@ -118,8 +131,8 @@ TEST(CommandLine, HelpAndVersionWinOverWhatFollowsThem) {
 TEST(CommandLine, TheHelpStartsWithTheUsageAndListsEveryOption) {
   std::string help = reader_help();
   EXPECT_EQ(help.rfind(reader_usage(), 0), 0u);
-  for (const char* option : {"--scale=N", "--replay=SCRIPT", "--frames=FILE", "--shots=DIR", "--max-frames=N",
-                             "--help", "--version", "click left|right X Y"}) {
+  for (const char* option : {"--scale=N", "--watch", "--replay=SCRIPT", "--frames=FILE", "--shots=DIR",
+                             "--max-frames=N", "--help", "--version", "click left|right X Y"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   std::string version = reader_version_line();

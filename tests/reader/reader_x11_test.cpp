@@ -1,7 +1,8 @@
 // The real reader on a private X server, driven with real X input (xdotool):
 // the issue folder on the command line, the scaled window and its pointer,
-// full screen without a window manager, notes, the keypad's navigation keys
-// and a settings file whose step is not a number.
+// full screen without a window manager, notes, the keypad's navigation keys,
+// a settings file whose step is not a number, an issue's source folder and
+// its live preview.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -306,6 +309,123 @@ TEST(ReaderUnderX, AStepThatIsNotANumberInTheSettingsLeavesThePageScrolling) {
   float step = 0;
   std::memcpy(&step, settings.data(), 4);
   EXPECT_EQ(step, 0.1f);
+}
+
+// An issue's source folder in DIR/issue as `tavro-tool new` makes it, its main
+// page and the page "second.tvr" replaced by test pages.
+std::string new_source(const test::TempDir& dir) {
+  const std::string source = dir.file("issue");
+  const test::ProcessResult made = test::run_tool({"new", source});
+  EXPECT_EQ(made.status, 0) << made.err;
+  return source;
+}
+
+// A test page (tests/reader/test_issue.h) as its source file: a line a line.
+void write_page(const std::string& source, const std::string& name, std::string text) {
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  test::write_file(source + "/pages/" + name, text);
+}
+
+constexpr int kSourceLines = 60;  // 1500 rows
+const Pixel kSecondFill = make_pixel(0, 150, 0);
+const Pixel kEditedFill = make_pixel(150, 0, 90);
+
+std::string main_page(bool with_link = true) {
+  return test_issue::page(kSourceLines, test_issue::kMainFill, with_link ? "second.tvr" : "");
+}
+
+TEST(ReaderUnderX, AnIssuesSourceFolderIsBuiltAndOpenedAndOneWithErrorsEndsWithoutAWindow) {
+  test::XServer server(1024, 768, false);
+  test::TempDir dir, elsewhere;
+  const std::string source = new_source(dir);
+  write_page(source, "main.tvr", main_page(false) + "\tone tab");
+  {
+    Reader reader(elsewhere.path(), {source});
+    EXPECT_EQ(reader.wait_for_end(), 1) << reader.output();
+    EXPECT_NE(reader.output().find(source + "/pages/main.tvr:60:"), std::string::npos) << reader.output();
+    EXPECT_NE(reader.output().find(": error: tab"), std::string::npos) << reader.output();
+    EXPECT_TRUE(test::viewable_windows_titled("brindlemoor").empty());
+    EXPECT_FALSE(file_exists(source + "/build/articles.dat"));
+  }
+  write_page(source, "main.tvr", main_page(false));
+  Reader reader(elsewhere.path(), {source});
+  test::XWindowState w = reader.window(640, 480);
+  ASSERT_TRUE(w.viewable) << reader.output();
+  point_at(w, 620, 300);
+  EXPECT_TRUE(eventually([&] { return shows_fill(w, 620, 300, test_issue::kMainFill); })) << reader.output();
+  xdotool("key Escape");
+  EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
+  EXPECT_EQ(test::read_file(source + "/build/tavro.set").size(), 12u) << "the reader works in the built issue";
+}
+
+// The reader on `--watch SOURCE`, SOURCE holding the main page and "second.tvr".
+struct WatchSession {
+  WatchSession() : server(1024, 768, false), source(new_source(dir)) {
+    write_page(source, "main.tvr", main_page());
+    write_page(source, "second.tvr", test_issue::page(kSourceLines, kSecondFill));
+    reader = std::make_unique<Reader>(elsewhere.path(), std::vector<std::string>{"--watch", source});
+    window = reader->window(640, 480);
+  }
+  bool shows(Pixel fill) {
+    return eventually([&] { return shows_fill(window, 620, 300, fill); });
+  }
+  void follow_the_first_link() {
+    point_at(window, 300, 12);
+    xdotool("click 1");
+    point_at(window, 620, 300);
+  }
+  test::XServer server;
+  test::TempDir dir, elsewhere;
+  std::string source;
+  std::unique_ptr<Reader> reader;
+  test::XWindowState window;
+};
+
+TEST(ReaderUnderX, WatchShowsASavedPageAgainAtThePlaceItWasAndKeepsTheHistory) {
+  WatchSession s;
+  ASSERT_TRUE(s.window.viewable) << s.reader->output();
+  point_at(s.window, 620, 300);
+  ASSERT_TRUE(s.shows(test_issue::kMainFill)) << s.reader->output();
+  s.follow_the_first_link();
+  ASSERT_TRUE(s.shows(kSecondFill)) << s.reader->output();
+  xdotool("key End");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const std::vector<uint32_t> before = test::screen_pixels(s.window.x, s.window.y, 640, 480);
+  write_page(s.source, "second.tvr", test_issue::page(kSourceLines, kEditedFill));
+  EXPECT_TRUE(s.shows(kEditedFill)) << s.reader->output();
+  // The same lines at the same rows: only the fill changed, not the place.
+  std::vector<uint32_t> expected = before;
+  std::replace(expected.begin(), expected.end(), uint32_t(kSecondFill), uint32_t(kEditedFill));
+  EXPECT_TRUE(eventually([&] { return test::screen_pixels(s.window.x, s.window.y, 640, 480) == expected; }));
+  xdotool("key Escape");
+  EXPECT_TRUE(s.shows(test_issue::kMainFill)) << "back to the page the link was followed from";
+  xdotool("key Escape");
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
+}
+
+TEST(ReaderUnderX, WatchNotesABuildsErrorOverTheIssueShownAndAPageGoneFallsBackToTheMainPage) {
+  WatchSession s;
+  ASSERT_TRUE(s.window.viewable) << s.reader->output();
+  point_at(s.window, 620, 300);
+  ASSERT_TRUE(s.shows(test_issue::kMainFill)) << s.reader->output();
+  write_page(s.source, "main.tvr", main_page() + "\tone tab");
+  EXPECT_TRUE(eventually([&] { return !shows_fill(s.window, 20, 460, test_issue::kMainFill); }, 2000))
+      << "no note of the error";
+  EXPECT_TRUE(shows_fill(s.window, 620, 300, test_issue::kMainFill)) << "the issue stays on screen";
+  EXPECT_NE(s.reader->output().find(s.source + "/pages/main.tvr:60:"), std::string::npos) << s.reader->output();
+
+  write_page(s.source, "main.tvr", main_page());
+  s.follow_the_first_link();
+  ASSERT_TRUE(s.shows(kSecondFill)) << s.reader->output();
+  write_page(s.source, "main.tvr", main_page(false));
+  std::filesystem::remove(s.source + "/pages/second.tvr");
+  EXPECT_TRUE(s.shows(test_issue::kMainFill)) << s.reader->output();
+  // Back from the main page shown in place of the gone one: the history's main page.
+  xdotool("key Escape");
+  EXPECT_TRUE(s.reader->window(640, 480).viewable) << "one level back, not the end";
+  EXPECT_TRUE(s.shows(test_issue::kMainFill));
+  xdotool("key Escape");
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "reader/issue_source.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "reader/live_preview.h"
+#include "reader/live_preview_rules.h"
+#include "tools/issue_manifest.h"
+
+namespace fs = std::filesystem;
+
+bool is_issue_source(const std::string& folder) {
+  std::error_code error;
+  return fs::is_regular_file(fs::path(folder.empty() ? "." : folder) / kManifestFile, error);
+}
+
+BuildOutcome build_issue_source(const std::string& source) {
+  BuildRequest request;
+  request.dir = source;
+  request.jobs = std::max(1u, std::thread::hardware_concurrency());
+  request.progress = false;  // its lines name the toolkit
+  BuildOutcome built = build_issue(request);
+  if (built.status == 2) {
+    std::fprintf(stderr, "tavro: %s\n", built.problem.c_str());
+  } else {
+    std::fputs(built.report.c_str(), stdout);
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return built;
+}
+
+std::optional<std::string> open_issue_source(const std::string& source, bool watch) {
+  std::error_code error;
+  // Absolute, for the builds the preview runs from inside the archives' folder.
+  const fs::path absolute = fs::absolute(source.empty() ? "." : source, error).lexically_normal();
+  std::string root = absolute.string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (error) {
+    std::fprintf(stderr, "tavro: cannot use the folder '%s': %s\n", source.c_str(), error.message().c_str());
+    return std::nullopt;
+  }
+  if (build_issue_source(root).status != 0) return std::nullopt;
+  if (watch && !start_live_preview(root)) return std::nullopt;
+  return root + "/" + kSourceOutputFolder;
+}

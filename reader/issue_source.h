@@ -1,0 +1,21 @@
+// An issue's source folder opened by the reader: built by the toolkit's own
+// build (tools/issue_build.h) into the folder's build/, which the reader then
+// opens; with --watch it is built again as it changes (reader/live_preview.h).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tools/issue_build.h"
+
+// Whether the folder holds an issue's manifest, "issue.toml".
+bool is_issue_source(const std::string& folder);
+
+// Builds the source folder (absolute) into its build/: the report to standard
+// output, a folder that cannot be used to standard error as "tavro: PROBLEM".
+BuildOutcome build_issue_source(const std::string& source);
+
+// The first build of `source` (as given, "" for the current folder), and with
+// `watch` the live preview started on it. The folder of the archives to open,
+// absolute; none when the build has errors or the folder cannot be used (told).
+std::optional<std::string> open_issue_source(const std::string& source, bool watch);

@@ -1,0 +1,57 @@
+// The live preview's decisions (tavro --watch), apart from files, clocks and
+// the window, so that each rule is tested alone: which changes in the source
+// folder ask for a build, when a burst of changes has settled, and what a
+// finished build does to the issue on screen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/reader_state.h"
+#include "tools/issue_build.h"
+
+// The build's output inside the source folder, which the preview itself writes.
+inline constexpr const char* kSourceOutputFolder = "build";
+
+// Whether a change at `path`, relative to the source folder with '/' between
+// folders ("" the folder as a whole), asks for a build. Hidden files and folders, editors' backups, lock
+// and probe files, and everything in the output folder do not.
+bool change_needs_build(std::string_view path);
+
+// A save comes as a burst of events (a temporary file written, renamed over
+// the old one, a second file saved): the build starts once the folder has
+// been quiet for kQuiet, or kLongest after the first change of a burst that
+// does not settle. Times in milliseconds of any steady clock.
+class BuildDebounce {
+ public:
+  static constexpr int64_t kQuiet = 80;
+  static constexpr int64_t kLongest = 250;
+
+  void changed(int64_t now);
+  // True once for each burst, when it is due.
+  bool due(int64_t now);
+
+ private:
+  bool pending_ = false;
+  int64_t first_ = 0;
+  int64_t last_ = 0;
+};
+
+struct ReloadPlan {
+  bool reload = false;     // the new archives are shown
+  std::string note;        // shown on screen when not empty
+  std::string page;        // the page shown after the reload
+  bool same_page = false;  // it is the page that was on show: its place is kept
+  std::vector<int32_t> gone_history;  // HistoryStack entries gone from the issue
+};
+
+// After a build: one with errors (status 1) or that could not run (status 2)
+// changes nothing on screen and notes its first error, told relative to the
+// source folder `source` (absolute); a clean one reloads. A page gone from the
+// issue, on show or in the history, falls back to "main.tvr", which a clean
+// build always holds.
+ReloadPlan plan_reload(const BuildOutcome& built, const std::string& source, const char* current_page,
+                       const HistoryStack& history, const std::function<bool(const char*)>& page_exists);
