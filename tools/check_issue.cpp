@@ -1,8 +1,9 @@
 #include "tools/check_issue.h"
 
 #include <algorithm>
-#include <deque>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -150,6 +151,7 @@ class PageCheck final : public PageObserver {
   }
   bool picture_wanted(const uint8_t* name_at, const char* name, int32_t width, int32_t height,
                       bool background) override;
+  void text_run(const TextRun& run) override;
 
  private:
   // What is known of the page being laid out and drawn.
@@ -161,6 +163,7 @@ class PageCheck final : public PageObserver {
     std::set<int32_t> wrapped_lines;
     bool images_dropped = false, links_dropped = false, styles_dropped = false;
     std::vector<std::pair<int32_t, Place>> pictures;  // slot and name place of each "<img>" loaded
+    std::set<std::pair<int32_t, uint8_t>> missing_glyphs;  // (font, character) told on this page
     CheckedPage found;
   };
 
@@ -267,6 +270,23 @@ void PageCheck::begin_page(const PageVisit& visit, int group) {
   page_ = PageState{};
   page_.name = visit.name;
   page_.group = group;
+}
+
+// A character the font's strip has no glyph for draws nothing and takes no
+// room: told once a page for each font and character.
+void PageCheck::text_run(const TextRun& run) {
+  if (run.font < 0 || run.font >= document_.font_count) return;
+  const FontRecord& font = document_.fonts[run.font];
+  for (int32_t k = 0; k < run.length; ++k) {
+    const uint8_t code = run.at[k];
+    if (code <= ' ' || font.glyph_end[code] > font.glyph_start[code]) continue;
+    if (!page_.missing_glyphs.insert({run.font, code}).second) continue;
+    char number[8];
+    std::snprintf(number, sizeof number, "0x%02X", unsigned(code));
+    add(place_of(run.at + k), Severity::warning,
+        "character " + quoted(utf8_of(code)) + " (" + number + ") has no glyph in the font " + quoted(font.name) +
+            "; the reader draws nothing for it");
+  }
 }
 
 // What the whole rendered page tells: tag arguments, a link left open, pictures

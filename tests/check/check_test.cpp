@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -179,6 +180,14 @@ TEST(Check, ReportsEveryProblemOfABadIssueInPlace) {
 // What editors get wrong in a page, one case a main page, and the finding each
 // gives; the text inside "<itag>" and comments, and numbers with spaces around
 // them, give none.
+// The warning for a letter the font's strip has no glyph for.
+std::string no_glyph(int line, int column, const std::string& shown, int code, const std::string& font = "Arial") {
+  char number[8];
+  std::snprintf(number, sizeof number, "0x%02X", unsigned(code));
+  return "main.tvr:" + std::to_string(line) + ":" + std::to_string(column) + ": warning: character \"" + shown + "\" (" +
+         number + ") has no glyph in the font \"" + font + "\"; the reader draws nothing for it";
+}
+
 TEST(Check, EditorsMistakesInAPageAreFoundAtTheirPlace) {
   const struct {
     std::string page;
@@ -186,11 +195,18 @@ TEST(Check, EditorsMistakesInAPageAreFoundAtTheirPlace) {
   } cases[] = {
       {"line one\nline two",
        "main.tvr:1:9: error: LF line ends: the reader shows this page as one line; build it with tavro-tool build"},
+      // The test library's fonts hold ASCII only: the bytes of a UTF-8 letter have no glyphs either.
       {"Caf\xC3\xA9 au lait",
        "main.tvr:1:4: warning: looks like UTF-8: \"\xC3\xA9\" will show as \"\xC3\x83\xC2\xA9\"; tavro-tool build "
-       "writes pages in Latin-1"},
+       "writes pages in Latin-1\n" +
+           no_glyph(1, 4, "\xC3\x83", 0xC3) + "\n" + no_glyph(1, 5, "\xC2\xA9", 0xA9)},
       {"\xEF\xBB\xBFHello", "main.tvr:1:1: warning: UTF-8 byte order mark: the reader draws it as "
-                              "\"\xC3\xAF\xC2\xBB\xC2\xBF\"; tavro-tool build drops it"},
+                              "\"\xC3\xAF\xC2\xBB\xC2\xBF\"; tavro-tool build drops it\n" +
+                                  no_glyph(1, 1, "\xC3\xAF", 0xEF) + "\n" + no_glyph(1, 2, "\xC2\xBB", 0xBB) + "\n" +
+                                  no_glyph(1, 3, "\xC2\xBF", 0xBF)},
+      // Told once a page for each font and letter.
+      {"Caf\xE9, th\xE9\r<font>Dos</font>\xE9",
+       no_glyph(1, 4, "\xC3\xA9", 0xE9) + "\n" + no_glyph(2, 17, "\xC3\xA9", 0xE9, "Dos")},
       {"Name\tValue\t2", "main.tvr:1:5: warning: tab: the reader's fonts have no tab; place text at a column with <pos=N>"},
       {"<img>10,10,pic.pcx,LFET>",
        "main.tvr:1:20: warning: placement \"LFET\" is none of LEFT, CENTER, RIGHT or -1; the picture is placed where "
