@@ -161,7 +161,8 @@ bool update_texture(TextureHandle texture, const Pixel* picture, int pitch);
 // while after the last input or new picture it still keeps the pace, later it
 // does not wait and the next peek_message waits for input instead.
 bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayout layout);
-// Present pacing on (default) or off, for measurements.
+// Present pacing on (default) or off, for measurements: off, neither a present
+// nor a peek for messages ever waits.
 void set_present_pacing(bool on);
 
 // ---- Notes

@@ -30,35 +30,25 @@ class Output {
  public:
   explicit Output(MusicFeed feed) : feed_(std::move(feed)), ring_(kRingFrames * kChannels) {}
 
+  // SDL's audio is set up here, on the caller's thread; the decoding's first
+  // block and the device are waited for on a thread of their own, so the
+  // reader's first frame never waits for the music.
   bool open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail();
     initialized_ = true;
-    // Decoding starts first, so the device's first buffer is music rather than a wait for it.
-    decoder_ = std::thread([this] { decode(); });
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      filled_.wait_for(lock, std::chrono::milliseconds(200),
-                       [this] { return held_ >= kDeviceFrames || decoder_done_; });
-    }
-    SDL_AudioSpec wanted{};
-    wanted.freq = kOutputRate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = kChannels;
-    wanted.samples = kDeviceFrames;
-    wanted.callback = [](void* self, Uint8* stream, int length) {
-      static_cast<Output*>(self)->play(reinterpret_cast<int16_t*>(stream), size_t(length) / (2 * kChannels));
-    };
-    wanted.userdata = this;
-    SDL_AudioSpec obtained{};
-    // No changes allowed: SDL converts to whatever the device takes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device_ == 0) return fail();
-    SDL_PauseAudioDevice(device_, 0);
+    starter_ = std::thread([this] { start(); });
     return true;
   }
 
   // Fades out in the next callback, then closes the device and ends the thread.
   void close() {
+    {
+      // A start still waiting for the first block gives up at once.
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    filled_.notify_all();
+    if (starter_.joinable()) starter_.join();
     if (device_ != 0) {
       fading_ = true;
       // A callback runs every buffer; a device that stalls is closed regardless after a while.
@@ -77,6 +67,35 @@ class Output {
   }
 
  private:
+  void start() {
+    // Decoding starts first, so the device's first buffer is music rather than a wait for it.
+    decoder_ = std::thread([this] { decode(); });
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      filled_.wait_for(lock, std::chrono::milliseconds(200),
+                       [this] { return held_ >= kDeviceFrames || decoder_done_ || quit_; });
+      if (quit_) return;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = kOutputRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = kChannels;
+    wanted.samples = kDeviceFrames;
+    wanted.callback = [](void* self, Uint8* stream, int length) {
+      static_cast<Output*>(self)->play(reinterpret_cast<int16_t*>(stream), size_t(length) / (2 * kChannels));
+    };
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to whatever the device takes.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) {
+      std::fprintf(stderr, "tavro: no audio device, the music stays silent: %s\n", SDL_GetError());
+      return;
+    }
+    device_ = device;
+    SDL_PauseAudioDevice(device_, 0);
+  }
+
   bool fail() {
     std::fprintf(stderr, "tavro: no audio device, the music stays silent: %s\n", SDL_GetError());
     if (initialized_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -171,8 +190,9 @@ class Output {
   }
 
   MusicFeed feed_;
-  SDL_AudioDeviceID device_ = 0;
+  SDL_AudioDeviceID device_ = 0;  // set by the starting thread, read once it has ended
   bool initialized_ = false;
+  std::thread starter_;
   std::thread decoder_;
 
   std::mutex mutex_;

@@ -621,8 +621,10 @@ bool peek_message(Message& message) {
   end_note_when_due();
   if (queue_size() == 0 && state.video_ready) {
     SDL_Event event;
-    // Nothing to do and nothing new drawn: sleep until input comes.
-    if (!state.presented_since_peek && SDL_WaitEventTimeout(&event, idle_wait_milliseconds())) take_event(event);
+    // Nothing to do and nothing new drawn: sleep until input comes (not while measuring, pacing off).
+    if (state.pacing && !state.presented_since_peek && SDL_WaitEventTimeout(&event, idle_wait_milliseconds())) {
+      take_event(event);
+    }
     take_waiting_events();
   }
   state.presented_since_peek = false;

@@ -328,10 +328,16 @@ void IssueBuild::take_music() {
       error_in(where, unread);
       continue;
     }
-    const Status readable = music_entry_readable(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    if (!readable) {
-      error_in(where, "the reader's player cannot play it: " + readable.failure().text);
-      continue;
+    // The player's verdict on the same bytes is kept: opening a module costs more than the rest of a build.
+    const std::string key = BuildCache::key({"music", name, bytes});
+    std::string known;
+    if (!cache_.get(key, &known)) {
+      const Status readable = music_entry_readable(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+      if (!readable) {
+        error_in(where, "the reader's player cannot play it: " + readable.failure().text);
+        continue;
+      }
+      cache_.put(key, "");
     }
     music_.push_back(Entry{name, std::move(bytes), where});
   }
