@@ -175,8 +175,8 @@ class LayerWriter {
     done_.assign(items_.size(), false);
   }
 
-  // The items whose row is in [from, to) not written yet, anchors with all
-  // their text; empty when there are none.
+  // The items whose row is in [from, to) that no earlier call wrote, anchors
+  // with all their text; empty when there are none.
   std::string rows(int64_t from, int64_t to) {
     std::string out;
     last_y_.reset();
