@@ -108,12 +108,16 @@ ResourceArchive::Identity ResourceArchive::identity_of(const struct stat& facts)
 
 Failure archive_failure(const char* message) { return library_failure(message); }
 
-Status ResourceArchive::open_archive(const char* file_path) {
+Status ResourceArchive::open_archive(const char* file_path) { return open_archive_in({}, file_path); }
+
+Status ResourceArchive::open_archive_in(const std::string& folder, const char* file_path) {
   close_archive();
   forget_entries();
+  folder_path_.clear();
   if (std::strlen(file_path) > size_t(kArchiveMaxNameLength)) return archive_failure("cannot open library");
   std::strcpy(path, file_path);
-  stream = open_regular_file(path);
+  if (!folder.empty()) folder_path_ = folder + "/" + path;
+  stream = open_regular_file(where());
   if (stream == nullptr) return archive_failure("cannot open library");
   return {};
 }
@@ -121,12 +125,12 @@ Status ResourceArchive::open_archive(const char* file_path) {
 Status ResourceArchive::rewind_archive() {
   // The file at the path is the one open, unchanged: it need not be opened again.
   struct stat facts {};
-  if (stream != nullptr && identity_.known && stat(path, &facts) == 0 && identity_of(facts) == identity_) {
+  if (stream != nullptr && identity_.known && stat(where(), &facts) == 0 && identity_of(facts) == identity_) {
     std::clearerr(stream);
     return {};
   }
   close_archive();
-  stream = open_regular_file(path, &facts);
+  stream = open_regular_file(where(), &facts);
   if (stream == nullptr) return archive_failure("cannot rewind library");
   const Identity now = identity_of(facts);
   if (!(now == identity_)) {

@@ -49,6 +49,9 @@ class ResourceArchive {
 
   // "cannot open library" when the file cannot be opened or the path is too long.
   Status open_archive(const char* file_path);
+  // The same for a file of `folder` ("" is the current folder), for the tools,
+  // which open issues of other folders: the name's rules are the same.
+  Status open_archive_in(const std::string& folder, const char* file_path);
   // "cannot rewind library" when the file cannot be opened again.
   Status rewind_archive();
   // Positions `stream` at the first entry named `name`; "File not found : NAME" when there is none.
@@ -79,6 +82,9 @@ class ResourceArchive {
   bool scan_to(std::optional<std::string_view> name);
   void forget_entries();
 
+  const char* where() const { return folder_path_.empty() ? path : folder_path_.c_str(); }
+
+  std::string folder_path_;                          // folder/path, when opened in a folder
   EntryIndex entries_;                               // the first entry of each name passed
   int64_t scan_offset_ = 0;                          // the next entry's name, not yet read
   bool scan_ended_ = false;                          // the end of the file or a damaged point met

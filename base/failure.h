@@ -37,6 +37,14 @@ inline Failure library_failure(std::string text) {
   return Failure{kLibraryErrorCaption, std::move(text), kLibraryErrorStatus, FailureOutput::box};
 }
 
+// The family of what the toolkit cannot use as given (a file it cannot read or
+// write, an option it cannot take): told as "tavro-tool: TEXT", status 2.
+inline constexpr const char* kToolCaption = "tavro-tool";
+inline constexpr int kToolUsageStatus = 2;
+inline Failure tool_failure(std::string text) {
+  return Failure{kToolCaption, std::move(text), kToolUsageStatus, FailureOutput::box};
+}
+
 // A value or the failure that took its place.
 template <class T>
 class [[nodiscard]] Result {

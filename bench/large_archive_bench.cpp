@@ -20,7 +20,7 @@
 #include "platform/headless.h"
 #include "reader/startup.h"
 #include "reader/viewer.h"
-#include "tools/archive_file.h"
+#include "archive/archive_file.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "page/library_fonts.h"
 #include "reader/viewer.h"
 #include "bench/must.h"
-#include "tools/archive_file.h"
+#include "archive/archive_file.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include "bench/sample_issue.h"
 #include "bench/tool_run.h"
-#include "tools/archive_file.h"
-#include "tools/file_io.h"
+#include "archive/archive_file.h"
+#include "base/file_io.h"
 
 namespace {
 

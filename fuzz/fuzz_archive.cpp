@@ -10,7 +10,7 @@
 
 #include "archive/archive.h"
 #include "fuzz/fuzz_support.h"
-#include "tools/archive_file.h"
+#include "archive/archive_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "reader/live_preview.h"
 #include "reader/live_preview_rules.h"
-#include "tools/issue_manifest.h"
+#include "maker/issue_manifest.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +19,8 @@ BuildOutcome build_issue_source(const std::string& source) {
   BuildRequest request;
   request.dir = source;
   request.jobs = std::max(1u, std::thread::hardware_concurrency());
-  request.progress = false;  // its lines name the toolkit
+  request.notice = [](const std::string& line) { std::fprintf(stderr, "tavro: %s\n", line.c_str()); };
+  request.decoder = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
   BuildOutcome built = build_issue(request);
   if (built.status == 2) {
     std::fprintf(stderr, "tavro: %s\n", built.problem.c_str());

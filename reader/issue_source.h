@@ -1,12 +1,12 @@
 // An issue's source folder opened by the reader: built by the toolkit's own
-// build (tools/issue_build.h) into the folder's build/, which the reader then
+// build (maker/issue_build.h) into the folder's build/, which the reader then
 // opens; with --watch it is built again as it changes (reader/live_preview.h).
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "tools/issue_build.h"
+#include "maker/issue_build.h"
 
 // Whether the folder holds an issue's manifest, "issue.toml".
 bool is_issue_source(const std::string& folder);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "reader/reader_state.h"
-#include "tools/issue_build.h"
+#include "maker/issue_build.h"
 
 // The build's output inside the source folder, which the preview itself writes.
 inline constexpr const char* kSourceOutputFolder = "build";

@@ -12,7 +12,7 @@
 #include "reader/reader_state.h"
 #include "reader/startup.h"
 #include "reader/viewer.h"
-#include "tools/png_io.h"
+#include "image/png_io.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "archive/format.h"
 #include "base/replace_file.h"
-#include "tools/archive_file.h"
+#include "archive/archive_file.h"
 #include "tools/command.h"
-#include "tools/plain_text.h"
+#include "base/plain_text.h"
 
 namespace {
 

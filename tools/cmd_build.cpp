@@ -1,11 +1,13 @@
 // build: an issue's archives made from its source folder.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/command.h"
-#include "tools/issue_build.h"
-#include "tools/reading_order.h"
+#include "maker/issue_build.h"
+#include "checker/reading_order.h"
 
 namespace {
 
@@ -13,6 +15,11 @@ int run_build(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
   BuildRequest request;
   take_option(args, "--out", &request.out);
+  if (isatty(STDERR_FILENO) == 1) {
+    request.progress = [](const std::string& line) { std::fprintf(stderr, "tavro-tool build: %s\n", line.c_str()); };
+  }
+  request.notice = [](const std::string& line) { std::fprintf(stderr, "tavro-tool: %s\n", line.c_str()); };
+  request.decoder = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
   request.jobs = jobs_option(args, "build");
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-') tool_fail(2, "unknown option " + arg + " (see 'tavro-tool build --help')");

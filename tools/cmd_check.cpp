@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/check_issue.h"
+#include "checker/check_issue.h"
 #include "tools/command.h"
-#include "tools/issue_render.h"
-#include "tools/reading_order.h"
+#include "checker/reading_order.h"
 
 namespace {
 
@@ -22,8 +21,9 @@ int run_check(const std::vector<std::string>& given) {
   ArchiveOnDisk library, articles;
   open_or_fail(library, dir + "/library.dat");
   open_or_fail(articles, dir + "/articles.dat");
-  enter_issue_dir_or_fail(dir);
-  const CheckReport report = check_issue(library, articles, jobs);
+  usable_folder_or_fail(dir);
+  const CheckReport report = exit_on_failure(
+      check_issue(dir, library, articles, jobs, [](const std::string& text) { std::fputs(text.c_str(), stderr); }));
   std::fputs(report.text().c_str(), stdout);
   return report.count(Severity::error) == 0 ? 0 : 1;
 }

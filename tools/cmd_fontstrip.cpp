@@ -1,5 +1,5 @@
 // fontstrip: a font strip cut from a TrueType or OpenType font with FreeType
-// (tools/font_strip.h).
+// (maker/font_strip.h).
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "font/font.h"
 #include "tools/command.h"
-#include "tools/font_strip.h"
+#include "maker/font_strip.h"
 
 namespace {
 

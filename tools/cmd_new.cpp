@@ -11,10 +11,10 @@
 
 #include "page/library_fonts.h"
 #include "tools/command.h"
-#include "tools/font_lookup.h"
-#include "tools/issue_manifest.h"
-#include "tools/page_source.h"
-#include "tools/png_io.h"
+#include "maker/font_lookup.h"
+#include "maker/issue_manifest.h"
+#include "maker/page_source.h"
+#include "image/png_io.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "image/jpeg.h"
 #include "image/pcx.h"
 #include "tools/command.h"
-#include "tools/pcx_encode.h"
-#include "tools/png_io.h"
+#include "image/pcx_encode.h"
+#include "image/png_io.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "page/line_store.h"
 #include "platform/fatal.h"
 #include "tools/command.h"
-#include "tools/issue_render.h"
+#include "checker/issue_render.h"
 
 namespace {
 
@@ -86,10 +86,8 @@ int run_render(const std::vector<std::string>& given) {
     if (arg.size() > 1 && arg[0] == '-') tool_fail(2, "unknown option " + arg + " (see 'tavro-tool render --help')");
   }
   if (args.empty()) tool_fail(2, "render needs at least one PAGE (see 'tavro-tool render --help')");
-  if (want_png) png_path = outside_path(png_path);
-  if (want_json) json_path = outside_path(json_path);
-  enter_issue_dir_or_fail(dir);
-  std::unique_ptr<IssueRenderer> issue = open_issue();
+  usable_folder_or_fail(dir);
+  std::unique_ptr<IssueRenderer> issue = exit_on_failure(open_issue(dir));
   Document& document = issue->document;
   Pixel fill_colour = 0;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -101,7 +99,8 @@ int run_render(const std::vector<std::string>& given) {
   }
 
   if (want_json) write_file_or_fail(json_path, describe_page(document, args.back(), fill_colour));
-  if (want_png) write_canvas_png(document, png_path);
+  std::string problem;
+  if (want_png && !write_canvas_png(document, png_path, &problem)) tool_fail(2, problem);
   return 0;
 }
 

@@ -1,10 +1,14 @@
 #include "tools/command.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 void tool_fail(int status, const std::string& message) {
   std::fprintf(stderr, "tavro-tool: %s\n", message.c_str());
@@ -45,13 +49,38 @@ ArchiveWalk walk_archive_or_fail(ArchiveSource& source, const ArchiveVisitor& vi
   return walk;
 }
 
-bool write_file_telling(const std::string& path, const std::string& bytes, std::string* problem) {
-  if (write_file_atomically(path, bytes)) return true;
-  *problem = "cannot write " + path + ": " + std::strerror(errno);
-  return false;
-}
-
 void write_file_or_fail(const std::string& path, const std::string& bytes) {
   std::string problem;
   if (!write_file_telling(path, bytes, &problem)) tool_fail(2, problem);
+}
+
+size_t jobs_option(std::vector<std::string>& args, const std::string& command) {
+  std::string value;
+  bool given = false;
+  for (auto arg = args.begin(); arg != args.end(); ++arg) {
+    if (arg->size() > 2 && arg->rfind("-j", 0) == 0 && (*arg)[2] != '=') {  // -jN, as make takes it
+      value = arg->substr(2);
+      args.erase(arg);
+      given = true;
+      break;
+    }
+  }
+  given = take_option(args, "-j", &value) || take_option(args, "--jobs", &value) || given;
+  size_t jobs = given ? 0 : std::max(1u, std::thread::hardware_concurrency());
+  bool digits = !value.empty() && value.size() <= 4;
+  for (char c : value) digits = digits && c >= '0' && c <= '9';
+  if (digits) jobs = size_t(std::stoul(value));
+  if (given && (!digits || jobs < 1 || jobs > 1024)) {
+    tool_fail(2, "-j needs a number of threads from 1 to 1024, not '" + value + "' (see 'tavro-tool " + command +
+                     " --help')");
+  }
+  return jobs;
+}
+
+void usable_folder_or_fail(const std::string& dir) {
+  struct stat facts {};
+  if (stat(dir.c_str(), &facts) != 0 || (!S_ISDIR(facts.st_mode) && (errno = ENOTDIR)) ||
+      access(dir.c_str(), X_OK) != 0) {
+    tool_fail(2, "cannot enter " + dir + ": " + std::strerror(errno));
+  }
 }

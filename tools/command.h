@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/archive_file.h"
-#include "tools/file_io.h"  // read_whole_file, write_file_atomically
+#include "archive/archive_file.h"
+#include "platform/fatal.h"  // exit_with, exit_on_failure
+#include "base/file_io.h"  // read_whole_file, write_file_atomically
 
 struct ToolCommand {
   const char* name;
@@ -44,7 +45,13 @@ void open_or_fail(File& file, const std::string& path) {
 // walk_archive, or the run ends with the message of a read that failed (status 2).
 ArchiveWalk walk_archive_or_fail(ArchiveSource& source, const ArchiveVisitor& visit);
 
-// write_file_atomically; false with "cannot write PATH: REASON" in *problem.
-bool write_file_telling(const std::string& path, const std::string& bytes, std::string* problem);
-// The same, or the run ends with that message (status 2).
+// write_file_telling, or the run ends with its message (status 2).
 void write_file_or_fail(const std::string& path, const std::string& bytes);
+
+// The number of threads a -j N (-jN, --jobs N) option asks for: N from 1 to
+// 1024, or the machine's cores when the option is absent.
+size_t jobs_option(std::vector<std::string>& args, const std::string& command);
+
+// Nothing when DIR is a folder whose files can be opened; otherwise the run
+// ends with "cannot enter DIR: REASON" (status 2).
+void usable_folder_or_fail(const std::string& dir);

@@ -13,7 +13,7 @@
 
 #include "tests/music/music_fixtures.h"
 #include "tests/support/support.h"
-#include "tools/pcx_encode.h"
+#include "image/pcx_encode.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "tools/check_tag.h"
+#include "checker/check_tag.h"
 
 namespace {
 

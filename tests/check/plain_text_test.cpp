@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/plain_text.h"
+#include "base/plain_text.h"
 
 namespace {
 

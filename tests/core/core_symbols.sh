@@ -1,7 +1,8 @@
 #!/bin/sh
 # The core's libraries end no process and hold no program-wide state: none
 # refers to an exit function, and none defines an object in writable memory
-# but the compiler's own and the one-time CPU feature choices named here.
+# but the compiler's own (DW.ref.*: the exception tables' references to type
+# information) and the one-time CPU feature choices named here.
 #   core_symbols.sh LIBRARY...
 set -eu
 allowed_cpu_choices='_ZN12_GLOBAL__N_1L16kDropCountsOfOneE'
@@ -16,7 +17,7 @@ for library in "$@"; do
   # Objects whose section is writable: .data, .bss and their thread-local and
   # named variants; .data.rel.ro is written once, before main, and stays.
   state=$(objdump -t "$library" | awk '$3 == "O" && $4 ~ /^\.(t?data|t?bss)/ && $4 !~ /^\.data\.rel\.ro/ {print $NF}' |
-    grep -v -x -e 'DW.ref.__gxx_personality_v0' -e "$allowed_cpu_choices" | sort -u || true)
+    grep -v -x -e 'DW\.ref\..*' -e "$allowed_cpu_choices" | sort -u || true)
   if [ -n "$state" ]; then
     echo "$library holds writable objects: $(echo "$state" | c++filt | tr '\n' ' ')" >&2
     status=1

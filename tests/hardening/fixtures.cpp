@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "archive/format.h"
-#include "tools/pcx_encode.h"
+#include "image/pcx_encode.h"
 
 namespace fixture {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/hardening/fixtures.h"
-#include "tools/in_order.h"
+#include "base/in_order.h"
 #include "tests/support/support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "issue/art/tracker_module.h"
-#include "tools/ogg_encode.h"
+#include "publisher/ogg_encode.h"
 
 namespace music_fixture {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "tools/pcx_encode.h"
+#include "image/pcx_encode.h"
 
 namespace pagetest {
 

@@ -8,7 +8,7 @@
 #include "tests/page/page_fixture.h"
 #include "tests/support/png_file.h"
 #include "tests/support/support.h"
-#include "tools/pcx_encode.h"
+#include "image/pcx_encode.h"
 
 namespace pagetest {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "image/pcx_runs_reference.h"
+#include "tests/pcx/pcx_runs_reference.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "image/picture.h"
 #include "tests/support/failure_checks.h"
 #include "tests/support/support.h"
-#include "tools/pcx_encode.h"
+#include "image/pcx_encode.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/picture/jpeg_fixtures.h"
-#include "tools/png_io.h"
+#include "image/png_io.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "tools/publish_html.h"
-#include "tools/text_layer.h"
+#include "publisher/publish_html.h"
+#include "publisher/text_layer.h"
 
 namespace {
 

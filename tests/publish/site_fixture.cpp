@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "tools/png_io.h"
+#include "image/png_io.h"
 
 namespace sitetest {
 

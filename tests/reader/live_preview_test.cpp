@@ -15,7 +15,7 @@
 #include "reader/source_watch.h"
 #include "reader/viewer.h"
 #include "tests/support/support.h"
-#include "tools/issue_build.h"
+#include "maker/issue_build.h"
 
 namespace {
 
@@ -127,7 +127,6 @@ TEST(IssueBuildFromTheReader, AFolderThatCannotBeUsedIsAnOutcomeAndTheCallerGoes
   test::TempDir dir;
   BuildRequest request;
   request.dir = dir.path();
-  request.progress = false;
   const BuildOutcome built = build_issue(request);  // would end a process that exits on it
   EXPECT_EQ(built.status, 2);
   EXPECT_EQ(built.problem.rfind("no " + dir.path() + "/issue.toml", 0), 0u) << built.problem;

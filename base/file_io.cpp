@@ -1,0 +1,129 @@
+#include "base/file_io.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "base/regular_file.h"
+#include "base/replace_file.h"
+#include "base/plain_text.h"
+
+InputFile::~InputFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool InputFile::open(const std::string& path) {
+  if (file_ != nullptr) std::fclose(file_);
+  path_ = path;
+  problem_.clear();
+  size_ = 0;
+  struct stat info;
+  file_ = open_regular_file(path.c_str(), &info);
+  if (file_ == nullptr) {
+    const int saved = errno;
+    problem_ = saved == EISDIR || saved == EINVAL ? escaped(path) + ": not a regular file"
+                                                  : "cannot read " + escaped(path) + ": " + std::strerror(saved);
+    errno = saved;
+    return false;
+  }
+  size_ = uint64_t(info.st_size);
+  return true;
+}
+
+ssize_t InputFile::read_some(uint64_t offset, void* into, size_t count) {
+  for (;;) {
+    const ssize_t got = pread(fileno(file_), into, count, off_t(offset));
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+bool InputFile::read_at(uint64_t offset, void* into, size_t count) {
+  auto* at = static_cast<char*>(into);
+  while (count > 0) {
+    const ssize_t got = read_some(offset, at, count);
+    if (got <= 0) {
+      problem_ = got < 0 ? "cannot read " + escaped(path_) + ": " + std::strerror(errno)
+                         : escaped(path_) + ": changed size while it was read";
+      return false;
+    }
+    at += got;
+    offset += uint64_t(got);
+    count -= size_t(got);
+  }
+  return true;
+}
+
+bool read_whole_file(const std::string& path, std::string* bytes, std::string* problem) {
+  InputFile file;
+  if (!file.open(path)) {
+    *problem = file.problem();
+    return false;
+  }
+  if (file.size() > kWholeFileBytesAtMost) {
+    *problem = escaped(path) + " is too large to read (";
+    *problem += std::to_string(file.size());
+    *problem += " bytes; at most ";
+    *problem += std::to_string(kWholeFileBytesAtMost);
+    *problem += ")";
+    return false;
+  }
+  std::string read(size_t(file.size()), '\0');
+  char past_end;
+  if (!file.read_at(0, read.data(), read.size())) {
+    *problem = file.problem();
+    return false;
+  }
+  if (file.read_some(file.size(), &past_end, 1) != 0) {
+    *problem = escaped(path) + ": changed size while it was read";
+    return false;
+  }
+  *bytes = std::move(read);
+  return true;
+}
+
+bool write_file_atomically(const std::string& path, const std::string& bytes) {
+  const int error = replace_file(path, bytes.data(), bytes.size());
+  errno = error;
+  return error == 0;
+}
+
+bool write_file_telling(const std::string& path, const std::string& bytes, std::string* problem) {
+  if (write_file_atomically(path, bytes)) return true;
+  *problem = "cannot write " + path + ": " + std::strerror(errno);
+  return false;
+}
+
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) munmap(data_, size_);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+}
+
+bool MappedFile::open(const std::string& path) {
+  struct stat info;
+  std::FILE* file = open_regular_file(path.c_str(), &info);
+  if (file == nullptr) return false;
+  const int fd = fileno(file);
+  size_ = size_t(info.st_size);
+  // An empty file maps nothing; its bytes are empty.
+  data_ = size_ == 0 ? nullptr : mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+  const int saved = errno;
+  std::fclose(file);
+  if (data_ == MAP_FAILED) {
+    data_ = nullptr;
+    size_ = 0;
+    errno = saved;
+    return false;
+  }
+  return true;
+}

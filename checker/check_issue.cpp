@@ -1,0 +1,591 @@
+#include "checker/check_issue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "page/conventions.h"
+#include "page/document.h"
+#include "page/library_fonts.h"
+#include "page/line_store.h"
+#include "page/observer.h"
+#include "page/scan.h"
+#include "archive/archive_file.h"
+#include "music/music.h"
+#include "checker/check_library.h"
+#include "checker/check_page_text.h"
+#include "checker/check_pictures.h"
+#include "checker/check_tag.h"
+#include "checker/reading_order.h"
+
+namespace {
+
+constexpr const char* kArticlesFile = kPageArchivePath;
+constexpr int32_t kMostLinksInARow = kHistoryDepth;
+// How much of a page's bytes the text checks read: far more than any page an
+// editor writes, and a bound for an entry that claims gigabytes.
+constexpr int64_t kPageTextBytesAtMost = int64_t(8) << 20;
+
+struct Place {
+  int32_t line = 0;
+  int32_t column = 0;
+};
+
+bool is_page_name(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ending = name.substr(name.size() - 4);
+  for (char& c : ending) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  return ending == ".tvr";
+}
+
+void report_damage(const char* file, const ArchiveWalk& archive, CheckReport& report) {
+  if (!archive.damaged) return;
+  report.add(Finding{0, file, 0, 0, Severity::error,
+                     "archive is damaged at byte " + std::to_string(archive.break_offset) + ": " + archive.problem});
+}
+
+// Where a link record of a page was made: its "<link=", or a stray "</link>".
+struct LinkPlace {
+  Place place;
+  bool opened = false;
+};
+
+// A "<style=" that found no style: whether a later page defines it is known at the end.
+struct UnknownStyle {
+  Finding finding;
+  std::string name;
+};
+
+// What checking one page found, kept until the pages are taken in order.
+struct CheckedPage {
+  std::optional<Failure> failure;  // the archive could not be read again
+  std::string messages;            // what the JPEG decoder said of the page's pictures
+  std::vector<Finding> findings;
+  std::vector<LinkPlace> records;  // one a completed link record, in their order
+  std::vector<UnknownStyle> unknown_styles;
+};
+
+// The engine's observer for the pages one worker checks, over the worker's own
+// Document and page archive.
+class PageCheck final : public PageObserver {
+ public:
+  PageCheck(ResourceArchive& articles, Document& document)
+      : articles_(articles), pages_(articles), document_(document) {}
+
+  // Pages are checked one at a time: begin_page before the page is loaded, then
+  // end_page once it is rendered (or failed), which hands over what was found.
+  void begin_page(const PageVisit& visit, int group);
+  CheckedPage end_page(const PageVisit& visit, bool rendered);
+
+  // Lines are 300-byte slots of the line store, and a line keeps its first 299
+  // bytes, so a store position is the same line and column of the page's text.
+  Place place_of(const uint8_t* at) const {
+    const int64_t offset = at - document_.lines.begin();
+    return Place{int32_t(offset / kLineBytes) + 1, int32_t(offset % kLineBytes) + 1};
+  }
+
+  void picture_messages(const uint8_t*, const char*, const std::string& text) override {
+    page_.found.messages += text;
+  }
+  void line_cut(int32_t line) override {
+    add(Place{line + 1, kLineBytes}, Severity::warning,
+        "line of 300 bytes or more; the reader keeps its first 299 bytes");
+  }
+  void lines_dropped() override {
+    add(Place{kLineSlots + 1, 1}, Severity::warning,
+        "more than 8000 lines; the reader drops the lines after the 8000th");
+  }
+  void plain_angle(const uint8_t* at, Pass pass) override {
+    if (pass != Pass::render) return;  // tags of the render pass only are plain in the measure pass
+    const std::string message = mistyped_tag(at, document_.lines.end());
+    if (!message.empty()) add(place_of(at), Severity::warning, message);
+  }
+  void text_wraps(const uint8_t* at, Pass pass) override {
+    const Place place = place_of(at);
+    if (pass != Pass::render || !page_.wrapped_lines.insert(place.line).second) return;
+    add(place, Severity::warning, "text runs past the right edge and is drawn over the start of its line");
+  }
+  void comment(const uint8_t* at, const uint8_t* close, Pass) override {
+    const Place open = place_of(at);
+    if (close == nullptr) {
+      add(open, Severity::warning, "comment is never closed; the reader drops the rest of this line");
+    } else if (place_of(close).line != open.line) {
+      add(open, Severity::warning,
+          "comment runs on to line " + std::to_string(place_of(close).line) +
+              "; the reader still draws the lines after this one as text");
+    }
+  }
+  void name_cut(const uint8_t* at, Pass) override {
+    const std::string kept(reinterpret_cast<const char*>(at), size_t(kNameWindow - 1));
+    add(place_of(at), Severity::warning, "name longer than 19 bytes; the reader cuts it to " + quoted(kept));
+  }
+  void font_named(const uint8_t* at, const char* name, Pass) override {
+    if (!font_exists(name)) add(place_of(at), Severity::warning, "font " + quoted(name) + " matches no font");
+  }
+  void style_defined(const uint8_t* at, const char* name, const char* font_name) override;
+  void style_named(const uint8_t* at, const char* name) override;
+  void link_opened(const uint8_t* at, const char*) override {
+    page_.link_open = true;
+    page_.open_link = place_of(at);
+  }
+  void link_closed(const uint8_t* at) override {
+    // Below the 100th record every "</link>" completes one, a stray one too
+    // (holding what that record held before): the walk follows the records.
+    if (document_.link_count < kMaxLinks) {
+      page_.found.records.push_back(LinkPlace{page_.link_open ? page_.open_link : place_of(at), page_.link_open});
+    }
+    if (!page_.link_open) add(place_of(at), Severity::warning, "\"</link>\" with no \"<link=\" open");
+    page_.link_open = false;
+  }
+  void record_dropped(PageRecord record, const uint8_t* at) override;
+  void picture_cut(const uint8_t* name_at, const char* name, const PictureShortfall& shortfall) override {
+    add(place_of(name_at), Severity::error, shortfall_message("picture " + quoted(name), shortfall));
+  }
+  void picture_over_budget(const uint8_t* name_at, const char* name, int64_t needed, int64_t budget) override {
+    add(place_of(name_at), Severity::warning, over_budget_message("picture " + quoted(name), needed, budget));
+  }
+  bool picture_wanted(const uint8_t* name_at, const char* name, int32_t width, int32_t height,
+                      bool background) override;
+  void text_run(const TextRun& run) override;
+
+ private:
+  // What is known of the page being laid out and drawn.
+  struct PageState {
+    std::string name;
+    int group = 0;
+    bool link_open = false;  // also for a link left out past the 100th, so its "</link>" is no stray one
+    Place open_link;
+    std::set<int32_t> wrapped_lines;
+    bool images_dropped = false, links_dropped = false, styles_dropped = false;
+    std::vector<std::pair<int32_t, Place>> pictures;  // slot and name place of each "<img>" loaded
+    std::set<std::pair<int32_t, uint8_t>> missing_glyphs;  // (font, character) told on this page
+    CheckedPage found;
+  };
+
+  void check_rendered_page();
+
+  void add(Place place, Severity severity, const std::string& message) {
+    page_.found.findings.push_back(Finding{page_.group, page_.name, place.line, place.column, severity, message});
+  }
+  bool font_exists(const char* name) const;
+  bool style_exists(const std::string& name) const;
+
+  ResourceArchive& articles_;
+  PageLookup pages_;
+  Document& document_;
+  PageState page_;
+  std::map<std::string, PictureFacts> pictures_;
+};
+
+bool style_defined_in(const Document& document, const std::string& name) {
+  for (int32_t k = 0; k < document.style_count; ++k) {
+    if (name == document.styles[k].name) return true;
+  }
+  return false;
+}
+
+bool PageCheck::font_exists(const char* name) const {
+  for (int32_t i = 0; i < document_.font_count; ++i) {
+    if (std::strcmp(document_.fonts[i].name, name) == 0) return true;
+  }
+  return false;
+}
+
+bool PageCheck::style_exists(const std::string& name) const { return style_defined_in(document_, name); }
+
+void PageCheck::style_defined(const uint8_t* at, const char* name, const char* font_name) {
+  if (!font_exists(font_name)) {
+    add(place_of(at), Severity::warning, "font " + quoted(font_name) + " of style " + quoted(name) + " matches no font");
+  }
+  if (document_.style_count >= kMaxStyles && !style_exists(name) && !page_.styles_dropped) {
+    page_.styles_dropped = true;
+    add(place_of(at), Severity::warning,
+        "more than 100 styles; the reader ignores this new style " + quoted(name) + " and those after it");
+  }
+}
+
+void PageCheck::style_named(const uint8_t* at, const char* name) {
+  if (style_exists(name)) return;
+  const Place place = place_of(at);
+  page_.found.unknown_styles.push_back(
+      UnknownStyle{Finding{page_.group, page_.name, place.line, place.column, Severity::warning, ""}, name});
+}
+
+void PageCheck::record_dropped(PageRecord record, const uint8_t* at) {
+  if (record == PageRecord::link) {
+    page_.link_open = true;
+    if (page_.links_dropped) return;
+    page_.links_dropped = true;
+    add(place_of(at), Severity::warning, "more than 100 links on the page; this one and those after it cannot be followed");
+  } else {
+    if (page_.images_dropped) return;
+    page_.images_dropped = true;
+    add(place_of(at), Severity::warning, "more than 100 pictures on the page; this one and those after it are not shown");
+  }
+}
+
+bool PageCheck::picture_wanted(const uint8_t* name_at, const char* name, int32_t width, int32_t height,
+                                bool background) {
+  const Place place = place_of(name_at);
+  if (!background) page_.pictures.push_back({document_.image_count, place});
+  const std::string what = std::string(background ? "background " : "picture ") + quoted(name);
+  const PictureKind kind = picture_kind(name);
+  if (kind == PictureKind::none) {
+    add(place, Severity::error, what + " ends in neither PCX nor JPG; the reader shows nothing");
+    return false;
+  }
+  auto found = pictures_.find(name);
+  if (found == pictures_.end()) {
+    const PictureDecoder decoder = kind == PictureKind::jpeg ? PictureDecoder::jpeg : PictureDecoder::pcx_rgb;
+    Result<PictureFacts> facts = examine_picture(articles_, name, decoder);
+    if (!facts.ok()) {
+      if (!page_.found.failure) page_.found.failure = facts.failure();
+      return false;
+    }
+    found = pictures_.emplace(name, std::move(*facts)).first;
+  }
+  const PictureFacts& facts = found->second;
+  if (!facts.found) {
+    add(place, Severity::error, what + " is not in articles.dat");
+    return false;
+  }
+  if (!facts.problem.empty()) {
+    add(place, Severity::error, what + ": " + facts.problem);
+    return false;
+  }
+  if (facts.width != width || facts.height != height) {
+    add(place, Severity::error,
+        what + " is declared " + std::to_string(width) + " x " + std::to_string(height) + " but is " +
+            std::to_string(facts.width) + " x " + std::to_string(facts.height));
+  }
+  return true;
+}
+
+void PageCheck::begin_page(const PageVisit& visit, int group) {
+  page_ = PageState{};
+  page_.name = visit.name;
+  page_.group = group;
+}
+
+// A character the font's strip has no glyph for draws nothing and takes no
+// room: told once a page for each font and character.
+void PageCheck::text_run(const TextRun& run) {
+  if (run.font < 0 || run.font >= document_.font_count) return;
+  const FontRecord& font = document_.fonts[run.font];
+  for (int32_t k = 0; k < run.length; ++k) {
+    const uint8_t code = run.at[k];
+    if (code <= ' ' || font.glyph_end[code] > font.glyph_start[code]) continue;
+    if (!page_.missing_glyphs.insert({run.font, code}).second) continue;
+    char number[8];
+    std::snprintf(number, sizeof number, "0x%02X", unsigned(code));
+    add(place_of(run.at + k), Severity::warning,
+        "character " + quoted(utf8_of(code)) + " (" + number + ") has no glyph in the font " + quoted(font.name) +
+            "; the reader draws nothing for it");
+  }
+}
+
+// What the whole rendered page tells: tag arguments, a link left open, pictures
+// placed off the page.
+void PageCheck::check_rendered_page() {
+  for (const TagProblem& problem : tag_argument_problems(document_.lines, document_.line_count)) {
+    add(place_of(problem.at), Severity::warning, problem.message);
+  }
+  if (page_.link_open) {
+    add(page_.open_link, Severity::warning,
+        "\"<link=\" is still open at the end of the page (no \"</link>\"); this link cannot be clicked");
+  }
+  for (const auto& [slot, place] : page_.pictures) {
+    const ImageSlot& picture = document_.images[slot];
+    if (picture.width <= 0 || picture.height <= 0) continue;
+    const int64_t first = int64_t(kPageRenderOffset) + picture.x, last = first + picture.width - 1;
+    if (first >= 0 && last < kScreenWidth) continue;
+    const std::string columns = "columns " + std::to_string(first) + " to " + std::to_string(last);
+    if (last < 0 || first >= kScreenWidth) {
+      add(place, Severity::warning, "picture lies wholly outside the page's 640 columns (" + columns + ")");
+    } else {
+      add(place, Severity::warning,
+          "picture reaches past the page's " + std::string(first < 0 ? "left" : "right") + " edge (" + columns +
+              " of 0 to 639); the reader draws that part at the other edge, a row " + (first < 0 ? "up" : "down"));
+    }
+  }
+}
+
+// The page is left once its links are known; their findings still belong to it.
+CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
+  if (rendered) {
+    check_rendered_page();
+    std::vector<LinkPlace>& records = page_.found.records;
+    records.resize(visit.links.size());  // link_closed met each record already; this guards the indexes
+    for (size_t k = 0; k < visit.links.size(); ++k) {
+      const std::string target = link_page_name(visit.links[k]);
+      if (!records[k].opened) continue;
+      Result<bool> held = holds_page(pages_, target);
+      if (!held.ok()) {
+        page_.found.failure = held.failure();
+        break;
+      }
+      if (!*held) {
+        add(records[k].place, Severity::error, "link target " + quoted(target) + " is not in articles.dat");
+      }
+    }
+  }
+  return std::move(page_.found);
+}
+
+// A page archive, Document and observer of a thread's own, the fonts drawn
+// from the strips read once.
+struct CheckWorker {
+  ResourceArchive articles;
+  std::unique_ptr<Document> document = std::make_unique<Document>();
+  std::unique_ptr<PageCheck> check;
+};
+
+Result<std::unique_ptr<CheckWorker>> open_worker(const std::string& folder, const LibraryFontStrips& strips) {
+  auto worker = std::make_unique<CheckWorker>();
+  TAVRO_TRY(worker->articles.open_archive_in(folder, kArticlesFile));
+  worker->document->init_document(kCanvasWidth, kWhite, worker->articles);
+  register_checked_fonts(*worker->document, strips);
+  worker->check = std::make_unique<PageCheck>(worker->articles, *worker->document);
+  return worker;
+}
+
+// The pages' own bytes, read as far as the reader could ever keep of them,
+// through an archive of their own: the planner's belongs to its thread.
+class PageTexts {
+ public:
+  Status open(const std::string& folder) { return archive_.open_archive_in(folder, kArticlesFile); }
+
+  Status add_findings(const std::string& name, int group, CheckReport& report) {
+    Result<bool> held = archive_.has_entry(name.c_str());
+    if (!held.ok()) return held.failure();
+    if (!*held) return {};
+    TAVRO_TRY(archive_.find_entry(name.c_str()));
+    std::string text(size_t(std::clamp<int64_t>(archive_.entry_size, 0, kPageTextBytesAtMost)), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), archive_.stream));
+    for (Finding& finding : page_text_findings(text)) {
+      finding.group = group;
+      finding.entry = name;
+      report.add(std::move(finding));
+    }
+    return {};
+  }
+
+ private:
+  ResourceArchive archive_;
+};
+
+Status report_start_pages(PageLookup& lookup, CheckReport& report) {
+  const Result<bool> main = holds_page(lookup, kMainPage);
+  if (!main.ok()) return main.failure();
+  if (!*main) report.add(Finding{0, kArticlesFile, 0, 0, Severity::error, "no page \"main.tvr\"; the reader cannot start"});
+  const Result<bool> help = holds_page(lookup, kHelpPage);
+  if (!help.ok()) return help.failure();
+  if (!*help) report.add(Finding{0, kArticlesFile, 0, 0, Severity::warning, "no page \"help.tvr\"; F1 does nothing"});
+  return {};
+}
+
+// The pages met in the reading order, as the walk took them.
+struct WalkedPages {
+  std::vector<CheckedPage> taken;
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> targets;  // of each page's links
+};
+
+// The first link of each page whose shortest chain from "main.tvr" is one
+// link longer than the reader follows, found breadth-first over the pages'
+// links; reading order breaks ties.
+void report_chains_too_long(const std::vector<std::string>& names, const std::vector<std::vector<std::string>>& targets,
+                            const std::vector<CheckedPage>& taken, CheckReport& report) {
+  if (names.empty() || names[0] != kMainPage) return;
+  std::map<std::string, size_t> index;
+  for (size_t i = 0; i < names.size(); ++i) index.emplace(names[i], i);
+  std::vector<int32_t> depth(names.size(), -1);
+  std::deque<size_t> queue{0};
+  depth[0] = 0;
+  while (!queue.empty()) {
+    const size_t page = queue.front();
+    queue.pop_front();
+    for (const std::string& target : targets[page]) {
+      const auto found = index.find(target);
+      if (found == index.end() || depth[found->second] >= 0) continue;
+      depth[found->second] = depth[page] + 1;
+      queue.push_back(found->second);
+    }
+  }
+  std::set<size_t> reported;
+  for (size_t page = 0; page < names.size(); ++page) {
+    if (depth[page] != kMostLinksInARow) continue;
+    for (size_t k = 0; k < targets[page].size() && k < taken[page].records.size(); ++k) {
+      const auto found = index.find(targets[page][k]);
+      if (found == index.end() || depth[found->second] != kMostLinksInARow + 1) continue;
+      if (!reported.insert(found->second).second) continue;
+      const Place place = taken[page].records[k].place;
+      report.add(Finding{int(page) + 1, names[page], place.line, place.column, Severity::warning,
+                         "this link is the 11th in a row from \"main.tvr\"; the reader follows no more than 10"});
+    }
+  }
+}
+
+// What the styles are once every page has been shown: the planner's.
+void report_unknown_styles(const Document& planner, std::vector<CheckedPage>& taken, CheckReport& report) {
+  for (CheckedPage& page : taken) {
+    for (UnknownStyle& unknown : page.unknown_styles) {
+      unknown.finding.message =
+          style_defined_in(planner, unknown.name)
+              ? "style " + quoted(unknown.name) + " is not defined yet when this page is first shown"
+              : "style " + quoted(unknown.name) + " matches no style";
+      report.add(std::move(unknown.finding));
+    }
+  }
+}
+
+Status report_unreached_pages(const std::vector<std::string>& walked, const std::vector<std::string>& page_names,
+                              PageTexts& texts, CheckReport& report) {
+  std::set<std::string> listed(walked.begin(), walked.end());
+  int next_group = int(walked.size()) + 1;
+  for (const std::string& name : page_names) {
+    if (!listed.insert(name).second) continue;
+    TAVRO_TRY(texts.add_findings(name, next_group, report));
+    report.add(Finding{next_group++, name, 1, 1, Severity::warning,
+                       "no chain of links from \"main.tvr\" or \"help.tvr\" reaches this page"});
+  }
+  return {};
+}
+
+// The issue's pages in the reading order, checked on `jobs` threads, their
+// findings added page by page in that order.
+Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, const LibraryFontStrips& strips,
+                  CheckWorker& planner, PageTexts& texts, CheckReport& report, WalkedPages& walked) {
+  // No more threads than pages there can be.
+  const Result<size_t> names_held = planner.articles.count_names();
+  if (!names_held.ok()) return names_held.failure();
+  const size_t workers_wanted = std::min(jobs, std::max<size_t>(1, *names_held));
+  std::vector<std::unique_ptr<CheckWorker>> workers;
+  std::vector<PageWorker> page_workers;
+  for (size_t w = 0; w < workers_wanted; ++w) {
+    Result<std::unique_ptr<CheckWorker>> worker = open_worker(folder, strips);
+    if (!worker.ok()) return worker.failure();
+    workers.push_back(std::move(*worker));
+    workers.back()->document->observer = workers.back()->check.get();
+    page_workers.push_back(PageWorker{workers.back()->document.get(), &workers.back()->articles});
+  }
+
+  std::mutex checked_mutex;
+  std::map<size_t, CheckedPage> checked;  // checked and not yet taken, by index
+  std::optional<Failure> failed;
+  auto begin = [&](size_t worker, const PageVisit& visit, size_t index) {
+    workers[worker]->check->begin_page(visit, int(index) + 1);
+  };
+  auto draw = [&](size_t worker, const PageVisit& visit, size_t index, const Document* document) {
+    CheckedPage page = workers[worker]->check->end_page(visit, document != nullptr);
+    std::lock_guard<std::mutex> lock(checked_mutex);
+    checked[index] = std::move(page);
+  };
+  auto take = [&](const PageVisit& visit, size_t index, const std::vector<LinkRecord>&,
+                  const std::optional<Failure>& failure) {
+    CheckedPage page;
+    {
+      std::lock_guard<std::mutex> lock(checked_mutex);
+      page = std::move(checked[index]);
+      checked.erase(index);
+    }
+    if (tell && !page.messages.empty()) tell(page.messages);
+    if (failure || page.failure) {
+      failed = failure ? failure : page.failure;
+      return false;
+    }
+    if (Status read = texts.add_findings(visit.name, int(index) + 1, report); !read) {
+      failed = read.failure();
+      return false;
+    }
+    for (Finding& finding : page.findings) report.add(std::move(finding));
+    page.findings.clear();
+    walked.taken.push_back(std::move(page));
+    walked.names.push_back(visit.name);
+    walked.targets.emplace_back();
+    for (const LinkRecord& link : visit.links) walked.targets.back().push_back(link_page_name(link));
+    return true;
+  };
+  const Status done = walk_in_order(PagePlanner{planner.document.get(), &planner.articles}, {kMainPage, kHelpPage},
+                                    page_workers, begin, draw, take);
+  if (failed) return *failed;
+  return done;
+}
+
+Status check_pages(const std::string& folder, size_t jobs, const Tell& tell, const LibraryFontStrips& strips,
+                   const std::vector<std::string>& page_names, CheckReport& report) {
+  Result<std::unique_ptr<CheckWorker>> planner = open_worker(folder, strips);
+  if (!planner.ok()) return planner.failure();
+  PageLookup lookup((*planner)->articles);
+  TAVRO_TRY(report_start_pages(lookup, report));
+  PageTexts texts;
+  TAVRO_TRY(texts.open(folder));
+  WalkedPages walked;
+  TAVRO_TRY(walk_pages(folder, jobs, tell, strips, **planner, texts, report, walked));
+  report.pages_checked = int32_t(walked.taken.size());
+  report_chains_too_long(walked.names, walked.targets, walked.taken, report);
+  report_unknown_styles(*(*planner)->document, walked.taken, report);
+  return report_unreached_pages(walked.names, page_names, texts, report);
+}
+
+// Each soundtrack entry is opened as the reader's player opens it; those it
+// reads are the soundtrack the report names.
+Status check_soundtrack(const std::string& folder, const std::vector<std::string>& soundtrack, CheckReport& report) {
+  if (soundtrack.empty()) return {};
+  ResourceArchive articles;
+  TAVRO_TRY(articles.open_archive_in(folder, kArticlesFile));
+  for (const std::string& name : soundtrack) {
+    Result<std::vector<uint8_t>> bytes = read_music_entry(articles, name);
+    const Status readable = bytes.ok() ? music_entry_readable(name, std::move(*bytes)) : Status(bytes.failure());
+    if (readable) {
+      report.soundtrack.push_back(name);
+    } else {
+      report.add(Finding{0, name, 0, 0, Severity::error,
+                         "the reader's player cannot play this soundtrack entry: " + readable.failure().text});
+    }
+  }
+  return {};
+}
+
+// A walk that could not read its archive ends the check as a file the tools
+// cannot read does.
+Result<ArchiveWalk> walked_archive(ArchiveSource& source, const ArchiveVisitor& visit) {
+  ArchiveWalk walk = walk_archive(source, visit);
+  if (walk.unreadable) return tool_failure(walk.problem);
+  return walk;
+}
+
+}  // namespace
+
+Result<CheckReport> check_issue(const std::string& folder, ArchiveOnDisk& library_file, ArchiveOnDisk& articles_file,
+                                size_t jobs, const Tell& tell) {
+  CheckReport report;
+  const Result<ArchiveWalk> library_walk = walked_archive(library_file, [](const ArchiveFileEntry&) { return true; });
+  if (!library_walk.ok()) return library_walk.failure();
+  report_damage(kLibraryArchivePath, *library_walk, report);
+  std::vector<std::string> names, page_names;  // the first of each name, in archive order
+  std::set<std::string> met;
+  const Result<ArchiveWalk> listing = walked_archive(articles_file, [&](const ArchiveFileEntry& entry) {
+    if (!met.insert(entry.name).second) return true;
+    names.push_back(entry.name);
+    if (is_page_name(entry.name)) page_names.push_back(entry.name);
+    return true;
+  });
+  if (!listing.ok()) return listing.failure();
+  report_damage(kArticlesFile, *listing, report);
+
+  ResourceArchive library;
+  TAVRO_TRY(library.open_archive_in(folder, kLibraryArchivePath));
+  LibraryFontStrips strips;  // every Document's fonts point into it
+  TAVRO_TRY(check_library(library, strips, report));
+  TAVRO_TRY(check_pages(folder, jobs, tell, strips, page_names, report));
+  TAVRO_TRY(check_soundtrack(folder, soundtrack_names(names), report));
+  return report;
+}

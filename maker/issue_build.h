@@ -1,0 +1,43 @@
+// `tavro-tool build`: an issue's source folder (maker/issue_manifest.h) made
+// into its two archives and checked. Sources are converted (pages by
+// maker/page_source.h, pictures by maker/picture_source.h, fonts by
+// maker/font_strip.h), packed, and checked by `check` itself; the archives are
+// replaced only when no source and no finding of the check is an error, and
+// only when their bytes change. What was made is kept by content
+// (maker/build_cache.h), so an unchanged source is not made again.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+struct BuildRequest {
+  std::string dir = ".";  // the source folder, as given
+  std::string out;        // the folder of the archives, as given; empty: DIR/build
+  size_t jobs = 1;        // threads of the check
+  // Where the build tells how it goes; each may be empty. progress: a step
+  // begun ("[3/9] pictures"), a line without its end; notice: what the build
+  // could not do that costs only time, the same; decoder: what the JPEG
+  // decoder says of the pictures the check draws, text as it is.
+  std::function<void(const std::string&)> progress;
+  std::function<void(const std::string&)> notice;
+  std::function<void(const std::string&)> decoder;
+};
+
+struct BuildOutcome {
+  int status = 0;       // 0 without errors, 1 with errors, 2 when DIR or OUTDIR cannot be used
+  std::string report;   // status 0 and 1: the findings one a line, then the summary
+  std::string problem;  // status 2: what could not be used
+};
+
+// Builds. Nothing here ends the program, changes the process's folder or
+// writes to a standard stream: a caller that goes on (the reader's live
+// preview) gets every outcome as a value, and what it is told through the
+// request's sinks.
+BuildOutcome build_issue(const BuildRequest& request);
+
+// The first error line of a report as build_issue gives it; empty when none.
+std::string first_error_line(const std::string& report);
+
+// The folder under OUTDIR that keeps what builds made.
+inline constexpr const char* kBuildCacheFolder = ".tavro-cache";

@@ -1,0 +1,213 @@
+#include "maker/issue_manifest.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "font/font.h"
+
+namespace {
+
+class ManifestReader {
+ public:
+  ManifestReader(const std::string& shown_path, std::vector<Finding>& findings)
+      : shown_path_(shown_path), findings_(findings) {}
+
+  void read(const toml::table& root, Manifest& manifest);
+
+ private:
+  static ManifestPlace place_of(const toml::source_region& source) {
+    return ManifestPlace{int32_t(std::max<toml::source_index>(source.begin.line, 1)),
+                         int32_t(std::max<toml::source_index>(source.begin.column, 1))};
+  }
+  void add(ManifestPlace place, Severity severity, const std::string& message) {
+    findings_.push_back(Finding{0, shown_path_, place.line, place.column, severity, message});
+  }
+  void unknown_key(const toml::key& key, const std::string& where) {
+    add(place_of(key.source()), Severity::warning,
+        "unknown key " + ::quoted(std::string(key.str())) + where + "; it is not used (a misspelling?)");
+  }
+  std::optional<std::string> text(const toml::node& node, const std::string& key) {
+    if (const auto* value = node.as_string()) return value->get();
+    add(place_of(node.source()), Severity::error, ::quoted(key) + " is text, in double quotes");
+    return std::nullopt;
+  }
+  std::optional<int> number(const toml::node& node, const std::string& key, int low, int high) {
+    const auto* value = node.as_integer();
+    if (value == nullptr || value->get() < low || value->get() > high) {
+      add(place_of(node.source()), Severity::error,
+          ::quoted(key) + " is a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+      return std::nullopt;
+    }
+    return int(value->get());
+  }
+  void read_font(const std::string& name, const toml::table& table, ManifestFont& font, int index);
+
+  const std::string& shown_path_;
+  std::vector<Finding>& findings_;
+};
+
+void ManifestReader::read_font(const std::string& name, const toml::table& table, ManifestFont& font, int index) {
+  const LibraryFont& library_font = kLibraryFonts[index];
+  const LibraryStrip& strip = kLibraryStrips[library_font.strip];
+  font.given = true;
+  font.place = place_of(table.source());
+  font.strip.height = library_font.height;
+  font.strip.stride = strip.stride;
+  bool has_font = false, has_pixels = false;
+  std::optional<int> baseline;
+  ManifestPlace baseline_place;
+  for (const auto& [key, node] : table) {
+    const std::string k(key.str());
+    if (k == "font") {
+      if (auto value = text(node, k)) {
+        font.font = *value;
+        font.place = place_of(node.source());
+        has_font = !value->empty();
+      }
+    } else if (k == "pixels") {
+      if (auto value = number(node, k, 1, 255)) font.strip.pixels = *value, has_pixels = true;
+    } else if (k == "height") {
+      if (auto value = number(node, k, 2, kStripRows); value && *value > library_font.height) {
+        add(place_of(node.source()), Severity::error,
+            "the reader draws \"" + name + "\" " + std::to_string(library_font.height) +
+                " rows high: a taller strip's lowest rows would be cut (\"height\" at most " +
+                std::to_string(library_font.height) + ")");
+      } else if (value) {
+        font.strip.height = *value;
+      }
+    } else if (k == "baseline") {
+      baseline = number(node, k, 1, kStripRows);
+      baseline_place = place_of(node.source());
+    } else if (k == "solid") {
+      if (const auto* value = node.as_boolean()) {
+        font.strip.solid = value->get();
+      } else {
+        add(place_of(node.source()), Severity::error, "\"solid\" is true (one ink value) or false (coverage)");
+      }
+    } else if (k == "stride") {
+      if (const auto* value = node.as_integer(); value == nullptr || value->get() != strip.stride) {
+        add(place_of(node.source()), Severity::error,
+            "the reader reads the strip of \"" + name + "\" (" + strip.name + ") " + std::to_string(strip.stride) +
+                " bytes a row: \"stride\" is " + std::to_string(strip.stride) + " or left out");
+      }
+    } else if (k == "encoding") {
+      if (auto value = text(node, k)) {
+        if (*value == "latin1" || *value == "cp437") {
+          font.strip.cp437 = *value == "cp437";
+        } else {
+          add(place_of(node.source()), Severity::error, "\"encoding\" is \"latin1\" or \"cp437\", not " + ::quoted(*value));
+        }
+      }
+    } else if (k == "first") {
+      if (auto value = number(node, k, kFirstMarkedCode, 255)) font.strip.first = *value;
+    } else {
+      unknown_key(key, " in the font " + ::quoted(name));
+    }
+  }
+  if (baseline) {
+    if (*baseline > font.strip.height) {
+      add(baseline_place, Severity::error,
+          "\"baseline\" is at most the strip height (" + std::to_string(font.strip.height) + ")");
+    } else {
+      font.strip.baseline = *baseline;
+    }
+  }
+  if (!has_font) {
+    add(font.place, Severity::error,
+        "the font " + ::quoted(name) + " needs font = \"FILE.ttf\" or a fontconfig pattern such as \"Liberation Sans\"");
+  }
+  if (!has_pixels) add(font.place, Severity::error, "the font " + ::quoted(name) + " needs pixels = N, its em size");
+}
+
+void ManifestReader::read(const toml::table& root, Manifest& manifest) {
+  ManifestPlace fonts_place;
+  for (const auto& [key, node] : root) {
+    const std::string k(key.str());
+    if (k == "title") {
+      if (auto value = text(node, k)) manifest.title = *value;
+    } else if (k == "loading") {
+      if (auto value = text(node, k)) manifest.loading = *value;
+      manifest.loading_place = place_of(node.source());
+    } else if (k == "pages") {
+      if (auto value = text(node, k)) manifest.pages = *value;
+    } else if (k == "pictures") {
+      if (auto value = text(node, k)) manifest.pictures = *value;
+    } else if (k == "music") {
+      if (auto value = text(node, k)) manifest.music = *value;
+      manifest.music_named = true;
+      manifest.music_place = place_of(node.source());
+    } else if (k == "first") {
+      const auto* list = node.as_array();
+      if (list == nullptr) {
+        add(place_of(node.source()), Severity::error, "\"first\" is a list of entry names, such as [\"main.tvr\"]");
+        continue;
+      }
+      for (const toml::node& item : *list) {
+        if (auto value = text(item, "first")) manifest.first.push_back({*value, place_of(item.source())});
+      }
+    } else if (k == "fonts") {
+      fonts_place = place_of(key.source());
+      const auto* fonts = node.as_table();
+      if (fonts == nullptr) {
+        add(fonts_place, Severity::error, "\"fonts\" is a table of the six fonts, as [fonts.\"Arial\"]");
+        continue;
+      }
+      for (const auto& [font_key, font_node] : *fonts) {
+        const std::string name(font_key.str());
+        const auto known = std::find_if(std::begin(kLibraryFonts), std::end(kLibraryFonts),
+                                        [&](const LibraryFont& f) { return name == f.name; });
+        if (known == std::end(kLibraryFonts)) {
+          add(place_of(font_key.source()), Severity::warning,
+              "the reader has no font " + ::quoted(name) +
+                  "; its six are \"Arial\", \"Arial Straight\", \"Arial Large\", \"Arial Small\", \"Large\" and \"Dos\"");
+          continue;
+        }
+        const auto* table = font_node.as_table();
+        if (table == nullptr) {
+          add(place_of(font_node.source()), Severity::error, "the font " + ::quoted(name) + " is a table, as [fonts.\"" + name + "\"]");
+          continue;
+        }
+        const int index = int(known - std::begin(kLibraryFonts));
+        read_font(name, *table, manifest.fonts[index], index);
+      }
+    } else {
+      unknown_key(key, "");
+    }
+  }
+  for (int i = 0; i < kLibraryFontCount; ++i) {
+    if (manifest.fonts[i].given) continue;
+    add(fonts_place, Severity::error,
+        std::string("no font \"") + kLibraryFonts[i].name + "\": the library holds all six fonts (a table [fonts.\"" +
+            kLibraryFonts[i].name + "\"])");
+  }
+}
+
+}  // namespace
+
+Manifest read_manifest(const std::string& text, const std::string& shown_path, std::vector<Finding>& findings) {
+  Manifest manifest;
+  toml::table root;
+  try {
+    root = toml::parse(text, shown_path);
+  } catch (const toml::parse_error& error) {
+    const toml::source_region& source = error.source();
+    findings.push_back(Finding{0, shown_path, int32_t(std::max<toml::source_index>(source.begin.line, 1)),
+                               int32_t(std::max<toml::source_index>(source.begin.column, 1)), Severity::error,
+                               "not TOML: " + std::string(error.description())});
+    return manifest;
+  }
+  ManifestReader(shown_path, findings).read(root, manifest);
+  return manifest;
+}
+
+bool names_font_file(const std::string& font) {
+  if (font.find('/') != std::string::npos) return true;
+  if (font.size() < 4) return false;
+  std::string ending = font.substr(font.size() - 4);
+  for (char& c : ending) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  return ending == ".ttf" || ending == ".otf" || ending == ".ttc";
+}

@@ -1,0 +1,29 @@
+// Page sources as editors write them turned into pages as the reader reads
+// them: sources are UTF-8 (a byte order mark is dropped) or plain Latin-1,
+// with LF, CRLF or CR line ends; pages are Latin-1 with a carriage return
+// between lines and none after the last.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/plain_text.h"  // decode_utf8, utf8_of, examine_encoding
+
+struct SourceProblem {
+  int32_t line = 0;    // 1-based, in the source
+  int32_t column = 0;  // 1-based, in characters; a page byte is one character
+  std::string message;
+};
+
+struct ConvertedPage {
+  std::string bytes;                    // what the page archive holds; empty when there are errors
+  std::vector<SourceProblem> errors;    // each one keeps the page out of the archive
+};
+
+// A source is read as UTF-8 when it is valid UTF-8, and as Latin-1 when no
+// byte of it starts a valid UTF-8 sequence; a mix is an error. A character
+// with no Latin-1 byte, a tab and a page line of 300 bytes or more (the reader
+// cuts it) are errors at their place.
+ConvertedPage convert_page_source(const std::string& source);
