@@ -16,7 +16,7 @@ inline Failure unreadable(const char* text) { return Failure{"", text, 0, Failur
 inline constexpr const char* kNotAModule = "not a module the player reads";
 inline constexpr const char* kNotOggVorbis = "not an Ogg Vorbis stream the player reads";
 
-// libopenmpt, rendering at kMusicRate, the piece played once.
+// libopenmpt, rendering at kMusicRate without dither, the piece played once.
 Result<std::unique_ptr<MusicDecoder>> open_module(std::vector<uint8_t> bytes);
 // libvorbisfile; every link of a chained stream in turn, at its own rate.
 Result<std::unique_ptr<MusicDecoder>> open_ogg_vorbis(std::vector<uint8_t> bytes);
