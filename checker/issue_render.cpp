@@ -14,25 +14,9 @@ Result<std::unique_ptr<IssueRenderer>> open_issue(const std::string& folder) {
   return issue;
 }
 
-namespace {
-
-std::vector<uint8_t> canvas_rgb(const Document& document) {
-  const int64_t count = document.canvas_view().pixel_count;
-  std::vector<uint8_t> rgb(size_t(count) * 3);
-  for (int64_t i = 0; i < count; ++i) {
-    const Pixel p = document.canvas[i];
-    rgb[size_t(i) * 3] = pixel_red(p);
-    rgb[size_t(i) * 3 + 1] = pixel_green(p);
-    rgb[size_t(i) * 3 + 2] = pixel_blue(p);
-  }
-  return rgb;
-}
-
-}  // namespace
 
 bool encode_canvas_png(const Document& document, std::string* png, std::string* error) {
-  const std::vector<uint8_t> rgb = canvas_rgb(document);
-  return encode_png_rgb(kCanvasWidth, document.canvas_rows, rgb.data(), png, error);
+  return encode_png_pixels(kCanvasWidth, document.canvas_rows, document.canvas, png, error);
 }
 
 Result<std::unique_ptr<IssueRenderer>> open_issue_sharing_fonts(const std::string& folder, const IssueRenderer& first) {
@@ -44,9 +28,8 @@ Result<std::unique_ptr<IssueRenderer>> open_issue_sharing_fonts(const std::strin
 }
 
 bool write_canvas_png(const Document& document, const std::string& path, std::string* problem) {
-  const std::vector<uint8_t> rgb = canvas_rgb(document);
   std::string error;
-  if (write_png_rgb(path, kCanvasWidth, document.canvas_rows, rgb.data(), &error)) return true;
+  if (write_png_pixels(path, kCanvasWidth, document.canvas_rows, document.canvas, &error)) return true;
   // Errors of the file already name it; those of the encoder do not.
   *problem = error.rfind("cannot write", 0) == 0 ? error : "cannot write " + path + ": " + error;
   return false;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -40,12 +41,6 @@ void read_from_memory(png_structp png, png_bytep out, size_t count) {
   std::memcpy(out, reader->data + reader->at, count);
   reader->at += count;
 }
-
-void write_to_string(png_structp png, png_bytep data, size_t count) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), count);
-}
-
-void flush_nothing(png_structp) {}
 
 bool fail(ErrorText* error, const char* text) {
   std::snprintf(error->text, sizeof error->text, "%s", text);
@@ -125,54 +120,6 @@ bool decode_rows(png_structp png, png_infop info, MemoryReader* reader, bool kee
   return true;
 }
 
-bool encode_rows(png_structp png, png_infop info, int width, int height, int colour_type,
-                 const uint8_t* rows, size_t row_bytes, const uint8_t* palette, std::string* sink) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, sink, write_to_string, flush_nothing);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colour_type, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (palette != nullptr) {
-    png_color colours[256];
-    for (int i = 0; i < 256; ++i) {
-      colours[i].red = palette[i * 3];
-      colours[i].green = palette[i * 3 + 1];
-      colours[i].blue = palette[i * 3 + 2];
-    }
-    png_set_PLTE(png, info, colours, 256);
-  }
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, rows + size_t(y) * row_bytes);
-  png_write_end(png, nullptr);
-  return true;
-}
-
-bool encode_png(int width, int height, int colour_type, const uint8_t* rows, size_t bytes_per_pixel,
-                const uint8_t* palette, std::string* png_bytes, std::string* error) {
-  // Only reading is capped: a whole page canvas (up to 640 x 200,000 pixels) is written.
-  if (width <= 0 || height <= 0) {
-    *error = "a PNG must be at least 1 pixel wide and high";
-    return false;
-  }
-  ErrorText text;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &text, on_png_error, on_png_warning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    *error = "out of memory";
-    return false;
-  }
-  std::string out;
-  bool ok = encode_rows(png, info, width, height, colour_type, rows, size_t(width) * bytes_per_pixel,
-                        palette, &out);
-  png_destroy_write_struct(&png, &info);
-  if (!ok) {
-    *error = text.text;
-    return false;
-  }
-  *png_bytes = std::move(out);
-  return true;
-}
-
 bool write_encoded(const std::string& path, bool encoded, const std::string& bytes, std::string* error) {
   if (!encoded) return false;
   if (!write_file_atomically(path, bytes)) {
@@ -224,18 +171,44 @@ bool read_png(const std::string& path, PngImage* out, std::string* error) {
 }
 
 bool encode_png_rgb(int width, int height, const uint8_t* rgb, std::string* png, std::string* error) {
-  return encode_png(width, height, PNG_COLOR_TYPE_RGB, rgb, 3, nullptr, png, error);
+  const size_t row_bytes = size_t(std::max(width, 0)) * 3;
+  return encode_png_lines(
+      width, height, false, [&](int y, uint8_t* line) { std::memcpy(line, rgb + size_t(y) * row_bytes, row_bytes); },
+      nullptr, png, error);
+}
+
+bool encode_png_pixels(int width, int height, const Pixel* pixels, std::string* png, std::string* error) {
+  return encode_png_lines(
+      width, height, false,
+      [&](int y, uint8_t* line) {
+        const Pixel* row = pixels + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+          line[3 * x] = pixel_red(row[x]);
+          line[3 * x + 1] = pixel_green(row[x]);
+          line[3 * x + 2] = pixel_blue(row[x]);
+        }
+      },
+      nullptr, png, error);
 }
 
 bool encode_png_indexed(int width, int height, const uint8_t* indices, const uint8_t* palette,
                         std::string* png, std::string* error) {
-  return encode_png(width, height, PNG_COLOR_TYPE_PALETTE, indices, 1, palette, png, error);
+  const size_t row_bytes = size_t(std::max(width, 0));
+  return encode_png_lines(
+      width, height, true,
+      [&](int y, uint8_t* line) { std::memcpy(line, indices + size_t(y) * row_bytes, row_bytes); }, palette, png,
+      error);
 }
 
 bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb,
                    std::string* error) {
   std::string bytes;
   return write_encoded(path, encode_png_rgb(width, height, rgb, &bytes, error), bytes, error);
+}
+
+bool write_png_pixels(const std::string& path, int width, int height, const Pixel* pixels, std::string* error) {
+  std::string bytes;
+  return write_encoded(path, encode_png_pixels(width, height, pixels, &bytes, error), bytes, error);
 }
 
 bool write_png_indexed(const std::string& path, int width, int height, const uint8_t* indices,

@@ -1,4 +1,5 @@
-// Reading and writing PNG files for the picture tools, through libpng.
+// Reading and writing PNG files for the picture tools: read through libpng,
+// written with libdeflate (image/png_write.cpp).
 //
 // Sizes are checked before anything is allocated: a PNG is refused when its
 // width x height exceeds kMaxPicturePixels (reading only). Errors come back as text, never
@@ -6,8 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "base/canvas.h"
 
 struct PngImage {
   int width = 0;
@@ -33,8 +37,20 @@ bool write_png_rgb(const std::string& path, int width, int height, const uint8_t
                    std::string* error);
 bool encode_png_rgb(int width, int height, const uint8_t* rgb, std::string* png, std::string* error);
 
+// pixels: height rows of width Pixel words, written as 8-bit RGB.
+bool write_png_pixels(const std::string& path, int width, int height, const Pixel* pixels, std::string* error);
+bool encode_png_pixels(int width, int height, const Pixel* pixels, std::string* png, std::string* error);
+
 // An 8-bit paletted PNG: indices are height rows of width bytes, palette 768 bytes.
 bool write_png_indexed(const std::string& path, int width, int height, const uint8_t* indices,
                        const uint8_t* palette, std::string* error);
 bool encode_png_indexed(int width, int height, const uint8_t* indices, const uint8_t* palette,
                         std::string* png, std::string* error);
+
+// Any of these: fill(y, line) writes the samples of row y (width * 3 bytes of
+// RGB, or width indices when paletted) into line; palette 768 bytes when
+// paletted. False with the error when the picture is empty or too large for
+// one chunk (2 GiB of lines), or memory runs out.
+using PngLineFill = std::function<void(int y, uint8_t* line)>;
+bool encode_png_lines(int width, int height, bool paletted, const PngLineFill& fill, const uint8_t* palette,
+                      std::string* png, std::string* error);

@@ -46,14 +46,8 @@ void field(std::string& out, const char* name) {
 
 void write_shot(const std::string& name) {
   if (replay->run.shots.empty()) return;
-  std::vector<uint8_t> rgb(size_t(kScreenWidth) * kScreenHeight * 3);
-  for (size_t i = 0; i < size_t(kScreenWidth) * kScreenHeight; ++i) {
-    rgb[3 * i] = pixel_red(screen_buffer[i]);
-    rgb[3 * i + 1] = pixel_green(screen_buffer[i]);
-    rgb[3 * i + 2] = pixel_blue(screen_buffer[i]);
-  }
   std::string error;
-  if (!write_png_rgb(replay->run.shots + "/" + name + ".png", kScreenWidth, kScreenHeight, rgb.data(), &error)) {
+  if (!write_png_pixels(replay->run.shots + "/" + name + ".png", kScreenWidth, kScreenHeight, screen_buffer, &error)) {
     std::fprintf(stderr, "tavro: %s\n", error.c_str());
     std::exit(1);
   }
