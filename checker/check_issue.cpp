@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "page/conventions.h"
@@ -57,19 +58,50 @@ struct LinkPlace {
   bool opened = false;
 };
 
-// A "<style=" that found no style: whether a later page defines it is known at the end.
-struct UnknownStyle {
-  Finding finding;
-  std::string name;
+// Where a page names a style that no page before it defined; whether a later
+// page defines it is known at the end. The first kShownOfAKind places by
+// place, and how many more there are.
+struct StyleUses {
+  std::vector<Place> places;
+  int64_t more = 0;
+
+  void add(Place place) {
+    auto later = [](Place a, Place b) { return std::tie(a.line, a.column) > std::tie(b.line, b.column); };
+    if (places.size() < kShownOfAKind) {
+      places.push_back(place);
+      return;
+    }
+    ++more;
+    const auto last = std::max_element(places.begin(), places.end(), [&](Place a, Place b) { return later(b, a); });
+    if (later(*last, place)) *last = place;
+  }
 };
 
 // What checking one page found, kept until the pages are taken in order.
 struct CheckedPage {
   std::optional<Failure> failure;  // the archive could not be read again
   std::string messages;            // what the JPEG decoder said of the page's pictures
-  std::vector<Finding> findings;
+  std::vector<Finding> findings;   // as FindingList::kept() gives them
   std::vector<LinkPlace> records;  // one a completed link record, in their order
-  std::vector<UnknownStyle> unknown_styles;
+  std::map<std::string, StyleUses> unknown_styles;  // by the name
+};
+
+// The places of the page that gave a finding of each kind already, a bit a
+// byte of the line store: the engine meets some places twice, and past its
+// bound a kind is only counted, where a place met again must not count twice.
+class PlacesMet {
+ public:
+  bool first_time(const std::string& kind, Place place) {
+    const size_t at = size_t(place.line - 1) * kLineBytes + size_t(place.column - 1);
+    std::vector<bool>& met = kinds_[kind];
+    if (met.size() <= at) met.resize(std::max(at + 1, 2 * met.size()));
+    if (met[at]) return false;
+    met[at] = true;
+    return true;
+  }
+
+ private:
+  std::map<std::string, std::vector<bool>> kinds_;
 };
 
 // The engine's observer for the pages one worker checks, over the worker's own
@@ -166,13 +198,17 @@ class PageCheck final : public PageObserver {
     bool images_dropped = false, links_dropped = false, styles_dropped = false;
     std::vector<std::pair<int32_t, Place>> pictures;  // slot and name place of each "<img>" loaded
     std::set<std::pair<int32_t, uint8_t>> missing_glyphs;  // (font, character) told on this page
+    FindingList findings;
+    PlacesMet places_met;
     CheckedPage found;
   };
 
   void check_rendered_page();
 
   void add(Place place, Severity severity, const std::string& message) {
-    page_.found.findings.push_back(Finding{page_.group, page_.name, place.line, place.column, severity, message});
+    const std::string kind = (severity == Severity::error ? "e" : "w") + finding_kind(message);
+    if (!page_.places_met.first_time(kind, place)) return;
+    page_.findings.add(Finding{page_.group, page_.name, place.line, place.column, severity, message});
   }
   bool font_exists(const char* name) const;
   bool style_exists(const std::string& name) const;
@@ -214,8 +250,8 @@ void PageCheck::style_defined(const uint8_t* at, const char* name, const char* f
 void PageCheck::style_named(const uint8_t* at, const char* name) {
   if (style_exists(name)) return;
   const Place place = place_of(at);
-  page_.found.unknown_styles.push_back(
-      UnknownStyle{Finding{page_.group, page_.name, place.line, place.column, Severity::warning, ""}, name});
+  if (!page_.places_met.first_time("style named", place)) return;
+  page_.found.unknown_styles[name].add(place);
 }
 
 void PageCheck::record_dropped(PageRecord record, const uint8_t* at) {
@@ -294,9 +330,9 @@ void PageCheck::text_run(const TextRun& run) {
 // What the whole rendered page tells: tag arguments, a link left open, pictures
 // placed off the page.
 void PageCheck::check_rendered_page() {
-  for (const TagProblem& problem : tag_argument_problems(document_.lines, document_.line_count)) {
-    add(place_of(problem.at), Severity::warning, problem.message);
-  }
+  tag_argument_problems(document_.lines, document_.line_count, [&](const uint8_t* at, const std::string& message) {
+    add(place_of(at), Severity::warning, message);
+  });
   if (page_.link_open) {
     add(page_.open_link, Severity::warning,
         "\"<link=\" is still open at the end of the page (no \"</link>\"); this link cannot be clicked");
@@ -336,6 +372,7 @@ CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
       }
     }
   }
+  page_.found.findings = page_.findings.kept();
   return std::move(page_.found);
 }
 
@@ -369,11 +406,11 @@ class PageTexts {
     TAVRO_TRY(archive_.find_entry(name.c_str()));
     std::string text(size_t(std::clamp<int64_t>(archive_.entry_size, 0, kPageTextBytesAtMost)), '\0');
     text.resize(std::fread(text.data(), 1, text.size(), archive_.stream));
-    for (Finding& finding : page_text_findings(text)) {
+    page_text_findings(text, [&](Finding finding) {
       finding.group = group;
       finding.entry = name;
       report.add(std::move(finding));
-    }
+    });
     return {};
   }
 
@@ -434,14 +471,21 @@ void report_chains_too_long(const std::vector<std::string>& names, const std::ve
 }
 
 // What the styles are once every page has been shown: the planner's.
-void report_unknown_styles(const Document& planner, std::vector<CheckedPage>& taken, CheckReport& report) {
-  for (CheckedPage& page : taken) {
-    for (UnknownStyle& unknown : page.unknown_styles) {
-      unknown.finding.message =
-          style_defined_in(planner, unknown.name)
-              ? "style " + quoted(unknown.name) + " is not defined yet when this page is first shown"
-              : "style " + quoted(unknown.name) + " matches no style";
-      report.add(std::move(unknown.finding));
+void report_unknown_styles(const Document& planner, const std::vector<std::string>& names,
+                           const std::vector<CheckedPage>& taken, CheckReport& report) {
+  for (size_t page = 0; page < taken.size(); ++page) {
+    for (const auto& [name, uses] : taken[page].unknown_styles) {
+      const std::string message = style_defined_in(planner, name)
+                                      ? "style " + quoted(name) + " is not defined yet when this page is first shown"
+                                      : "style " + quoted(name) + " matches no style";
+      // The count of the uses not kept goes with the name's last kept one.
+      const auto last = std::max_element(uses.places.begin(), uses.places.end(), [](Place a, Place b) {
+        return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+      });
+      for (auto at = uses.places.begin(); at != uses.places.end(); ++at) {
+        report.add(Finding{int(page) + 1, names[page], at->line, at->column, Severity::warning, message,
+                           at == last ? uses.more : 0});
+      }
     }
   }
 }
@@ -531,7 +575,7 @@ Status check_pages(const std::string& folder, size_t jobs, const Tell& tell, con
   TAVRO_TRY(walk_pages(folder, jobs, tell, strips, **planner, texts, report, walked));
   report.pages_checked = int32_t(walked.taken.size());
   report_chains_too_long(walked.names, walked.targets, walked.taken, report);
-  report_unknown_styles(*(*planner)->document, walked.taken, report);
+  report_unknown_styles(*(*planner)->document, walked.names, walked.taken, report);
   return report_unreached_pages(walked.names, page_names, texts, report);
 }
 

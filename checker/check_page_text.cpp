@@ -7,23 +7,13 @@
 
 namespace {
 
-// Lines and columns of bytes, lines ended by carriage returns.
-class Places {
- public:
-  explicit Places(std::string_view page) {
-    for (size_t i = 0; i < page.size(); ++i) {
-      if (page[i] == '\r') line_starts_.push_back(i + 1);
-    }
-  }
-  std::pair<int32_t, int32_t> of(size_t at) const {
-    const auto next = std::upper_bound(line_starts_.begin(), line_starts_.end(), at);
-    const size_t line = size_t(next - line_starts_.begin());  // 1-based: line_starts_ begins with 0
-    return {int32_t(line), int32_t(at - line_starts_[line - 1]) + 1};
-  }
-
- private:
-  std::vector<size_t> line_starts_{0};
-};
+// The line and column of the byte at `at`, lines ended by carriage returns.
+std::pair<int32_t, int32_t> place_of(std::string_view page, size_t at) {
+  const std::string_view before = page.substr(0, at);
+  const size_t line_start = before.rfind('\r');
+  const size_t column = line_start == std::string_view::npos ? at : at - line_start - 1;
+  return {int32_t(std::count(before.begin(), before.end(), '\r')) + 1, int32_t(column) + 1};
+}
 
 // Each byte as the reader draws it, a Latin-1 letter, written as UTF-8.
 std::string as_latin1(std::string_view bytes) {
@@ -34,12 +24,13 @@ std::string as_latin1(std::string_view bytes) {
 
 }  // namespace
 
-std::vector<Finding> page_text_findings(std::string_view page) {
-  std::vector<Finding> findings;
-  const Places places(page);
+void page_text_findings(std::string_view page, const std::function<void(Finding)>& tell) {
+  auto add_at = [&](int32_t line, int32_t column, Severity severity, const std::string& message) {
+    tell(Finding{0, "", line, column, severity, message});
+  };
   auto add = [&](size_t at, Severity severity, const std::string& message) {
-    const auto [line, column] = places.of(at);
-    findings.push_back(Finding{0, "", line, column, severity, message});
+    const auto [line, column] = place_of(page, at);
+    add_at(line, column, severity, message);
   };
   const bool bom = page.substr(0, 3) == "\xEF\xBB\xBF";
   if (bom) {
@@ -61,11 +52,17 @@ std::vector<Finding> page_text_findings(std::string_view page) {
             "\"; tavro-tool build writes pages in Latin-1");
   }
   bool tab_on_line = false;
+  int32_t line = 1;
+  size_t line_start = 0;
   for (size_t i = 0; i < page.size(); ++i) {
-    if (page[i] == '\r') tab_on_line = false;
+    if (page[i] == '\r') {
+      tab_on_line = false;
+      ++line;
+      line_start = i + 1;
+    }
     if (page[i] != '\t' || tab_on_line) continue;
     tab_on_line = true;
-    add(i, Severity::warning, "tab: the reader's fonts have no tab; place text at a column with <pos=N>");
+    add_at(line, int32_t(i - line_start) + 1, Severity::warning,
+           "tab: the reader's fonts have no tab; place text at a column with <pos=N>");
   }
-  return findings;
 }

@@ -1,28 +1,34 @@
 #include "checker/check_report.h"
 
-#include <algorithm>
+namespace {
 
-void CheckReport::add(Finding finding) {
-  if (!seen_.emplace(finding.group, finding.line, finding.column, finding.message).second) return;
-  findings.push_back(std::move(finding));
+std::string finding_line(const Finding& f) {
+  // A message holds its names quoted already: escaping it again is for a
+  // byte that slipped through unquoted, and leaves the quoted parts alone.
+  return escaped(f.entry) + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
+         (f.severity == Severity::error ? "error: " : "warning: ") + escaped(f.message, "") + "\n";
 }
 
-int32_t CheckReport::count(Severity severity) const {
-  return int32_t(std::count_if(findings.begin(), findings.end(),
-                               [&](const Finding& f) { return f.severity == severity; }));
-}
+}  // namespace
+
+std::string more_like_this_line(int64_t more) { return "\u2026 and " + std::to_string(more) + " more like this"; }
 
 std::string CheckReport::text() const {
-  std::vector<Finding> sorted = findings;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Finding& a, const Finding& b) {
-    return std::tie(a.group, a.line, a.column) < std::tie(b.group, b.line, b.column);
-  });
   std::string out;
-  for (const Finding& f : sorted) {
-    // A message holds its names quoted already: escaping it again is for a
-    // byte that slipped through unquoted, and leaves the quoted parts alone.
-    out += escaped(f.entry) + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
-           (f.severity == Severity::error ? "error: " : "warning: ") + escaped(f.message, "") + "\n";
+  size_t written = 0;
+  int64_t told = 0;  // findings written, or counted in a line that was
+  for (const Finding& f : findings_.in_place_order()) {
+    if (written == kShownInAReport) break;
+    out += finding_line(f);
+    ++written;
+    ++told;
+    if (f.more > 0) {
+      out += more_like_this_line(f.more) + "\n";
+      told += f.more;
+    }
+  }
+  if (const int64_t rest = findings_.total() - told; rest > 0) {
+    out += "\u2026 and " + std::to_string(rest) + " more finding" + (rest == 1 ? "" : "s") + " not written\n";
   }
   if (!soundtrack.empty()) {
     out += "soundtrack: ";
@@ -32,8 +38,8 @@ std::string CheckReport::text() const {
   return out + summary_line(count(Severity::error), count(Severity::warning), pages_checked) + "\n";
 }
 
-std::string summary_line(int32_t errors, int32_t warnings, int32_t pages) {
-  auto counted = [](int32_t n, const char* one, const char* many) {
+std::string summary_line(int64_t errors, int64_t warnings, int32_t pages) {
+  auto counted = [](int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
   };
   return counted(errors, "error", "errors") + ", " + counted(warnings, "warning", "warnings") + " in " +

@@ -1,44 +1,46 @@
 // The findings of `tavro-tool check` and how they are written: one a line,
-// "ENTRY:LINE:COLUMN: error|warning: message", then a summary.
+// "ENTRY:LINE:COLUMN: error|warning: message", then a summary. A report
+// stays readable and small whatever it holds: of one kind in one file it
+// writes the first kShownOfAKind (checker/finding_list.h), then one line
+// "… and N more like this"; of the whole it writes at most
+// kShownInAReport findings, then one line with the count of the rest. The
+// summary counts every finding.
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "base/plain_text.h"  // quoted, for the messages
+#include "checker/finding_list.h"
 
-enum class Severity { error, warning };
-
-struct Finding {
-  int group = 0;      // findings are written group by group: the archives first, then pages as checked
-  std::string entry;  // a page, or the archive file for what lies outside page text; as the archive holds it
-  int32_t line = 0;   // 1-based place in the page's lines; 0 0 outside page text
-  int32_t column = 0;
-  Severity severity = Severity::error;
-  std::string message;  // names from the issue in it are quoted()
-};
+inline constexpr size_t kShownInAReport = 1000;
 
 struct CheckReport {
-  std::vector<Finding> findings;
   int32_t pages_checked = 0;
   // The soundtrack entries found, in playing order; told in a line of their
   // own above the summary when there are any.
   std::vector<std::string> soundtrack;
 
-  // Adds the finding unless the same one is there already (the engine meets
-  // some places in both passes).
-  void add(Finding finding);
-  int32_t count(Severity severity) const;
-  // Every finding, group by group and in each group by place, then the
+  // Adds the finding and its `more` unless the same one is there already
+  // (the engine meets some places in both passes).
+  void add(Finding finding) { findings_.add(std::move(finding)); }
+  int64_t count(Severity severity) const { return findings_.count(severity); }
+  // The findings kept, in the order they were added, the last of each kind
+  // carrying the count of those left out: adding them to another report
+  // gives it the same findings and counts.
+  std::vector<Finding> findings() const { return findings_.kept(); }
+  // The findings, group by group and in each group by place, then the
   // summary; every field escaped, so each finding is one line of plain text.
   std::string text() const;
 
  private:
-  std::set<std::tuple<int, int32_t, int32_t, std::string>> seen_;
+  FindingList findings_;
 };
 
 // "N errors, M warnings in P pages", singular for 1.
-std::string summary_line(int32_t errors, int32_t warnings, int32_t pages);
+std::string summary_line(int64_t errors, int64_t warnings, int32_t pages);
+
+// "… and N more like this": the line after the last finding of a kind written
+// when `more` of its kind are not.
+std::string more_like_this_line(int64_t more);

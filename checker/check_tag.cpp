@@ -104,43 +104,43 @@ std::string number_problem(const Argument& argument, int64_t* value) {
 }
 
 // Each problem of a number argument, with its value.
-int64_t check_number(const Argument& argument, std::vector<TagProblem>& out) {
+int64_t check_number(const Argument& argument, const TagProblemSink& out) {
   int64_t value = 0;
   std::string problem = number_problem(argument, &value);
-  if (!problem.empty()) out.push_back({argument.start, std::move(problem)});
+  if (!problem.empty()) out(argument.start, std::move(problem));
   return value;
 }
 
-void check_colour(const uint8_t* args, std::vector<TagProblem>& out) {
+void check_colour(const uint8_t* args, const TagProblemSink& out) {
   const uint8_t* at = args;
   for (int part = 0; part < 3; ++part) {
     const Argument argument = argument_at(at, part < 2 ? ',' : '>');
     if (!argument.delimited) {
-      out.push_back({at, "a colour has three parts, red, green and blue (\"<col>255,140,0>\"); the reader looks "
-                         "for the missing ones past this tag"});
+      out(at, "a colour has three parts, red, green and blue (\"<col>255,140,0>\"); the reader looks "
+                         "for the missing ones past this tag");
       return;
     }
     const int64_t value = check_number(argument, out);
     if (value < 0 || value > 255) {
-      out.push_back({argument.start, "colour part " + std::to_string(value) + " is outside 0 to 255; the reader takes " +
-                                         std::to_string(value & 255)});
+      out(argument.start, "colour part " + std::to_string(value) + " is outside 0 to 255; the reader takes " +
+                                         std::to_string(value & 255));
     }
     at = argument.end + 1;
   }
 }
 
-void check_fixed(const uint8_t* args, std::vector<TagProblem>& out) {
+void check_fixed(const uint8_t* args, const TagProblemSink& out) {
   const Argument argument = argument_at(args, '>');
   const int64_t value = check_number(argument, out);
   if (value >= 0 && value <= 127) return;
   const int8_t cell = int8_t(uint8_t(value & 255));
-  out.push_back({argument.start, "cells of " + std::to_string(value) +
+  out(argument.start, "cells of " + std::to_string(value) +
                                      " pixels: \"<fix>\" takes 1 to 127 (0: letters of their own width); the reader "
                                      "makes " +
-                                     (cell > 0 ? "cells of " + std::to_string(cell) + " pixels" : "letters of their own width")});
+                                     (cell > 0 ? "cells of " + std::to_string(cell) + " pixels" : "letters of their own width"));
 }
 
-void check_picture(const uint8_t* args, bool background, std::vector<TagProblem>& out) {
+void check_picture(const uint8_t* args, bool background, const TagProblemSink& out) {
   const Argument width = argument_at(args, ',');
   if (!width.delimited) return;
   check_number(width, out);
@@ -155,12 +155,12 @@ void check_picture(const uint8_t* args, bool background, std::vector<TagProblem>
   for (const char* keyword : {"CENTER", "RIGHT", "LEFT", "-1"}) {
     if (written == keyword) return;
     if (written.compare(0, std::strlen(keyword), keyword) == 0) {
-      out.push_back({placement.start, "placement " + ::quoted(written) + " reads as \"" + keyword + "\""});
+      out(placement.start, "placement " + ::quoted(written) + " reads as \"" + keyword + "\"");
       return;
     }
   }
-  out.push_back({placement.start, "placement " + ::quoted(written) +
-                                      " is none of LEFT, CENTER, RIGHT or -1; the picture is placed where the text is"});
+  out(placement.start, "placement " + ::quoted(written) +
+                                      " is none of LEFT, CENTER, RIGHT or -1; the picture is placed where the text is");
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ void check_picture(const uint8_t* args, bool background, std::vector<TagProblem>
 namespace {
 
 // The tags of one line; `literal` carries "<itag>" text from line to line.
-void check_line(const uint8_t* line, bool& literal, std::vector<TagProblem>& out) {
+void check_line(const uint8_t* line, bool& literal, const TagProblemSink& out) {
   static constexpr char kEndLiteral[] = "</itag>";
   for (const uint8_t* p = line; *p != 0; ++p) {
     if (*p != '<') continue;
@@ -215,9 +215,7 @@ void check_line(const uint8_t* line, bool& literal, std::vector<TagProblem>& out
 
 }  // namespace
 
-std::vector<TagProblem> tag_argument_problems(const LineStore& lines, int32_t line_count) {
-  std::vector<TagProblem> out;
+void tag_argument_problems(const LineStore& lines, int32_t line_count, const TagProblemSink& tell) {
   bool literal = false;
-  for (int32_t k = 0; k < line_count; ++k) check_line(lines.line_text(k), literal, out);
-  return out;
+  for (int32_t k = 0; k < line_count; ++k) check_line(lines.line_text(k), literal, tell);
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "page/line_store.h"
 
@@ -13,16 +13,13 @@
 // brackets such as "<colour>"), or "" when it reads as plain text ("a < b").
 std::string mistyped_tag(const uint8_t* at, const uint8_t* end);
 
-// A tag argument the reader reads otherwise than its editor meant, at the
-// argument's first byte in the line store.
-struct TagProblem {
-  const uint8_t* at;
-  std::string message;
-};
+// A tag argument the reader reads otherwise than its editor meant, told with
+// the argument's first byte in the line store.
+using TagProblemSink = std::function<void(const uint8_t* at, const std::string& message)>;
 
 // The arguments of every tag on the page's first `line_count` lines, read as
 // the reader reads them (literal text and comments left out): a placement of
 // "<img>" other than LEFT, CENTER, RIGHT or -1; a number with letters in it
 // ("<pos=16O>" reads 16); a colour part outside 0 to 255, or fewer than three
 // parts; a "<fix>" cell outside 1 to 127 pixels.
-std::vector<TagProblem> tag_argument_problems(const LineStore& lines, int32_t line_count);
+void tag_argument_problems(const LineStore& lines, int32_t line_count, const TagProblemSink& tell);

@@ -103,7 +103,8 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 // A check's findings stored in the cache: one a line, fields apart by tabs
-// (no message holds a tab or a line end), then the number of pages.
+// (no message holds a tab or a line end), the count of those of its kind left
+// out before the message, after the number of pages.
 std::string store_report(const CheckReport& report) {
   std::string text = std::to_string(report.pages_checked) + "\n";
   // The soundtrack's names in hexadecimal: a name may hold any byte.
@@ -117,9 +118,10 @@ std::string store_report(const CheckReport& report) {
     }
   }
   text += "\n";
-  for (const Finding& f : report.findings) {
+  for (const Finding& f : report.findings()) {
     text += std::to_string(f.group) + "\t" + f.entry + "\t" + std::to_string(f.line) + "\t" +
-            std::to_string(f.column) + "\t" + (f.severity == Severity::error ? "e" : "w") + "\t" + f.message + "\n";
+            std::to_string(f.column) + "\t" + (f.severity == Severity::error ? "e" : "w") + "\t" +
+            std::to_string(f.more) + "\t" + f.message + "\n";
   }
   return text;
 }
@@ -138,15 +140,15 @@ std::optional<CheckReport> restore_report(const std::string& text) {
   }
   for (size_t i = 2; i < lines.size(); ++i) {
     std::vector<std::string> fields;
-    for (size_t at = 0, count = 0; count < 6; ++count) {
-      const size_t end = count == 5 ? std::string::npos : lines[i].find('\t', at);
-      if (end == std::string::npos && count < 5) return std::nullopt;
+    for (size_t at = 0, count = 0; count < 7; ++count) {
+      const size_t end = count == 6 ? std::string::npos : lines[i].find('\t', at);
+      if (end == std::string::npos && count < 6) return std::nullopt;
       fields.push_back(lines[i].substr(at, end - at));
       at = end + 1;
     }
     report.add(Finding{std::atoi(fields[0].c_str()), fields[1], std::atoi(fields[2].c_str()),
                        std::atoi(fields[3].c_str()), fields[4] == "e" ? Severity::error : Severity::warning,
-                       fields[5]});
+                       fields[6], std::atoll(fields[5].c_str())});
   }
   return report;
 }
@@ -282,7 +284,7 @@ void IssueBuild::convert_pages() {
     }
     ConvertedPage page = convert_page_source(source);
     for (const SourceProblem& problem : page.errors) {
-      add(where, problem.line, problem.column, Severity::error, problem.message);
+      report_.add(Finding{group_, where, problem.line, problem.column, Severity::error, problem.message, problem.more});
     }
     pages_.push_back(Entry{name, std::move(page.bytes), where});
   }
@@ -546,7 +548,7 @@ void IssueBuild::merge_check(const CheckReport& checked) {
   for (const Entry& page : pages_) sources.emplace(page.name, page.shown);
   for (const Entry& picture : pictures_) sources.emplace(picture.name, picture.shown);
   for (const Entry& piece : music_) sources.emplace(piece.name, piece.shown);
-  for (Finding finding : checked.findings) {
+  for (Finding finding : checked.findings()) {
     const auto source = sources.find(finding.entry);
     if (source != sources.end()) {
       finding.entry = source->second;

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "checker/finding_list.h"
 #include "page/line_store.h"
 
 namespace {
+
+enum ProblemKind { kNotUtf8Byte, kTab, kNoLatin1Byte, kLongLine, kProblemKinds };
 
 std::string code_point_name(uint32_t code_point) {
   char text[16];
@@ -29,7 +32,19 @@ ConvertedPage convert_page_source(const std::string& source) {
   bool line_too_long = false;
   bool line_has_tab = false;
   bool ended_by_line_end = false;
-  auto error = [&](const std::string& message) { page.errors.push_back({line, column, message}); };
+  // Past the bound a kind's problems are counted on its last kept one; the
+  // message is made only for a problem that is kept.
+  size_t last_of_kind[kProblemKinds] = {};
+  size_t kept_of_kind[kProblemKinds] = {};
+  auto error = [&](ProblemKind kind, auto&& message) {
+    if (kept_of_kind[kind] == kShownOfAKind) {
+      ++page.errors[last_of_kind[kind]].more;
+      return;
+    }
+    ++kept_of_kind[kind];
+    last_of_kind[kind] = page.errors.size();
+    page.errors.push_back({line, column, message(), 0});
+  };
   for (size_t i = start; i < source.size();) {
     const auto byte = static_cast<unsigned char>(source[i]);
     ended_by_line_end = false;
@@ -60,25 +75,32 @@ ConvertedPage convert_page_source(const std::string& source) {
     size_t length = 1;
     if (utf8 || mixed) c = decode_utf8(source, i, &length);
     if (c == kNotUtf8) {
-      char text[8];
-      std::snprintf(text, sizeof text, "0x%02X", unsigned(byte));
-      error(std::string("byte ") + text +
-            " is not UTF-8, though the page holds UTF-8 elsewhere: save the whole page as UTF-8 (or all of it as Latin-1)");
+      error(kNotUtf8Byte, [&] {
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%02X", unsigned(byte));
+        return std::string("byte ") + text +
+               " is not UTF-8, though the page holds UTF-8 elsewhere: save the whole page as UTF-8 (or all of it as "
+               "Latin-1)";
+      });
       c = '?';
       length = 1;
     }
     i += length;
     if (c == '\t') {
-      if (!line_has_tab) error("tab: the reader's fonts have no tab; place text at a column with <pos=N>");
+      if (!line_has_tab) {
+        error(kTab, [] { return std::string("tab: the reader's fonts have no tab; place text at a column with <pos=N>"); });
+      }
       line_has_tab = true;
     } else if (c > 0xFF) {
-      error("character \"" + utf8_of(c) + "\" (" + code_point_name(c) +
-            ") has no Latin-1 byte; pages hold Latin-1 letters only");
+      error(kNoLatin1Byte, [&] {
+        return "character \"" + utf8_of(c) + "\" (" + code_point_name(c) +
+               ") has no Latin-1 byte; pages hold Latin-1 letters only";
+      });
     }
     page.bytes += char(c > 0xFF ? '?' : c);
     if (page.bytes.size() - line_start >= size_t(kLineBytes) && !line_too_long) {
       line_too_long = true;
-      error("line of 300 bytes or more: the reader keeps its first 299; split it in two");
+      error(kLongLine, [] { return std::string("line of 300 bytes or more: the reader keeps its first 299; split it in two"); });
     }
     ++column;
   }

@@ -15,11 +15,16 @@ struct SourceProblem {
   int32_t line = 0;    // 1-based, in the source
   int32_t column = 0;  // 1-based, in characters; a page byte is one character
   std::string message;
+  int64_t more = 0;    // problems of its kind after it, counted and not kept
 };
 
 struct ConvertedPage {
-  std::string bytes;                    // what the page archive holds; empty when there are errors
-  std::vector<SourceProblem> errors;    // each one keeps the page out of the archive
+  std::string bytes;                  // what the page archive holds; empty when there are errors
+  // Each one keeps the page out of the archive: of each kind (a byte that is
+  // not UTF-8, a tab, a character with no Latin-1 byte, a long line) the first
+  // kShownOfAKind (checker/finding_list.h), the last of them carrying the
+  // count of the rest, so a page of nothing but bad characters holds no more.
+  std::vector<SourceProblem> errors;
 };
 
 // A source is read as UTF-8 when it is valid UTF-8, and as Latin-1 when no

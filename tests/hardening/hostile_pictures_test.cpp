@@ -182,8 +182,13 @@ std::vector<Row> rows() {
       {"PcxBombCheckWarnsOnlyOfTheEdge", "pcx bomb", Entry::check, 0, {"0 errors, 100 warnings in 2 pages"}, 200},
       {"PcxBombReader", "pcx bomb", Entry::reader, 0, {}, 200},
       {"DistinctPcxBombKeepsTheBudget", "pcx bomb, distinct entries", Entry::render, 0, {}, 400},
-      {"DistinctPcxBombCheckWarnsAtEachLeftOut", "pcx bomb, distinct entries", Entry::check, 1,
-       {"main.tvr:100:16: warning: picture \"p99.pcx\"" + kLeftOut, "100 warnings in 2 pages"}, 400},
+      // The first 20 left out are told, the other 76 counted; the summary counts all.
+      {"DistinctPcxBombCheckWarnsAtTheFirst20LeftOutAndCountsTheRest", "pcx bomb, distinct entries", Entry::check,
+       1,
+       {"main.tvr:24:16: warning: picture \"p23.pcx\"" + kLeftOut +
+            "; it shows nothing of this one\n\u2026 and 76 more like this\n",
+        "100 errors, 100 warnings in 2 pages"},
+       400},
       {"DistinctPcxBombReader", "pcx bomb, distinct entries", Entry::reader, 0, {}, 400},
       // 1,000 scans in ten slots: 64 scans decoded once (some 18 s without the budget).
       {"ManyScanJpegStopsAt64Scans", "many scans", Entry::render, 0, {kManyScans}, 200, 10, 10.0},
