@@ -3,7 +3,7 @@
 #include <algorithm>
 
 void CheckReport::add(Finding finding) {
-  if (!seen_.emplace(finding.group, finding.line, finding.column, finding.message).second) return;
+  if (!seen_.emplace(finding.group, finding.entry, finding.line, finding.column, finding.message).second) return;
   findings.push_back(std::move(finding));
 }
 

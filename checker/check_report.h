@@ -37,7 +37,7 @@ struct CheckReport {
   std::string text() const;
 
  private:
-  std::set<std::tuple<int, int32_t, int32_t, std::string>> seen_;
+  std::set<std::tuple<int, std::string, int32_t, int32_t, std::string>> seen_;
 };
 
 // "N errors, M warnings in P pages", singular for 1.

@@ -298,7 +298,9 @@ TEST(Check, ChainDepthIsTheShortestChainFromTheMainPage) {
 }
 
 // Soundtrack entries are opened as the reader's player opens them: one it
-// cannot play is an error at its name; the others are named as the soundtrack.
+// cannot play is an error at its name, even where another entry has the same
+// error (an empty module beside a damaged one); the others are named as the
+// soundtrack.
 TEST(Check, NamesTheSoundtrackAndReportsEntriesThePlayerCannotPlay) {
   const test::ProcessResult result =
       check(good_library(), test::make_archive({{"main.tvr", "<link=help.tvr>help</link>"},
@@ -306,6 +308,7 @@ TEST(Check, NamesTheSoundtrackAndReportsEntriesThePlayerCannotPlay) {
                                                 {"music.mod", music_fixture::as_text(music_fixture::sample_module())},
                                                 {"music2.xm", "not a module"},
                                                 {"music3.ogg", ""},
+                                                {"music4.s3m", ""},
                                                 {"musical.txt", "not part of it"}}));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,
@@ -313,8 +316,10 @@ TEST(Check, NamesTheSoundtrackAndReportsEntriesThePlayerCannotPlay) {
             "reads\n"
             "music3.ogg:0:0: error: the reader's player cannot play this soundtrack entry: not an Ogg Vorbis stream "
             "the player reads\n"
+            "music4.s3m:0:0: error: the reader's player cannot play this soundtrack entry: not a module the player "
+            "reads\n"
             "soundtrack: \"music.mod\"\n"
-            "2 errors, 0 warnings in 2 pages\n");
+            "3 errors, 0 warnings in 2 pages\n");
 }
 
 TEST(Check, AnIssueWithoutAMainPageIsCheckedFromItsHelpPage) {
