@@ -65,6 +65,31 @@ TEST(NewIssue, BuildsChecksCleanAndRenders) {
   }
 }
 
+// The commands that read an issue's archives, given its source folder, name the
+// build to run first; once it has run, the folder they read is the build's.
+TEST(NewIssue, CommandsThatReadArchivesSayWhatToRunInASourceFolder) {
+  test::TempDir dir;
+  const std::string issue = new_issue(dir);
+  const std::vector<std::vector<std::string>> commands = {
+      {"check"}, {"publish", "--out", dir.file("site")}, {"render", "main.tvr"}};
+  for (const std::vector<std::string>& command : commands) {
+    const test::ProcessResult here = test::run_tool(command, issue);
+    EXPECT_EQ(here.status, 2) << command[0];
+    EXPECT_EQ(here.err, "tavro-tool: this folder holds an issue's sources (issue.toml) and no archives: run "
+                        "'tavro-tool build', then 'tavro-tool " + command[0] + " --dir build'\n");
+    std::vector<std::string> given = command;
+    given.insert(given.end(), {"--dir", issue});
+    const test::ProcessResult there = test::run_tool(given);
+    EXPECT_EQ(there.status, 2) << command[0];
+    EXPECT_NE(there.err.find("run 'tavro-tool build " + issue + "', then 'tavro-tool " + command[0] + " --dir " +
+                             issue + "/build'"),
+              std::string::npos)
+        << there.err;
+  }
+  ASSERT_EQ(build(issue).status, 0);
+  EXPECT_EQ(test::run_tool({"check", "--dir", issue + "/build"}).status, 0);
+}
+
 TEST(Build, TheSoundtrackGoesInAfterThePicturesInNameOrderAndTheReportNamesIt) {
   test::TempDir dir;
   const std::string issue = new_issue(dir);
