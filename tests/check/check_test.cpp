@@ -152,9 +152,9 @@ TEST(Check, ReportsEveryProblemOfABadIssueInPlace) {
                 "the tag is written \"<link=\"\n"
                 "main.tvr:7:40: warning: \"<img 10,10,pic.pcx,LEFT>\" is not a tag and is drawn as text; "
                 "the tag is written \"<img>\"\n"
-                "main.tvr:7:65: warning: \"<colour>\" is no known tag and is drawn as text\n"
-                "main.tvr:8:1: warning: font \"Arial Fancy\" matches no font\n"
-                "main.tvr:8:21: warning: font \"Arial Bold\" of style \"odd\" matches no font\n"
+                "main.tvr:7:65: warning: \"<colour>\" is no known tag and is drawn as text; did you mean \"<col>\"?\n"
+                "main.tvr:8:1: warning: font \"Arial Fancy\" matches no font; the fonts are \"Arial\", \"Arial Large\", \"Arial Small\", \"Arial Straight\", \"Dos\", \"Large\"\n"
+                "main.tvr:8:21: warning: font \"Arial Bold\" of style \"odd\" matches no font; the fonts are \"Arial\", \"Arial Large\", \"Arial Small\", \"Arial Straight\", \"Dos\", \"Large\"\n"
                 "main.tvr:8:53: warning: style \"later\" is not defined yet when this page is first shown\n"
                 "main.tvr:8:67: warning: style \"nothing\" matches no style\n"
                 "main.tvr:8:83: warning: \"</link>\" with no \"<link=\" open\n"
@@ -320,6 +320,29 @@ TEST(Check, NamesTheSoundtrackAndReportsEntriesThePlayerCannotPlay) {
             "reads\n"
             "soundtrack: \"music.mod\"\n"
             "3 errors, 0 warnings in 2 pages\n");
+}
+
+// A name that matches nothing is told with the name it most likely meant.
+TEST(Check, NamesThatMatchNothingSuggestTheNearest) {
+  const test::ProcessResult result = check(
+      good_library(),
+      test::make_archive({{"main.tvr", "<link=artcle.tvr>a</link><link=help.tvr>h</link>\r<img>10,10,Pic.pcx,LEFT>\r"
+                                       "<font>arial large<>x"},
+                          {"help.tvr", "Help"},
+                          {"article.tvr", "Article"},
+                          {"pic.pcx", picture(10, 10)}}));
+  EXPECT_NE(result.out.find("main.tvr:1:1: error: link target \"artcle.tvr\" is not in articles.dat; did you mean "
+                            "\"article.tvr\"?\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("main.tvr:2:12: error: picture \"Pic.pcx\" is not in articles.dat; did you mean "
+                            "\"pic.pcx\"?\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("main.tvr:3:1: warning: font \"arial large\" matches no font; did you mean \"Arial "
+                            "Large\"? The fonts are \"Arial\", "),
+            std::string::npos)
+      << result.out;
 }
 
 TEST(Check, AnIssueWithoutAMainPageIsCheckedFromItsHelpPage) {
