@@ -28,6 +28,11 @@ struct BrowserError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An evaluation in the page (Runtime.evaluate) still unanswered when a
+// navigation commits a new document is answered with an error, "Inspected
+// target navigated or closed": nothing is evaluated while a navigation may be
+// under way. An action that navigates is followed by wait_for_load, and the
+// back button is the browser's command, which the browser answers itself.
 class Browser {
  public:
   // Starts the browser with a fresh profile in profile_dir; throws BrowserError when it cannot.
@@ -54,11 +59,10 @@ class Browser {
   // history): waits until the page's main frame has committed a new document
   // at `url`, as the browser writes addresses, and that document has fired its
   // load event. Events of the document before, or of a navigation that ends
-  // elsewhere, never count.
+  // elsewhere, never count. Throws BrowserError when that does not come in time.
   void wait_for_load(const std::string& url);
   // The browser's back button: loads the history's previous entry and waits as
-  // wait_for_load does; returns its address. The browser itself answers the
-  // command, so no answer is lost to the page going.
+  // wait_for_load does; returns its address.
   std::string go_back();
 
  private:
