@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "reader/live_preview_rules.h"
 #include "reader/source_watch.h"
@@ -133,12 +131,11 @@ TEST(IssueBuildFromTheReader, AFolderThatCannotBeUsedIsAnOutcomeAndTheCallerGoes
   EXPECT_EQ(built.report, "");
 }
 
-// Waits for the watch to tell every one of `paths`.
+// Whether the watch tells every one of `paths` now: the kernel queues a
+// change's event before the call that made the change returns, so nothing is
+// still on its way.
 bool tells(SourceWatch& watch, std::set<std::string> paths) {
-  for (int tries = 0; tries < 100 && !paths.empty(); ++tries) {
-    for (const std::string& path : watch.take_changes()) paths.erase(path);
-    if (!paths.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  for (const std::string& path : watch.take_changes()) paths.erase(path);
   for (const std::string& path : paths) ADD_FAILURE() << "not told: " << path;
   return paths.empty();
 }
@@ -156,14 +153,12 @@ TEST(SourceWatch, TellsChangesInEveryFolderAndFoldersMadeLaterButNotTheSkippedOn
   test::write_file(dir.file("pages/main.tvr"), "text");
   EXPECT_TRUE(tells(watch, {"pages/main.tvr"}));
   std::filesystem::create_directories(dir.file("pictures/more"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(tells(watch, {"pictures"}));
   test::write_file(dir.file("pictures/more/tile.png"), "png");
   std::filesystem::rename(dir.file("pages/main.tvr"), dir.file("pages/other.tvr"));
   EXPECT_TRUE(tells(watch, {"pictures/more/tile.png", "pages/main.tvr", "pages/other.tvr"}));
   std::filesystem::remove(dir.file("pages/other.tvr"));
   test::write_file(dir.file("build/library.dat"), "y");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (const std::string& path : watch.take_changes()) EXPECT_EQ(path.rfind("build", 0), std::string::npos) << path;
 }
 
