@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libdeflate-dev libjpeg62-turbo-dev libfreetype-dev libsdl2-dev libx11-dev
+  libpng-dev libdeflate-dev libjpeg62-turbo-dev libfreetype-dev libsdl2-dev libx11-dev libasound2-dev
   libopenmpt-dev libvorbis-dev
   libtomlplusplus-dev libfontconfig-dev libxxhash-dev
   fonts-dejavu-core fonts-liberation2

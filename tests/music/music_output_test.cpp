@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -63,6 +64,7 @@ struct Session {
   std::string settings_bytes;  // "tavro.set", when not empty
   std::vector<Key> keys;
   const char* audio_driver = "disk";
+  const char* alsa_config = nullptr;  // the sound library's configuration, when given
 };
 
 struct Heard {
@@ -107,12 +109,15 @@ Heard run(const Session& session) {
   test_issue::write_issue(dir.path(), pages);
   if (!session.settings_bytes.empty()) test::write_file(dir.file("tavro.set"), session.settings_bytes);
   const std::string audio = dir.file("audio.raw");
+  if (session.alsa_config != nullptr) test::write_file(dir.file("alsa.conf"), session.alsa_config);
+  const std::string alsa_config = dir.file("alsa.conf");
   Heard heard;
   heard.process = test::run_in_child([&] {
     if (chdir(dir.path().c_str()) != 0) return 99;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", session.audio_driver, 1);
     setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+    if (session.alsa_config != nullptr) setenv("ALSA_CONFIG_PATH", alsa_config.c_str(), 1);
     // The reader's window is shown by its own thread: the event watch runs
     // there. A key pushed before any window is up would find none to go to.
     static std::atomic<bool> window_up{false};
@@ -238,18 +243,24 @@ TEST(MusicOutput, ADamagedEntryIsToldOnceAndTheNextOnePlaysLooped) {
               0.1 * kFullToneRms);
 }
 
+// No driver SDL knows, and the Linux sound library finding no device (a
+// configuration that names none): the reader's one line is all standard error
+// holds, and the reader goes on.
 TEST(MusicOutput, WithoutAnAudioDeviceOneLineIsWrittenAndTheReaderGoesOn) {
   const fixture::Entries tone = {{"music.ogg", music_fixture::as_text(music_fixture::tone_ogg(48000, 0.5))}};
-  Session session{tone, "", play_then_escape(0)};
-  session.audio_driver = "no-such-driver";
-  const Heard heard = run(session);
-  ASSERT_EQ(heard.process.status, 0) << heard.process.err;
-  const std::string& err = heard.process.err;
-  const std::string line = "tavro: no audio device, the music stays silent: ";
-  const size_t at = err.find(line);
-  ASSERT_NE(at, std::string::npos) << err;
-  EXPECT_EQ(err.find("no audio device", at + line.size()), std::string::npos) << err;
-  EXPECT_EQ(volume_in(heard.settings), 50);
+  for (const auto& [driver, config] : {std::pair<const char*, const char*>{"no-such-driver", nullptr},
+                                       {"alsa", "# no card and no default device\n"}}) {
+    Session session{tone, "", play_then_escape(0)};
+    session.audio_driver = driver;
+    session.alsa_config = config;
+    const Heard heard = run(session);
+    ASSERT_EQ(heard.process.status, 0) << heard.process.err;
+    const std::string& err = heard.process.err;
+    const std::string line = "tavro: no audio device, the music stays silent: ";
+    EXPECT_EQ(err.rfind(line, 0), 0u) << driver << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << driver << ": " << err;
+    EXPECT_EQ(volume_in(heard.settings), 50);
+  }
 }
 
 }  // namespace
