@@ -4,6 +4,7 @@
 // archive; a failed build leaves the archives as they were and a build with
 // nothing changed writes nothing.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/music/music_fixtures.h"
+#include "tests/support/png_file.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -185,6 +187,53 @@ TEST(Build, EachMistakeInTheSourcesGivesItsFinding) {
     const test::ProcessResult result = build(issue);
     EXPECT_NE(("\n" + result.out).find("\n" + finding), std::string::npos) << finding << "\n" << result.out << result.err;
     EXPECT_EQ(result.status, finding.find(": warning:") != std::string::npos ? 0 : 1) << result.out;
+  }
+}
+
+// PNG opacity as the reader has it: below 128 the pixel is its see-through key
+// colour, from 128 on opaque, and opacity between 128 and 254 on a pixel the
+// picture shows is warned about; alike for an alpha channel and for a
+// palette's transparency (tRNS), whose unused entries say nothing.
+TEST(Build, PngOpacityBelow128IsTheKeyColourAndPartialOpacityIsWarnedAbout) {
+  const struct {
+    uint8_t alpha;
+    bool key;
+    bool warned;
+  } cases[] = {{0, true, false}, {127, true, false}, {128, false, true}, {254, false, true}, {255, false, false}};
+  const uint8_t colour[3] = {40, 160, 90}, opaque[3] = {200, 30, 10};
+  test::TempDir dir;
+  const std::string issue = new_issue(dir);
+  for (const auto& c : cases) {
+    const std::string alpha = std::to_string(c.alpha);
+    // Two pixels: the case's, then an opaque one.
+    ASSERT_EQ(test::write_png_pixels(issue + "/pictures/rgba" + alpha + ".png", 2, 1, PNG_FORMAT_RGBA,
+                                     {colour[0], colour[1], colour[2], c.alpha, opaque[0], opaque[1], opaque[2], 255}),
+              "");
+    ASSERT_EQ(test::write_png_pixels(issue + "/pictures/palette" + alpha + ".png", 2, 1, PNG_FORMAT_RGBA_COLORMAP,
+                                     {0, 1},
+                                     {colour[0], colour[1], colour[2], c.alpha, opaque[0], opaque[1], opaque[2], 255,
+                                      1, 2, 3, 200}),  // unused
+              "");
+  }
+  const test::ProcessResult built = build(issue);
+  ASSERT_EQ(built.status, 0) << built.out;
+  for (const auto& c : cases) {
+    for (const std::string kind : {"rgba", "palette"}) {
+      const std::string name = kind + std::to_string(c.alpha);
+      SCOPED_TRACE(name);
+      const std::string warning = "\npictures/" + name + ".png:0:0: warning: has partly transparent pixels; the reader "
+                                  "has no partial transparency, so those with opacity of 128 or more are drawn "
+                                  "opaque and the others see-through\n";
+      EXPECT_EQ(("\n" + built.out).find(warning) != std::string::npos, c.warned) << built.out;
+      const std::string pcx = dir.file(name + ".pcx"), png = dir.file(name + ".png");
+      ASSERT_EQ(test::run_tool({"extract", issue + "/build/articles.dat", name + ".pcx", "-o", pcx}).status, 0);
+      ASSERT_EQ(test::run_tool({"topng", pcx, png}).status, 0);
+      const test::PngPixels shown = test::read_png_pixels(png);
+      ASSERT_TRUE(shown.read) << shown.message;
+      const std::vector<uint8_t> first = c.key ? std::vector<uint8_t>{255, 0, 255}
+                                               : std::vector<uint8_t>{colour, colour + 3};
+      EXPECT_EQ(shown.rgb, (std::vector<uint8_t>{first[0], first[1], first[2], opaque[0], opaque[1], opaque[2]}));
+    }
   }
 }
 
