@@ -357,8 +357,8 @@ TEST(Build, AfterEachKindOfChangeABuildMakesWhatAFreshFolderGets) {
   const std::string base = new_issue(dir);
   fs::create_directories(base + "/fonts");
   fs::copy_file(mono + ".ttf", base + "/fonts/mono.ttf");
-  const std::string manifest = with_font_key(test::read_file(base + "/issue.toml"), "Dos", "font", "\"fonts/mono.ttf\"");
-  test::write_file(base + "/issue.toml", manifest);
+  test::write_file(base + "/issue.toml",
+                   with_font_key(test::read_file(base + "/issue.toml"), "Dos", "font", "\"fonts/mono.ttf\""));
   fs::create_directories(base + "/music");
   test::write_file(base + "/music/music.ogg", music_fixture::as_text(music_fixture::tone_ogg(44100, 0.2)));
   const Outcome first = build_into(base, dir.file("built"));
