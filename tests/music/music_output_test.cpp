@@ -65,6 +65,7 @@ struct Session {
   std::vector<Key> keys;
   const char* audio_driver = "disk";
   const char* alsa_config = nullptr;  // the sound library's configuration, when given
+  bool keys_once_told = false;        // the keys wait for the reader's first line on standard error
 };
 
 struct Heard {
@@ -129,6 +130,14 @@ Heard run(const Session& session) {
         nullptr);
     std::thread keys([&] {
       comes_true([] { return window_up.load(); });
+      // The device is tried on a thread of the reader's own: a key before it
+      // has been tried would end the reader with nothing to tell.
+      if (session.keys_once_told) {
+        comes_true([] {
+          struct stat facts {};
+          return fstat(STDERR_FILENO, &facts) == 0 && facts.st_size > 0;
+        });
+      }
       long played = 0;
       for (const Key& key : session.keys) {
         const long wanted = played + long(key.after_samples);
@@ -253,6 +262,7 @@ TEST(MusicOutput, WithoutAnAudioDeviceOneLineIsWrittenAndTheReaderGoesOn) {
     Session session{tone, "", play_then_escape(0)};
     session.audio_driver = driver;
     session.alsa_config = config;
+    session.keys_once_told = true;
     const Heard heard = run(session);
     ASSERT_EQ(heard.process.status, 0) << heard.process.err;
     const std::string& err = heard.process.err;
