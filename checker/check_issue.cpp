@@ -67,6 +67,7 @@ struct UnknownStyle {
 // What checking one page found, kept until the pages are taken in order.
 struct CheckedPage {
   std::optional<Failure> failure;  // the archive could not be read again
+  std::vector<Finding> text_findings;  // of the page's bytes (checker/check_page_text.h)
   std::string messages;            // what the JPEG decoder said of the page's pictures
   std::vector<Finding> findings;
   std::vector<LinkPlace> records;  // one a completed link record, in their order
@@ -363,12 +364,46 @@ CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
   return std::move(page_.found);
 }
 
+// The pages' own bytes, read as far as the reader could ever keep of them,
+// through an archive of their own: a worker's pages archive is the engine's.
+class PageTexts {
+ public:
+  Status open(const std::string& folder) { return archive_.open_archive_in(folder, kArticlesFile); }
+
+  // What the page's bytes show before the engine reads them, in group `group`.
+  Result<std::vector<Finding>> findings(const std::string& name, int group) {
+    Result<bool> held = archive_.has_entry(name.c_str());
+    if (!held.ok()) return held.failure();
+    if (!*held) return std::vector<Finding>{};
+    TAVRO_TRY(archive_.find_entry(name.c_str()));
+    std::string text(size_t(std::clamp<int64_t>(archive_.entry_size, 0, kPageTextBytesAtMost)), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), archive_.stream));
+    std::vector<Finding> found = page_text_findings(text);
+    for (Finding& finding : found) {
+      finding.group = group;
+      finding.entry = name;
+    }
+    return found;
+  }
+
+  Status add_findings(const std::string& name, int group, CheckReport& report) {
+    Result<std::vector<Finding>> found = findings(name, group);
+    if (!found.ok()) return found.failure();
+    for (Finding& finding : *found) report.add(std::move(finding));
+    return {};
+  }
+
+ private:
+  ResourceArchive archive_;
+};
+
 // A page archive, Document and observer of a thread's own, the fonts drawn
 // from the strips read once.
 struct CheckWorker {
   ResourceArchive articles;
   std::unique_ptr<Document> document = std::make_unique<Document>();
   std::unique_ptr<PageCheck> check;
+  PageTexts texts;
 };
 
 Result<std::unique_ptr<CheckWorker>> open_worker(const std::string& folder, const LibraryFontStrips& strips,
@@ -378,33 +413,9 @@ Result<std::unique_ptr<CheckWorker>> open_worker(const std::string& folder, cons
   worker->document->init_document(kCanvasWidth, kWhite, worker->articles);
   register_checked_fonts(*worker->document, strips);
   worker->check = std::make_unique<PageCheck>(worker->articles, *worker->document, names);
+  TAVRO_TRY(worker->texts.open(folder));
   return worker;
 }
-
-// The pages' own bytes, read as far as the reader could ever keep of them,
-// through an archive of their own: the planner's belongs to its thread.
-class PageTexts {
- public:
-  Status open(const std::string& folder) { return archive_.open_archive_in(folder, kArticlesFile); }
-
-  Status add_findings(const std::string& name, int group, CheckReport& report) {
-    Result<bool> held = archive_.has_entry(name.c_str());
-    if (!held.ok()) return held.failure();
-    if (!*held) return {};
-    TAVRO_TRY(archive_.find_entry(name.c_str()));
-    std::string text(size_t(std::clamp<int64_t>(archive_.entry_size, 0, kPageTextBytesAtMost)), '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), archive_.stream));
-    for (Finding& finding : page_text_findings(text)) {
-      finding.group = group;
-      finding.entry = name;
-      report.add(std::move(finding));
-    }
-    return {};
-  }
-
- private:
-  ResourceArchive archive_;
-};
 
 Status report_start_pages(PageLookup& lookup, CheckReport& report) {
   const Result<bool> main = holds_page(lookup, kMainPage);
@@ -487,8 +498,7 @@ Status report_unreached_pages(const std::vector<std::string>& walked, const std:
 // The issue's pages in the reading order, checked on `jobs` threads, their
 // findings added page by page in that order.
 Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, const LibraryFontStrips& strips,
-                  const IssueNames& names, CheckWorker& planner, PageTexts& texts, CheckReport& report,
-                  WalkedPages& walked) {
+                  const IssueNames& names, CheckWorker& planner, CheckReport& report, WalkedPages& walked) {
   // No more threads than pages there can be.
   const Result<size_t> names_held = planner.articles.count_names();
   if (!names_held.ok()) return names_held.failure();
@@ -511,6 +521,14 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
   };
   auto draw = [&](size_t worker, const PageVisit& visit, size_t index, const Document* document) {
     CheckedPage page = workers[worker]->check->end_page(visit, document != nullptr);
+    // The page's bytes are looked at on the worker too: the walk takes pages
+    // on one thread, which must do little more than add what was found.
+    Result<std::vector<Finding>> text = workers[worker]->texts.findings(visit.name, int(index) + 1);
+    if (text.ok()) {
+      page.text_findings = std::move(*text);
+    } else if (!page.failure) {
+      page.failure = text.failure();
+    }
     std::lock_guard<std::mutex> lock(checked_mutex);
     checked[index] = std::move(page);
   };
@@ -527,10 +545,7 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
       failed = failure ? failure : page.failure;
       return false;
     }
-    if (Status read = texts.add_findings(visit.name, int(index) + 1, report); !read) {
-      failed = read.failure();
-      return false;
-    }
+    for (Finding& finding : page.text_findings) report.add(std::move(finding));
     for (Finding& finding : page.findings) report.add(std::move(finding));
     page.findings.clear();
     walked.taken.push_back(std::move(page));
@@ -551,14 +566,12 @@ Status check_pages(const std::string& folder, size_t jobs, const Tell& tell, con
   if (!planner.ok()) return planner.failure();
   PageLookup lookup((*planner)->articles);
   TAVRO_TRY(report_start_pages(lookup, report));
-  PageTexts texts;
-  TAVRO_TRY(texts.open(folder));
   WalkedPages walked;
-  TAVRO_TRY(walk_pages(folder, jobs, tell, strips, names, **planner, texts, report, walked));
+  TAVRO_TRY(walk_pages(folder, jobs, tell, strips, names, **planner, report, walked));
   report.pages_checked = int32_t(walked.taken.size());
   report_chains_too_long(walked.names, walked.targets, walked.taken, report);
   report_unknown_styles(*(*planner)->document, walked.taken, report);
-  return report_unreached_pages(walked.names, page_names, texts, report);
+  return report_unreached_pages(walked.names, page_names, (*planner)->texts, report);
 }
 
 // Each soundtrack entry is opened as the reader's player opens it; those it
