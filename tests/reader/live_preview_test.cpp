@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "reader/issue_source.h"
 #include "reader/live_preview_rules.h"
 #include "reader/source_watch.h"
 #include "reader/viewer.h"
@@ -119,6 +120,31 @@ TEST(LivePreviewReload, ABuildWithErrorsChangesNothingAndNotesItsFirstErrorFromT
   ReloadPlan stopped = plan_reload(unusable, source, "a.tvr", history, none);
   EXPECT_FALSE(stopped.reload);
   EXPECT_EQ(stopped.note, "no /home/ed/issue/issue.toml: an issue's folder has one");
+}
+
+// `tavro` with no folder opens the current folder's sources as `tavro .`
+// does, but an issue built beside its sources as it stands; a folder given is
+// built when it holds a manifest, and a watched one always.
+TEST(IssueSourceOperand, TheCurrentFolderOpensAsSourcesOnlyWithoutArchives) {
+  test::TempDir dir;
+  const std::string sources = dir.file("sources"), issue = dir.file("issue"), both = dir.file("both");
+  for (const std::string& folder : {sources, issue, both}) std::filesystem::create_directory(folder);
+  test::write_file(sources + "/issue.toml", "title = \"T\"\n");
+  test::write_file(issue + "/articles.dat", "");
+  test::write_file(both + "/issue.toml", "title = \"T\"\n");
+  test::write_file(both + "/library.dat", "");
+  const std::filesystem::path back = std::filesystem::current_path();
+  const struct {
+    std::string folder;
+    bool as_sources;
+  } rows[] = {{sources, true}, {issue, false}, {both, false}};
+  for (const auto& row : rows) {
+    std::filesystem::current_path(row.folder);
+    EXPECT_EQ(opens_as_sources("", false), row.as_sources) << row.folder;
+    EXPECT_TRUE(opens_as_sources("", true)) << row.folder;
+    std::filesystem::current_path(back);
+    EXPECT_EQ(opens_as_sources(row.folder, false), row.folder != issue) << row.folder;
+  }
 }
 
 TEST(IssueBuildFromTheReader, AFolderThatCannotBeUsedIsAnOutcomeAndTheCallerGoesOn) {
