@@ -142,7 +142,17 @@ TEST(Build, EachMistakeInTheSourcesGivesItsFinding) {
   } cases[] = {
       {"no Latin-1 byte", "pages/extra.tvr", "Price: 5 \xE2\x82\xAC",
        "pages/extra.tvr:1:10: error: character \"\xE2\x82\xAC\" (U+20AC) has no Latin-1 byte; pages hold Latin-1 "
+       "letters only; write \"EUR\" in its place"},
+      {"no Latin-1 byte nor look-alike", "pages/extra.tvr", "Arrow \xE2\x86\x92",
+       "pages/extra.tvr:1:7: error: character \"\xE2\x86\x92\" (U+2192) has no Latin-1 byte; pages hold Latin-1 "
        "letters only"},
+      // Not UTF-8: Windows-1252, whose quotes and dashes have no Latin-1 byte.
+      {"Windows-1252 quote", "pages/extra.tvr", "He said \x93yes\x94",
+       "pages/extra.tvr:1:9: error: character \"\xE2\x80\x9C\" (U+201C) has no Latin-1 byte; pages hold Latin-1 "
+       "letters only; write \"\\\"\" in its place"},
+      {"Windows-1252 dash", "pages/extra.tvr", "caf\xE9 \x96 bar",
+       "pages/extra.tvr:1:6: error: character \"\xE2\x80\x93\" (U+2013) has no Latin-1 byte; pages hold Latin-1 "
+       "letters only; write \"-\" in its place"},
       {"tab", "pages/extra.tvr", "one\n\ta\tb",
        "pages/extra.tvr:2:1: error: tab: the reader's fonts have no tab; place text at a column with <pos=N>"},
       {"long line", "pages/extra.tvr", "short\n" + std::string(300, 'x'),
