@@ -9,7 +9,8 @@
 #             the tree, keyed by their versions and the toolchain's; later runs reuse it
 #   smoke     builds scripts/windows/smoke against the cache and runs it under Wine in Xvfb
 # and, named alone:
-#   env       prints the exports that point CMake and pkg-config at the cache
+#   env       prints the exports that point CMake and pkg-config at the cache (for a shell
+#             that builds only for Windows: pkg-config then finds no Linux library)
 # (`library NAME` is how the deps stage builds one library; it is not for use by hand.)
 #
 # -j N sets the build jobs (8 at most by default); --rebuild-deps builds the cache anew.
@@ -166,7 +167,6 @@ stage_env() {
   printf 'export PKG_CONFIG_PATH=\n'
   printf 'export PKG_CONFIG_SYSTEM_INCLUDE_PATH=%q\n' "$PKG_CONFIG_SYSTEM_INCLUDE_PATH"
   printf 'export PKG_CONFIG_SYSTEM_LIBRARY_PATH=%q\n' "$PKG_CONFIG_SYSTEM_LIBRARY_PATH"
-  printf 'export CMAKE_TOOLCHAIN_FILE=%q\n' "$toolchain_file"
 }
 
 # A Wine prefix of our own, made once for each Wine version. Mono and Gecko stay off: Wine
@@ -179,9 +179,10 @@ wine_env() {
   export WINEARCH=win64
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
-    say "making the Wine prefix $WINEPREFIX"
+    local start=$SECONDS
     wineboot --init >/dev/null 2>&1
     wineserver --wait
+    say "Wine prefix $WINEPREFIX made in $((SECONDS - start)) s"
   fi
 }
 
@@ -205,7 +206,7 @@ windows_build_dir() {
 
 stage_smoke() {
   stage_deps
-  local build="$repo/build-windows/smoke"
+  local build="$repo/build-windows/smoke" start=$SECONDS
   windows_build_dir "$build"
   if ! { cmake -S "$repo/scripts/windows/smoke" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
            -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DTAVRO_WINDOWS_DEPS="$deps_prefix" &&
@@ -229,6 +230,7 @@ stage_smoke() {
   out=$(cd "$build" && under_wine ./tavro-windows-smoke.exe) ||
     die "the smoke program failed under Wine: $out"
   printf '%s\n' "$out"
+  say "smoke program built and run in $((SECONDS - start)) s"
 }
 
 for stage in "${stages[@]}"; do

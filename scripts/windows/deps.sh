@@ -5,9 +5,12 @@
 
 # What the cross build and the Wine runs need from Debian.
 windows_packages=(
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm gperf
-  cmake ninja-build make pkg-config dpkg-dev xz-utils python3
-  libtomlplusplus-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  nasm                 # libjpeg-turbo's SIMD code
+  gperf                # fontconfig's table of object names
+  python3              # fontconfig's configure asks for it
+  cmake ninja-build make pkg-config dpkg-dev xz-utils
+  libtomlplusplus-dev  # toml++'s headers when the archive serves no source
   wine wine64 xvfb xauth
 )
 
@@ -137,14 +140,14 @@ windows_fetch_sources() {
 
 # Each library with the ones it is built against; independent ones build side by side.
 windows_libraries=(
-  "zlib"
+  "runtime"
   "sdl2"
   "jpeg"
-  "png zlib"
+  "png"
   "ogg"
   "vorbis ogg"
-  "openmpt zlib ogg vorbis"
-  "freetype zlib png"
+  "openmpt ogg vorbis"
+  "freetype png"
   "expat"
   "fontconfig freetype expat"
   "xxhash"
@@ -220,7 +223,8 @@ windows_configure() { # SOURCE-NAME CONFIGURE-ARGS...
   local build="$windows_work/build/$1"
   mkdir -p "$build"
   (cd "$build" &&
-   "$windows_work/src/$1/configure" --host="$triplet" --build="$(gcc -dumpmachine)" \
+   "$windows_work/src/$1/configure" \
+     --host="$triplet" --build="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)" \
      --prefix="$windows_prefix" --libdir="$windows_prefix/lib" \
      --disable-shared --enable-static --disable-dependency-tracking \
      CC="$triplet-gcc-posix" CXX="$triplet-g++-posix" AR="$triplet-gcc-ar-posix" \
@@ -230,9 +234,12 @@ windows_configure() { # SOURCE-NAME CONFIGURE-ARGS...
    make && make install)
 }
 
-windows_build_zlib() {
-  # MinGW's zlib comes built with the toolchain's packages; only its licence is copied.
+# zlib, the C runtime, winpthreads, libgcc and libstdc++ come built with the toolchain's
+# packages and end up inside the programs: only their licences are copied.
+windows_build_runtime() {
   windows_licence zlib /usr/share/doc/libz-mingw-w64-dev/copyright
+  windows_licence mingw-w64 /usr/share/doc/mingw-w64-x86-64-dev/copyright
+  windows_licence gcc-runtime /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright
 }
 
 windows_build_sdl2() {
