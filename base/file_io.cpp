@@ -88,14 +88,15 @@ bool read_whole_file(const std::string& path, std::string* bytes, std::string* p
   return true;
 }
 
-bool write_file_atomically(const std::string& path, const std::string& bytes) {
-  const int error = replace_file(path, bytes.data(), bytes.size());
+bool write_file_atomically(const std::string& path, const std::string& bytes, Durability durability) {
+  const int error = replace_file(path, bytes.data(), bytes.size(), durability);
   errno = error;
   return error == 0;
 }
 
-bool write_file_telling(const std::string& path, const std::string& bytes, std::string* problem) {
-  if (write_file_atomically(path, bytes)) return true;
+bool write_file_telling(const std::string& path, const std::string& bytes, std::string* problem,
+                        Durability durability) {
+  if (write_file_atomically(path, bytes, durability)) return true;
   *problem = "cannot write " + path + ": " + std::strerror(errno);
   return false;
 }

@@ -5,6 +5,8 @@
 // it is opened, and opening never waits for a FIFO's writer.
 #pragma once
 
+#include "base/replace_file.h"  // Durability
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -53,9 +55,11 @@ bool read_whole_file(const std::string& path, std::string* bytes, std::string* p
 // The whole of bytes as the file's new content, through a FileReplacement
 // (base/replace_file.h); false with errno set when it failed, the old file then
 // left as it was.
-bool write_file_atomically(const std::string& path, const std::string& bytes);
+bool write_file_atomically(const std::string& path, const std::string& bytes,
+                           Durability durability = Durability::synced);
 // The same; false with "cannot write PATH: REASON" in *problem.
-bool write_file_telling(const std::string& path, const std::string& bytes, std::string* problem);
+bool write_file_telling(const std::string& path, const std::string& bytes, std::string* problem,
+                        Durability durability = Durability::synced);
 
 // A file mapped read-only into memory while the object lives: large inputs
 // that are only read (font files) cost no copy.

@@ -83,14 +83,14 @@ int FileReplacement::begin(const std::string& target) {
   return 0;
 }
 
-int FileReplacement::commit() {
+int FileReplacement::commit(Durability durability) {
   if (stream_ == nullptr) return EBADF;
   int error = 0;
   if (std::fflush(stream_) != 0) {
     error = errno;
   } else if (std::ferror(stream_)) {
     error = EIO;
-  } else if (fsync(fileno(stream_)) != 0) {
+  } else if (durability == Durability::synced && fsync(fileno(stream_)) != 0) {
     error = errno;
   }
   const int closed = std::fclose(stream_);
@@ -102,7 +102,7 @@ int FileReplacement::commit() {
     return error;
   }
   temporary_.clear();
-  sync_folder(folder_);
+  if (durability == Durability::synced) sync_folder(folder_);
   return 0;
 }
 
@@ -113,10 +113,10 @@ void FileReplacement::abandon() {
   temporary_.clear();
 }
 
-int replace_file(const std::string& target, const void* bytes, size_t size) {
+int replace_file(const std::string& target, const void* bytes, size_t size, Durability durability) {
   FileReplacement file;
   if (const int error = file.begin(target); error != 0) return error;
   errno = 0;
   if (size > 0 && std::fwrite(bytes, 1, size, file.stream()) != size) return errno != 0 ? errno : EIO;
-  return file.commit();
+  return file.commit(durability);
 }

@@ -9,6 +9,13 @@
 #include <cstdio>
 #include <string>
 
+// Whether a replacement waits for the disk: synced (the file, then its folder)
+// for what a person made or keeps (archives, settings, saved pictures), so
+// that a crash right after leaves the old file or the new one whole; unsynced
+// for what a run can make again (a published site, a replay's shots), still
+// replaced by a rename, never written through.
+enum class Durability { synced, unsynced };
+
 // One replacement: begin, write through stream(), then commit; a replacement
 // neither committed nor abandoned is abandoned when it ends.
 class FileReplacement {
@@ -28,10 +35,10 @@ class FileReplacement {
   // The new file, open for binary writing; null outside begin and commit.
   std::FILE* stream() const { return stream_; }
 
-  // Flushes, syncs and closes the new file and renames it over the target: 0,
-  // or the errno value of the step that failed (EIO for a write error the
-  // stream kept no number of), and then the new file is removed.
-  int commit();
+  // Flushes, syncs (when synced) and closes the new file and renames it over
+  // the target: 0, or the errno value of the step that failed (EIO for a write
+  // error the stream kept no number of), and then the new file is removed.
+  int commit(Durability durability = Durability::synced);
 
   // Removes the new file; the target stays as it was.
   void abandon();
@@ -45,4 +52,5 @@ class FileReplacement {
 
 // `size` bytes as the whole new content of `target`: 0 or an errno value, as
 // FileReplacement::commit.
-int replace_file(const std::string& target, const void* bytes, size_t size);
+int replace_file(const std::string& target, const void* bytes, size_t size,
+                 Durability durability = Durability::synced);

@@ -24,6 +24,7 @@
 #include "checker/check_page_text.h"
 #include "checker/check_pictures.h"
 #include "checker/check_tag.h"
+#include "checker/nearest_name.h"
 #include "checker/reading_order.h"
 
 namespace {
@@ -80,6 +81,7 @@ struct StyleUses {
 // What checking one page found, kept until the pages are taken in order.
 struct CheckedPage {
   std::optional<Failure> failure;  // the archive could not be read again
+  std::vector<Finding> text_findings;  // of the page's bytes (checker/check_page_text.h)
   std::string messages;            // what the JPEG decoder said of the page's pictures
   std::vector<Finding> findings;   // as FindingList::kept() gives them
   std::vector<LinkPlace> records;  // one a completed link record, in their order
@@ -104,12 +106,19 @@ class PlacesMet {
   std::map<std::string, std::vector<bool>> kinds_;
 };
 
+// The names a finding may suggest in place of one that matches nothing: the
+// archive's pages and pictures, shared read-only by every worker.
+struct IssueNames {
+  NearestNames pages;
+  NearestNames pictures;
+};
+
 // The engine's observer for the pages one worker checks, over the worker's own
 // Document and page archive.
 class PageCheck final : public PageObserver {
  public:
-  PageCheck(ResourceArchive& articles, Document& document)
-      : articles_(articles), pages_(articles), document_(document) {}
+  PageCheck(ResourceArchive& articles, Document& document, const IssueNames& names)
+      : articles_(articles), pages_(articles), document_(document), names_(names) {}
 
   // Pages are checked one at a time: begin_page before the page is loaded, then
   // end_page once it is rendered (or failed), which hands over what was found.
@@ -159,7 +168,7 @@ class PageCheck final : public PageObserver {
     add(place_of(at), Severity::warning, "name longer than 19 bytes; the reader cuts it to " + quoted(kept));
   }
   void font_named(const uint8_t* at, const char* name, Pass) override {
-    if (!font_exists(name)) add(place_of(at), Severity::warning, "font " + quoted(name) + " matches no font");
+    if (!font_exists(name)) add(place_of(at), Severity::warning, "font " + quoted(name) + " matches no font" + fonts_hint(name));
   }
   void style_defined(const uint8_t* at, const char* name, const char* font_name) override;
   void style_named(const uint8_t* at, const char* name) override;
@@ -211,11 +220,14 @@ class PageCheck final : public PageObserver {
     page_.findings.add(Finding{page_.group, page_.name, place.line, place.column, severity, message});
   }
   bool font_exists(const char* name) const;
+  // The nearest font's name, and every font's.
+  std::string fonts_hint(const char* name) const;
   bool style_exists(const std::string& name) const;
 
   ResourceArchive& articles_;
   PageLookup pages_;
   Document& document_;
+  const IssueNames& names_;
   PageState page_;
   std::map<std::string, PictureFacts> pictures_;
 };
@@ -234,11 +246,23 @@ bool PageCheck::font_exists(const char* name) const {
   return false;
 }
 
+std::string PageCheck::fonts_hint(const char* name) const {
+  std::vector<std::string> fonts;
+  for (int32_t i = 0; i < document_.font_count; ++i) fonts.emplace_back(document_.fonts[i].name);
+  std::string hint = NearestNames(fonts).did_you_mean(name);
+  if (fonts.empty()) return hint;
+  std::sort(fonts.begin(), fonts.end());
+  hint += hint.empty() ? "; the fonts are " : " The fonts are ";
+  for (size_t k = 0; k < fonts.size(); ++k) hint += (k == 0 ? "" : ", ") + quoted(fonts[k]);
+  return hint;
+}
+
 bool PageCheck::style_exists(const std::string& name) const { return style_defined_in(document_, name); }
 
 void PageCheck::style_defined(const uint8_t* at, const char* name, const char* font_name) {
   if (!font_exists(font_name)) {
-    add(place_of(at), Severity::warning, "font " + quoted(font_name) + " of style " + quoted(name) + " matches no font");
+    add(place_of(at), Severity::warning,
+        "font " + quoted(font_name) + " of style " + quoted(name) + " matches no font" + fonts_hint(font_name));
   }
   if (document_.style_count >= kMaxStyles && !style_exists(name) && !page_.styles_dropped) {
     page_.styles_dropped = true;
@@ -289,7 +313,7 @@ bool PageCheck::picture_wanted(const uint8_t* name_at, const char* name, int32_t
   }
   const PictureFacts& facts = found->second;
   if (!facts.found) {
-    add(place, Severity::error, what + " is not in articles.dat");
+    add(place, Severity::error, what + " is not in articles.dat" + names_.pictures.did_you_mean(name));
     return false;
   }
   if (!facts.problem.empty()) {
@@ -368,7 +392,8 @@ CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
         break;
       }
       if (!*held) {
-        add(records[k].place, Severity::error, "link target " + quoted(target) + " is not in articles.dat");
+        add(records[k].place, Severity::error,
+            "link target " + quoted(target) + " is not in articles.dat" + names_.pages.did_you_mean(target));
       }
     }
   }
@@ -376,47 +401,59 @@ CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
   return std::move(page_.found);
 }
 
-// A page archive, Document and observer of a thread's own, the fonts drawn
-// from the strips read once.
-struct CheckWorker {
-  ResourceArchive articles;
-  std::unique_ptr<Document> document = std::make_unique<Document>();
-  std::unique_ptr<PageCheck> check;
-};
-
-Result<std::unique_ptr<CheckWorker>> open_worker(const std::string& folder, const LibraryFontStrips& strips) {
-  auto worker = std::make_unique<CheckWorker>();
-  TAVRO_TRY(worker->articles.open_archive_in(folder, kArticlesFile));
-  worker->document->init_document(kCanvasWidth, kWhite, worker->articles);
-  register_checked_fonts(*worker->document, strips);
-  worker->check = std::make_unique<PageCheck>(worker->articles, *worker->document);
-  return worker;
-}
-
 // The pages' own bytes, read as far as the reader could ever keep of them,
-// through an archive of their own: the planner's belongs to its thread.
+// through an archive of their own: a worker's pages archive is the engine's.
 class PageTexts {
  public:
   Status open(const std::string& folder) { return archive_.open_archive_in(folder, kArticlesFile); }
 
-  Status add_findings(const std::string& name, int group, CheckReport& report) {
+  // What the page's bytes show before the engine reads them, in group `group`.
+  Result<std::vector<Finding>> findings(const std::string& name, int group) {
     Result<bool> held = archive_.has_entry(name.c_str());
     if (!held.ok()) return held.failure();
-    if (!*held) return {};
+    if (!*held) return std::vector<Finding>{};
     TAVRO_TRY(archive_.find_entry(name.c_str()));
     std::string text(size_t(std::clamp<int64_t>(archive_.entry_size, 0, kPageTextBytesAtMost)), '\0');
     text.resize(std::fread(text.data(), 1, text.size(), archive_.stream));
+    FindingList found;
     page_text_findings(text, [&](Finding finding) {
       finding.group = group;
       finding.entry = name;
-      report.add(std::move(finding));
+      found.add(std::move(finding));
     });
+    return found.kept();
+  }
+
+  Status add_findings(const std::string& name, int group, CheckReport& report) {
+    Result<std::vector<Finding>> found = findings(name, group);
+    if (!found.ok()) return found.failure();
+    for (Finding& finding : *found) report.add(std::move(finding));
     return {};
   }
 
  private:
   ResourceArchive archive_;
 };
+
+// A page archive, Document and observer of a thread's own, the fonts drawn
+// from the strips read once.
+struct CheckWorker {
+  ResourceArchive articles;
+  std::unique_ptr<Document> document = std::make_unique<Document>();
+  std::unique_ptr<PageCheck> check;
+  PageTexts texts;
+};
+
+Result<std::unique_ptr<CheckWorker>> open_worker(const std::string& folder, const LibraryFontStrips& strips,
+                                                 const IssueNames& names) {
+  auto worker = std::make_unique<CheckWorker>();
+  TAVRO_TRY(worker->articles.open_archive_in(folder, kArticlesFile));
+  worker->document->init_document(kCanvasWidth, kWhite, worker->articles);
+  register_checked_fonts(*worker->document, strips);
+  worker->check = std::make_unique<PageCheck>(worker->articles, *worker->document, names);
+  TAVRO_TRY(worker->texts.open(folder));
+  return worker;
+}
 
 Status report_start_pages(PageLookup& lookup, CheckReport& report) {
   const Result<bool> main = holds_page(lookup, kMainPage);
@@ -506,7 +543,7 @@ Status report_unreached_pages(const std::vector<std::string>& walked, const std:
 // The issue's pages in the reading order, checked on `jobs` threads, their
 // findings added page by page in that order.
 Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, const LibraryFontStrips& strips,
-                  CheckWorker& planner, PageTexts& texts, CheckReport& report, WalkedPages& walked) {
+                  const IssueNames& names, CheckWorker& planner, CheckReport& report, WalkedPages& walked) {
   // No more threads than pages there can be.
   const Result<size_t> names_held = planner.articles.count_names();
   if (!names_held.ok()) return names_held.failure();
@@ -514,7 +551,7 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
   std::vector<std::unique_ptr<CheckWorker>> workers;
   std::vector<PageWorker> page_workers;
   for (size_t w = 0; w < workers_wanted; ++w) {
-    Result<std::unique_ptr<CheckWorker>> worker = open_worker(folder, strips);
+    Result<std::unique_ptr<CheckWorker>> worker = open_worker(folder, strips, names);
     if (!worker.ok()) return worker.failure();
     workers.push_back(std::move(*worker));
     workers.back()->document->observer = workers.back()->check.get();
@@ -529,6 +566,14 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
   };
   auto draw = [&](size_t worker, const PageVisit& visit, size_t index, const Document* document) {
     CheckedPage page = workers[worker]->check->end_page(visit, document != nullptr);
+    // The page's bytes are looked at on the worker too: the walk takes pages
+    // on one thread, which must do little more than add what was found.
+    Result<std::vector<Finding>> text = workers[worker]->texts.findings(visit.name, int(index) + 1);
+    if (text.ok()) {
+      page.text_findings = std::move(*text);
+    } else if (!page.failure) {
+      page.failure = text.failure();
+    }
     std::lock_guard<std::mutex> lock(checked_mutex);
     checked[index] = std::move(page);
   };
@@ -545,10 +590,7 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
       failed = failure ? failure : page.failure;
       return false;
     }
-    if (Status read = texts.add_findings(visit.name, int(index) + 1, report); !read) {
-      failed = read.failure();
-      return false;
-    }
+    for (Finding& finding : page.text_findings) report.add(std::move(finding));
     for (Finding& finding : page.findings) report.add(std::move(finding));
     page.findings.clear();
     walked.taken.push_back(std::move(page));
@@ -564,19 +606,17 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
 }
 
 Status check_pages(const std::string& folder, size_t jobs, const Tell& tell, const LibraryFontStrips& strips,
-                   const std::vector<std::string>& page_names, CheckReport& report) {
-  Result<std::unique_ptr<CheckWorker>> planner = open_worker(folder, strips);
+                   const std::vector<std::string>& page_names, const IssueNames& names, CheckReport& report) {
+  Result<std::unique_ptr<CheckWorker>> planner = open_worker(folder, strips, names);
   if (!planner.ok()) return planner.failure();
   PageLookup lookup((*planner)->articles);
   TAVRO_TRY(report_start_pages(lookup, report));
-  PageTexts texts;
-  TAVRO_TRY(texts.open(folder));
   WalkedPages walked;
-  TAVRO_TRY(walk_pages(folder, jobs, tell, strips, **planner, texts, report, walked));
+  TAVRO_TRY(walk_pages(folder, jobs, tell, strips, names, **planner, report, walked));
   report.pages_checked = int32_t(walked.taken.size());
   report_chains_too_long(walked.names, walked.targets, walked.taken, report);
   report_unknown_styles(*(*planner)->document, walked.names, walked.taken, report);
-  return report_unreached_pages(walked.names, page_names, texts, report);
+  return report_unreached_pages(walked.names, page_names, (*planner)->texts, report);
 }
 
 // Each soundtrack entry is opened as the reader's player opens it; those it
@@ -629,7 +669,12 @@ Result<CheckReport> check_issue(const std::string& folder, ArchiveOnDisk& librar
   TAVRO_TRY(library.open_archive_in(folder, kLibraryArchivePath));
   LibraryFontStrips strips;  // every Document's fonts point into it
   TAVRO_TRY(check_library(library, strips, report));
-  TAVRO_TRY(check_pages(folder, jobs, tell, strips, page_names, report));
+  std::vector<std::string> picture_names;
+  for (const std::string& name : names) {
+    if (picture_kind(name) != PictureKind::none) picture_names.push_back(name);
+  }
+  const IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names))};
+  TAVRO_TRY(check_pages(folder, jobs, tell, strips, page_names, suggestions, report));
   TAVRO_TRY(check_soundtrack(folder, soundtrack_names(names), report));
   return report;
 }

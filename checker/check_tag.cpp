@@ -6,6 +6,7 @@
 
 #include "page/markup.h"
 #include "checker/check_report.h"
+#include "checker/nearest_name.h"
 
 namespace {
 
@@ -31,6 +32,28 @@ bool starts_tag(const std::string& text) {
   return recognise_tag(reinterpret_cast<const uint8_t*>(text.c_str()), Pass::render) != Tag::none;
 }
 
+// The tag a word in angle brackets most likely meant: one whose own word it
+// starts with ("<colour>" for "<col>"), else the nearest ("<centre>" for
+// "<center>"); "" when none is near.
+std::string meant_tag(const std::string& word, bool closing) {
+  std::vector<std::string> words;
+  std::vector<std::string_view> spellings;
+  for (const std::string_view spelling : tag_spellings()) {
+    if (spelling == "<--" || (spelling.rfind("</", 0) == 0) != closing) continue;
+    const size_t start = closing ? 2 : 1;
+    words.emplace_back(spelling.substr(start, spelling.size() - start - 1));
+    spellings.push_back(spelling);
+  }
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (words[k].size() >= 3 && word.rfind(words[k], 0) == 0) return std::string(spellings[k]);
+  }
+  const std::string nearest = NearestNames(words).nearest(word);
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (!nearest.empty() && words[k] == nearest) return std::string(spellings[k]);
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string mistyped_tag(const uint8_t* at, const uint8_t* end) {
@@ -52,7 +75,10 @@ std::string mistyped_tag(const uint8_t* at, const uint8_t* end) {
     const std::string meant = prefix + word + after;
     if (starts_tag(meant)) return shown + " is not a tag and is drawn as text; the tag is written " + quoted(meant);
   }
-  if (follower == '>' || follower == '=') return shown + " is no known tag and is drawn as text";
+  if (follower == '>' || follower == '=') {
+    const std::string meant = meant_tag(word, closing);
+    return shown + " is no known tag and is drawn as text" + (meant.empty() ? "" : "; did you mean " + quoted(meant) + "?");
+  }
   return "";
 }
 

@@ -44,7 +44,7 @@ bool FindingList::before(const Kept& a, const Kept& b) const {
 }
 
 bool FindingList::add(Finding finding) {
-  auto key = std::make_tuple(finding.group, finding.line, finding.column, finding.message);
+  auto key = std::make_tuple(finding.group, finding.entry, finding.line, finding.column, finding.message);
   if (seen_.count(key) != 0) return false;
   const int64_t more = std::max<int64_t>(finding.more, 0);
   (finding.severity == Severity::error ? errors_ : warnings_) += 1 + more;
@@ -66,7 +66,7 @@ bool FindingList::add(Finding finding) {
   if (!before(candidate, kept_[last])) return true;
   // The candidate comes before the kind's last kept: that one is counted instead.
   const Finding& evicted = kept_[last].finding;
-  seen_.erase(std::make_tuple(evicted.group, evicted.line, evicted.column, evicted.message));
+  seen_.erase(std::make_tuple(evicted.group, evicted.entry, evicted.line, evicted.column, evicted.message));
   seen_.insert(std::move(key));
   kept_[last] = std::move(candidate);
   return true;

@@ -39,7 +39,7 @@ std::string finding_kind(std::string_view message);
 class FindingList {
  public:
   // Adds the finding, standing for itself and its `more`, unless the same
-  // finding (group, place and message) is kept already: false then. Past
+  // finding (group, entry, place and message) is kept already: false then. Past
   // kShownOfAKind of its kind in its file it is counted, or kept in place of
   // the kind's last by place when it comes before that one.
   bool add(Finding finding);
@@ -66,7 +66,7 @@ class FindingList {
 
   std::vector<Kept> kept_;
   std::map<std::tuple<std::string, Severity, std::string>, Kind> kinds_;
-  std::set<std::tuple<int, int32_t, int32_t, std::string>> seen_;  // of the findings kept
+  std::set<std::tuple<int, std::string, int32_t, int32_t, std::string>> seen_;  // of the findings kept
   int64_t errors_ = 0;
   int64_t warnings_ = 0;
   uint64_t added_ = 0;

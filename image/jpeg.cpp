@@ -176,18 +176,19 @@ void skip_source(j_decompress_ptr info, long count) {
 // the source, or at a marker in the middle of a scan.
 void emit_noting_shortfall(j_common_ptr common, int level) {
   jpeg_error_mgr& errors = *common->err;
+  const bool data_ended = level < 0 && common->is_decompressor &&
+                          (errors.msg_code == JWRN_JPEG_EOF || errors.msg_code == JWRN_HIT_MARKER);
+  j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
+  // Past the scan budget the source ends on purpose: the data itself is not
+  // short, and the scan it ends in is no corrupt one.
+  if (data_ended && info->src != nullptr && source_of(info).scans_spent) return;
   if (level < 0) {
     if (errors.num_warnings == 0 || errors.trace_level >= 3) (*errors.output_message)(common);
     ++errors.num_warnings;
   } else if (errors.trace_level >= level) {
     (*errors.output_message)(common);
   }
-  if (level >= 0 || !common->is_decompressor || (errors.msg_code != JWRN_JPEG_EOF && errors.msg_code != JWRN_HIT_MARKER)) {
-    return;
-  }
-  j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
-  // Past the scan budget the source ends on purpose: the data itself is not short.
-  if (info->src == nullptr || source_of(info).scans_spent) return;
+  if (!data_ended || info->src == nullptr) return;
   PictureShortfall& shortfall = source_of(info).shortfall;
   if (shortfall.short_data) return;
   shortfall.short_data = true;

@@ -177,7 +177,8 @@ bool encode_png_rgb(int width, int height, const uint8_t* rgb, std::string* png,
       nullptr, png, error);
 }
 
-bool encode_png_pixels(int width, int height, const Pixel* pixels, std::string* png, std::string* error) {
+bool encode_png_pixels(int width, int height, const Pixel* pixels, std::string* png, std::string* error,
+                       PngEffort effort) {
   return encode_png_lines(
       width, height, false,
       [&](int y, uint8_t* line) {
@@ -188,7 +189,7 @@ bool encode_png_pixels(int width, int height, const Pixel* pixels, std::string* 
           line[3 * x + 2] = pixel_blue(row[x]);
         }
       },
-      nullptr, png, error);
+      nullptr, png, error, effort);
 }
 
 bool encode_png_indexed(int width, int height, const uint8_t* indices, const uint8_t* palette,

@@ -37,9 +37,16 @@ bool write_png_rgb(const std::string& path, int width, int height, const uint8_t
                    std::string* error);
 bool encode_png_rgb(int width, int height, const uint8_t* rgb, std::string* png, std::string* error);
 
+// How hard the deflate step works: smaller files for what is kept and served
+// (published pages, converted pictures), faster for what a run makes by the
+// hundred and throws away (a replay's shots: a third of the time for about a
+// fifth more bytes).
+enum class PngEffort { smaller, faster };
+
 // pixels: height rows of width Pixel words, written as 8-bit RGB.
 bool write_png_pixels(const std::string& path, int width, int height, const Pixel* pixels, std::string* error);
-bool encode_png_pixels(int width, int height, const Pixel* pixels, std::string* png, std::string* error);
+bool encode_png_pixels(int width, int height, const Pixel* pixels, std::string* png, std::string* error,
+                       PngEffort effort = PngEffort::smaller);
 
 // An 8-bit paletted PNG: indices are height rows of width bytes, palette 768 bytes.
 bool write_png_indexed(const std::string& path, int width, int height, const uint8_t* indices,
@@ -53,4 +60,4 @@ bool encode_png_indexed(int width, int height, const uint8_t* indices, const uin
 // one chunk (2 GiB of lines), or memory runs out.
 using PngLineFill = std::function<void(int y, uint8_t* line)>;
 bool encode_png_lines(int width, int height, bool paletted, const PngLineFill& fill, const uint8_t* palette,
-                      std::string* png, std::string* error);
+                      std::string* png, std::string* error, PngEffort effort = PngEffort::smaller);

@@ -5,7 +5,9 @@
 // pictures), that costs about a quarter of the CPU of libpng's default
 // (adaptive filters, zlib level 6) for 0.8 to 1.0 times its bytes; the
 // filters that libpng tries on each line cost more than they save on such
-// pictures, and lower levels of libdeflate are no faster on them.
+// pictures, and lower levels are no faster on long pages of text. On one
+// screen's picture level 1 takes half the time of level 6 for 1.25 times the
+// bytes, which suits pictures made by the hundred (PngEffort::faster).
 #include <libdeflate.h>
 
 #include <cstdint>
@@ -17,7 +19,7 @@
 
 namespace {
 
-constexpr int kDeflateLevel = 6;
+constexpr int kSmallerLevel = 6, kFasterLevel = 1;
 // A chunk's length is a 31-bit number.
 constexpr uint64_t kMaxChunkBytes = (uint64_t(1) << 31) - 1;
 constexpr uint8_t kColourRgb = 2, kColourPalette = 3;
@@ -36,7 +38,9 @@ void put_chunk(std::string& out, const char* type, const uint8_t* data, size_t s
 }
 
 struct Compressor {
-  libdeflate_compressor* handle = libdeflate_alloc_compressor(kDeflateLevel);
+  explicit Compressor(PngEffort effort)
+      : handle(libdeflate_alloc_compressor(effort == PngEffort::faster ? kFasterLevel : kSmallerLevel)) {}
+  libdeflate_compressor* handle;
   ~Compressor() {
     if (handle != nullptr) libdeflate_free_compressor(handle);
   }
@@ -45,7 +49,7 @@ struct Compressor {
 }  // namespace
 
 bool encode_png_lines(int width, int height, bool paletted, const PngLineFill& fill, const uint8_t* palette,
-                      std::string* png, std::string* error) {
+                      std::string* png, std::string* error, PngEffort effort) {
   if (width <= 0 || height <= 0) {
     *error = "a PNG must be at least 1 pixel wide and high";
     return false;
@@ -58,7 +62,7 @@ bool encode_png_lines(int width, int height, bool paletted, const PngLineFill& f
   }
   // Neither buffer is cleared first: only the bytes written are ever touched.
   std::unique_ptr<uint8_t[]> lines(new (std::nothrow) uint8_t[lines_bytes]);
-  Compressor compressor;
+  Compressor compressor(effort);
   if (lines == nullptr || compressor.handle == nullptr) {
     *error = "out of memory";
     return false;

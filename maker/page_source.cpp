@@ -7,12 +7,55 @@
 
 namespace {
 
-enum ProblemKind { kNotUtf8Byte, kTab, kNoLatin1Byte, kLongLine, kProblemKinds };
+enum ProblemKind { kNotUtf8Byte, kTab, kNoLatin1Byte, kNoLatin1ByteWithLookAlike, kLongLine, kProblemKinds };
 
 std::string code_point_name(uint32_t code_point) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", unsigned(code_point));
   return text;
+}
+
+// Windows-1252's characters for the bytes 0x80 to 0x9F, which Latin-1 leaves
+// to control codes; 0 where it has none (the byte stays as it is).
+constexpr uint16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+uint32_t windows_1252(unsigned char byte) {
+  if (byte < 0x80 || byte > 0x9F || kWindows1252High[byte - 0x80] == 0) return byte;
+  return kWindows1252High[byte - 0x80];
+}
+
+// What to write in Latin-1 for a character it lacks, where something close
+// exists: the typographic quotes, dashes and signs editors' tools put in.
+std::string_view latin1_look_alike(uint32_t c) {
+  switch (c) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x2032: return "'";
+    case 0x201C: case 0x201D: case 0x201E: case 0x2033: return "\"";
+    case 0x2013: case 0x2014: case 0x2012: case 0x2212: return "-";
+    case 0x2026: return "...";
+    case 0x20AC: return "EUR";
+    case 0x2022: return "*";
+    case 0x2122: return "(TM)";
+    case 0x2039: return "<";
+    case 0x203A: return ">";
+    case 0x2020: return "+";
+    case 0x2030: return "o/oo";
+    case 0x02C6: return "^";
+    case 0x02DC: return "~";
+    case 0x0152: return "OE";
+    case 0x0153: return "oe";
+    case 0x0160: return "S";
+    case 0x0161: return "s";
+    case 0x017D: return "Z";
+    case 0x017E: return "z";
+    case 0x0178: return "Y";
+    case 0x0192: return "f";
+    case 0x00A0: return " ";
+    default: return {};
+  }
 }
 
 }  // namespace
@@ -71,7 +114,7 @@ ConvertedPage convert_page_source(const std::string& source) {
       ended_by_line_end = true;
       continue;
     }
-    uint32_t c = byte;
+    uint32_t c = windows_1252(byte);
     size_t length = 1;
     if (utf8 || mixed) c = decode_utf8(source, i, &length);
     if (c == kNotUtf8) {
@@ -92,9 +135,11 @@ ConvertedPage convert_page_source(const std::string& source) {
       }
       line_has_tab = true;
     } else if (c > 0xFF) {
-      error(kNoLatin1Byte, [&] {
+      const std::string_view alike = latin1_look_alike(c);
+      error(alike.empty() ? kNoLatin1Byte : kNoLatin1ByteWithLookAlike, [&] {
         return "character \"" + utf8_of(c) + "\" (" + code_point_name(c) +
-               ") has no Latin-1 byte; pages hold Latin-1 letters only";
+               ") has no Latin-1 byte; pages hold Latin-1 letters only" +
+               (alike.empty() ? std::string() : "; write " + quoted(alike) + " in its place");
       });
     }
     page.bytes += char(c > 0xFF ? '?' : c);

@@ -1,7 +1,8 @@
 // Page sources as editors write them turned into pages as the reader reads
-// them: sources are UTF-8 (a byte order mark is dropped) or plain Latin-1,
-// with LF, CRLF or CR line ends; pages are Latin-1 with a carriage return
-// between lines and none after the last.
+// them: sources are UTF-8 (a byte order mark is dropped) or Windows-1252
+// (plain Latin-1 is the case without bytes 0x80 to 0x9F), with LF, CRLF or CR
+// line ends; pages are Latin-1 with a carriage return between lines and none
+// after the last.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,10 @@ struct ConvertedPage {
   std::vector<SourceProblem> errors;
 };
 
-// A source is read as UTF-8 when it is valid UTF-8, and as Latin-1 when no
-// byte of it starts a valid UTF-8 sequence; a mix is an error. A character
-// with no Latin-1 byte, a tab and a page line of 300 bytes or more (the reader
-// cuts it) are errors at their place.
+// A source is read as UTF-8 when it is valid UTF-8, and as Windows-1252 when
+// no byte of it starts a valid UTF-8 sequence; a mix is an error. A character
+// with no Latin-1 byte (Windows-1252's quotes, dashes and euro sign among
+// them; the message names a look-alike to write where there is one), a tab
+// and a page line of 300 bytes or more (the reader cuts it) are errors at
+// their place.
 ConvertedPage convert_page_source(const std::string& source);

@@ -44,6 +44,16 @@ constexpr TagSpelling kTags[] = {
 
 constexpr std::string_view kEndLiteral = "</itag>";
 
+}  // namespace
+
+std::vector<std::string_view> tag_spellings() {
+  std::vector<std::string_view> spellings;
+  for (const TagSpelling& s : kTags) spellings.push_back(s.text);
+  return spellings;
+}
+
+namespace {
+
 constexpr int32_t spelling_length(Tag tag) {
   for (const TagSpelling& s : kTags) {
     if (s.tag == tag) return int32_t(s.text.size());

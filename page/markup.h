@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 enum class Pass : int { measure = 0, render = 1 };
 
@@ -31,3 +33,7 @@ enum class Tag {
 // The tag that the text at a '<' starts in this pass, or Tag::none when the
 // '<' is a plain character.
 Tag recognise_tag(const uint8_t* text, Pass pass);
+
+// Every tag as it is written up to its arguments ("<col>", "<link=",
+// "</link>"...), in the order tags are tried.
+std::vector<std::string_view> tag_spellings();

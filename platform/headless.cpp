@@ -2,6 +2,8 @@
 // recorded. Never waits.
 #include "platform/headless.h"
 
+#include <xxhash.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +72,7 @@ struct State {
   WindowHandle note_window = 0;  // the note on screen, if any
   std::string note_text;
   std::array<std::vector<Pixel>, headless::kKeptFrames> kept;
+  headless::Keeping keeping = headless::Keeping::pixels;
   std::vector<WindowHandle> shown;
   int windows_created = 0;
   bool activation_on_show = false;
@@ -310,6 +313,7 @@ void unlock_texture(TextureHandle texture) {
 bool update_texture(TextureHandle texture, const Pixel* picture, int pitch) {
   HeadlessTexture* t = state().textures.get(texture);
   if (t == nullptr || t->locked || picture == nullptr || should_fail(headless::Step::update_texture)) return false;
+  if (state().keeping == headless::Keeping::records) return true;
   for (int row = 0; row < t->height; ++row) {
     const Pixel* source = reinterpret_cast<const Pixel*>(reinterpret_cast<const uint8_t*>(picture) +
                                                          int64_t(row) * pitch);
@@ -322,6 +326,11 @@ namespace {
 
 void record_present(HeadlessRenderer& r, HeadlessTexture& t, PictureLayout layout) {
   State& s = state();
+  std::string note = s.note_window == r.window ? s.note_text : std::string();
+  if (s.keeping == headless::Keeping::records) {
+    s.presents.push_back({r.window, layout, t.width, t.height, 0, std::move(note)});
+    return;
+  }
   int index = int(s.presents.size());
   std::vector<Pixel>& kept = s.kept[size_t(index % headless::kKeptFrames)];
   kept.resize(size_t(t.width) * size_t(t.height));
@@ -329,9 +338,8 @@ void record_present(HeadlessRenderer& r, HeadlessTexture& t, PictureLayout layou
     std::memcpy(&kept[size_t(row) * size_t(t.width)], &t.storage[size_t(row) * size_t(t.pitch_words)],
                 size_t(t.width) * 4);
   }
-  std::string note = s.note_window == r.window ? s.note_text : std::string();
   s.presents.push_back(
-      {r.window, layout, t.width, t.height, headless::hash_pixels(kept.data(), int64_t(kept.size())), note});
+      {r.window, layout, t.width, t.height, headless::hash_pixels(kept.data(), int64_t(kept.size())), std::move(note)});
 }
 
 // The window's picture drawn again, as the window system would show it.
@@ -390,6 +398,7 @@ void reset() {
   s.dry_peeks = 0;
   s.dry_peek_limit = 100000;
   s.presents.clear();
+  s.keeping = headless::Keeping::pixels;
   s.notes.clear();
   s.note_window = 0;
   s.note_text.clear();
@@ -460,15 +469,12 @@ const std::vector<Pixel>& presented_pixels(int index) {
 }
 
 uint64_t hash_pixels(const Pixel* pixels, int64_t count) {
-  uint64_t hash = 1469598103934665603ull;
-  for (int64_t i = 0; i < count; ++i) {
-    hash ^= pixels[i];
-    hash *= 1099511628211ull;
-  }
-  return hash;
+  return XXH3_64bits(pixels, size_t(count) * sizeof(Pixel));
 }
 
 void clear_presents() { state().presents.clear(); }
+
+void set_keeping(Keeping keeping) { state().keeping = keeping; }
 
 const std::vector<NoteRecord>& notes() { return state().notes; }
 

@@ -47,7 +47,7 @@ struct PresentRecord {
   PictureLayout layout = PictureLayout::top_left;
   int width = 0;  // the texture's size
   int height = 0;
-  uint64_t hash = 0;  // of the texture's pixels, FNV-1a over the words
+  uint64_t hash = 0;  // of the texture's pixels (hash_pixels); 0 when presents keep records only
   std::string note;   // the note drawn over the picture, empty for none
 };
 int present_count();
@@ -55,8 +55,17 @@ const PresentRecord& present_record(int index);
 // Pixels of the last kKeptFrames presents (index >= present_count() - kKeptFrames).
 inline constexpr int kKeptFrames = 64;
 const std::vector<Pixel>& presented_pixels(int index);
+// XXH3 over the pixel words.
 uint64_t hash_pixels(const Pixel* pixels, int64_t count);
 void clear_presents();
+
+// What the backend keeps of each present: its pixels and their hash (the
+// default after reset, for tests), or its record only (window, layout, size,
+// note), for a replay, whose frames then cost what the reader's own work
+// does. Keeping records only, textures are not filled by update_texture
+// either, as nothing reads them: set it after reset, before any texture.
+enum class Keeping { pixels, records };
+void set_keeping(Keeping keeping);
 
 // ---- Notes. A note is drawn over the window's picture at once (a present
 // of the window's last texture is recorded with it), stays over every present

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 
+// A site is made again from its issue by publishing again.
+constexpr Durability kSiteDurability = Durability::unsynced;
+
 constexpr const char* kIndexStem = "index";  // index.html opens the main page
 
 constexpr const char* kTitleSeparator = " - ";  // between a page's heading and the issue's
@@ -144,7 +147,7 @@ class PageDrawing {
       write_failure_ = tool_failure("cannot write " + png_path + ": " + page.error);
       return false;
     }
-    if (!write_file_atomically(png_path, page.png)) {
+    if (!write_file_atomically(png_path, page.png, kSiteDurability)) {
       write_failure_ = cannot_write(png_path);
       return false;
     }
@@ -198,7 +201,7 @@ Result<std::vector<std::string>> publish_soundtrack(const SiteRequest& request, 
     file += std::to_string(files.size() + 1);
     file += ".ogg";
     const std::string path = (out / file).string();
-    if (!write_file_atomically(path, sound->ogg)) return cannot_write(path);
+    if (!write_file_atomically(path, sound->ogg, kSiteDurability)) return cannot_write(path);
     files.push_back(file);
   }
   return files;
@@ -218,7 +221,7 @@ Status write_pages(const SiteRequest& request, const fs::path& out, const SiteFi
   const std::string help_file = files.html_file(kHelpPage);
   auto write = [&](const std::string& file, const std::string& html) -> Status {
     const std::string path = (out / file).string();
-    if (!write_file_atomically(path, html)) return cannot_write(path);
+    if (!write_file_atomically(path, html, kSiteDurability)) return cannot_write(path);
     return {};
   };
   for (PublishedPage& page : pages) {

@@ -7,12 +7,20 @@
 #include "reader/live_preview.h"
 #include "reader/live_preview_rules.h"
 #include "maker/issue_manifest.h"
+#include "page/conventions.h"
 
 namespace fs = std::filesystem;
 
 bool is_issue_source(const std::string& folder) {
   std::error_code error;
   return fs::is_regular_file(fs::path(folder.empty() ? "." : folder) / kManifestFile, error);
+}
+
+bool opens_as_sources(const std::string& operand, bool watch) {
+  if (watch) return true;
+  if (!operand.empty()) return is_issue_source(operand);
+  std::error_code error;
+  return is_issue_source(".") && !fs::exists(kLibraryArchivePath, error) && !fs::exists(kPageArchivePath, error);
 }
 
 BuildOutcome build_issue_source(const std::string& source) {

@@ -11,6 +11,12 @@
 // Whether the folder holds an issue's manifest, "issue.toml".
 bool is_issue_source(const std::string& folder);
 
+// Whether the reader given `operand` ("" for none: the current folder) builds
+// it as sources first: watched, or a folder holding a manifest; the current
+// folder only while it holds neither archive, so an issue whose archives were
+// built beside their sources opens as it stands.
+bool opens_as_sources(const std::string& operand, bool watch);
+
 // Builds the source folder (absolute) into its build/: the report to standard
 // output, a folder that cannot be used to standard error as "tavro: PROBLEM".
 BuildOutcome build_issue_source(const std::string& source);

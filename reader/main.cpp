@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
       break;
   }
   std::string folder = line.issue;
-  // Without an operand the current folder is opened as it is, unless watched.
-  if (line.options.watch || (!folder.empty() && is_issue_source(folder))) {
+  if (opens_as_sources(folder, line.options.watch)) {
     std::optional<std::string> built = open_issue_source(folder, line.options.watch);
     if (!built) return 1;
     folder = *built;

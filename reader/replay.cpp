@@ -12,6 +12,7 @@
 #include "reader/reader_state.h"
 #include "reader/startup.h"
 #include "reader/viewer.h"
+#include "base/file_io.h"
 #include "image/png_io.h"
 
 namespace {
@@ -46,8 +47,11 @@ void field(std::string& out, const char* name) {
 
 void write_shot(const std::string& name) {
   if (replay->run.shots.empty()) return;
-  std::string error;
-  if (!write_png_pixels(replay->run.shots + "/" + name + ".png", kScreenWidth, kScreenHeight, screen_buffer, &error)) {
+  // A shot is made again by running the script again: it need not wait for the disk.
+  const std::string path = replay->run.shots + "/" + name + ".png";
+  std::string png, error;
+  if (!encode_png_pixels(kScreenWidth, kScreenHeight, screen_buffer, &png, &error, PngEffort::faster) ||
+      !write_file_telling(path, png, &error, Durability::unsynced)) {
     std::fprintf(stderr, "tavro: %s\n", error.c_str());
     std::exit(1);
   }
@@ -171,6 +175,8 @@ int run_replay(InstanceHandle instance, const ReaderOptions& options, ReplayRun 
   headless::reset();
   // The replay bounds its own frames: an idle stretch is no script running dry.
   headless::set_dry_peek_limit(INT64_MAX);
+  // The records and shots come from the reader's own state and picture.
+  headless::set_keeping(headless::Keeping::records);
   set_frame_hooks(FrameHooks{begin_frame, end_frame});
 
   start_reader(instance, options);

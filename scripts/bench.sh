@@ -79,6 +79,8 @@ paired("reader_bench", "BM_StartUpToFirstFrame", "memcpy 1,228,800 B", time_unde
 paired("reader_bench", "BM_FollowLinkToFirstFrame", "memcpy 1,228,800 B", time_under(20e3, "< 20 ms"))
 paired("large_archive_bench", "BM_FollowLinkAtEndOf100000Entries", "memcpy 1,228,800 B",
        time_under(20e3, "< 20 ms"))
+paired("replay_bench", "BM_ReplayDrawingFrame", "memcpy 1,228,800 B", ratio_at_most(1.5))
+paired("replay_bench", "BM_ReplayShot", "memcpy 1,228,800 B", time_under(3e3, "< 3 ms"))
 paired("present_sdl_bench", "BM_StartUp", "memcpy 1,228,800 B", time_under(100e3, "< 100 ms"))
 paired("present_sdl_bench", "BM_Present", "memcpy 1,228,800 B")
 paired("music_sdl_bench", "BM_DrawingFrameSdl", "memcpy 1,228,800 B")

@@ -18,6 +18,7 @@ int run_check(const std::vector<std::string>& given) {
     tool_fail(2, (arg.size() > 1 && arg[0] == '-' ? "unknown option " : "unexpected argument ") + arg +
                      " (see 'tavro-tool check --help')");
   }
+  issue_folder_or_fail(dir, "check");
   ArchiveOnDisk library, articles;
   open_or_fail(library, dir + "/library.dat");
   open_or_fail(articles, dir + "/articles.dat");

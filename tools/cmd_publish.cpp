@@ -39,7 +39,7 @@ int run_publish(const std::vector<std::string>& given) {
   const std::filesystem::path out = std::filesystem::absolute(site, error);
   if (error) tool_fail(2, "cannot use the path " + site + ": " + error.message());
   request.out = out.string();
-  usable_folder_or_fail(request.dir);
+  issue_folder_or_fail(request.dir, "publish");
   request.tell = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
   const size_t pages = exit_on_failure(publish_site(request));
   std::printf("published %zu page%s to %s\n", pages, pages == 1 ? "" : "s", request.out.c_str());

@@ -86,7 +86,7 @@ int run_render(const std::vector<std::string>& given) {
     if (arg.size() > 1 && arg[0] == '-') tool_fail(2, "unknown option " + arg + " (see 'tavro-tool render --help')");
   }
   if (args.empty()) tool_fail(2, "render needs at least one PAGE (see 'tavro-tool render --help')");
-  usable_folder_or_fail(dir);
+  issue_folder_or_fail(dir, "render");
   std::unique_ptr<IssueRenderer> issue = exit_on_failure(open_issue(dir));
   Document& document = issue->document;
   Pixel fill_colour = 0;

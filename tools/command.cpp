@@ -1,5 +1,8 @@
 #include "tools/command.h"
 
+#include "maker/issue_manifest.h"  // kManifestFile
+#include "page/conventions.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,4 +86,16 @@ void usable_folder_or_fail(const std::string& dir) {
       access(dir.c_str(), X_OK) != 0) {
     tool_fail(2, "cannot enter " + dir + ": " + std::strerror(errno));
   }
+}
+
+void issue_folder_or_fail(const std::string& dir, const std::string& command) {
+  usable_folder_or_fail(dir);
+  struct stat facts {};
+  auto exists = [&](const char* name) { return stat((dir + "/" + name).c_str(), &facts) == 0; };
+  if (!exists(kManifestFile) || exists(kLibraryArchivePath) || exists(kPageArchivePath)) return;
+  const bool here = dir == "." || dir == "./";
+  const std::string shown = here ? "this folder" : dir;
+  const std::string built = here ? "build" : dir + "/build";
+  tool_fail(2, shown + " holds an issue's sources (" + kManifestFile + ") and no archives: run 'tavro-tool build" +
+                   (here ? "" : " " + dir) + "', then 'tavro-tool " + command + " --dir " + built + "'");
 }

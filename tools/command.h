@@ -55,3 +55,8 @@ size_t jobs_option(std::vector<std::string>& args, const std::string& command);
 // Nothing when DIR is a folder whose files can be opened; otherwise the run
 // ends with "cannot enter DIR: REASON" (status 2).
 void usable_folder_or_fail(const std::string& dir);
+
+// usable_folder_or_fail, and the run ends (status 2) when DIR holds an issue's
+// sources and no archives, naming the build to run first and the --dir to give
+// COMMAND then.
+void issue_folder_or_fail(const std::string& dir, const std::string& command);

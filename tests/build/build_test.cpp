@@ -4,14 +4,17 @@
 // archive; a failed build leaves the archives as they were and a build with
 // nothing changed writes nothing.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/music/music_fixtures.h"
+#include "tests/support/png_file.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -65,6 +68,31 @@ TEST(NewIssue, BuildsChecksCleanAndRenders) {
   }
 }
 
+// The commands that read an issue's archives, given its source folder, name the
+// build to run first; once it has run, the folder they read is the build's.
+TEST(NewIssue, CommandsThatReadArchivesSayWhatToRunInASourceFolder) {
+  test::TempDir dir;
+  const std::string issue = new_issue(dir);
+  const std::vector<std::vector<std::string>> commands = {
+      {"check"}, {"publish", "--out", dir.file("site")}, {"render", "main.tvr"}};
+  for (const std::vector<std::string>& command : commands) {
+    const test::ProcessResult here = test::run_tool(command, issue);
+    EXPECT_EQ(here.status, 2) << command[0];
+    EXPECT_EQ(here.err, "tavro-tool: this folder holds an issue's sources (issue.toml) and no archives: run "
+                        "'tavro-tool build', then 'tavro-tool " + command[0] + " --dir build'\n");
+    std::vector<std::string> given = command;
+    given.insert(given.end(), {"--dir", issue});
+    const test::ProcessResult there = test::run_tool(given);
+    EXPECT_EQ(there.status, 2) << command[0];
+    EXPECT_NE(there.err.find("run 'tavro-tool build " + issue + "', then 'tavro-tool " + command[0] + " --dir " +
+                             issue + "/build'"),
+              std::string::npos)
+        << there.err;
+  }
+  ASSERT_EQ(build(issue).status, 0);
+  EXPECT_EQ(test::run_tool({"check", "--dir", issue + "/build"}).status, 0);
+}
+
 TEST(Build, TheSoundtrackGoesInAfterThePicturesInNameOrderAndTheReportNamesIt) {
   test::TempDir dir;
   const std::string issue = new_issue(dir);
@@ -114,7 +142,17 @@ TEST(Build, EachMistakeInTheSourcesGivesItsFinding) {
   } cases[] = {
       {"no Latin-1 byte", "pages/extra.tvr", "Price: 5 \xE2\x82\xAC",
        "pages/extra.tvr:1:10: error: character \"\xE2\x82\xAC\" (U+20AC) has no Latin-1 byte; pages hold Latin-1 "
+       "letters only; write \"EUR\" in its place"},
+      {"no Latin-1 byte nor look-alike", "pages/extra.tvr", "Arrow \xE2\x86\x92",
+       "pages/extra.tvr:1:7: error: character \"\xE2\x86\x92\" (U+2192) has no Latin-1 byte; pages hold Latin-1 "
        "letters only"},
+      // Not UTF-8: Windows-1252, whose quotes and dashes have no Latin-1 byte.
+      {"Windows-1252 quote", "pages/extra.tvr", "He said \x93yes\x94",
+       "pages/extra.tvr:1:9: error: character \"\xE2\x80\x9C\" (U+201C) has no Latin-1 byte; pages hold Latin-1 "
+       "letters only; write \"\\\"\" in its place"},
+      {"Windows-1252 dash", "pages/extra.tvr", "caf\xE9 \x96 bar",
+       "pages/extra.tvr:1:6: error: character \"\xE2\x80\x93\" (U+2013) has no Latin-1 byte; pages hold Latin-1 "
+       "letters only; write \"-\" in its place"},
       {"tab", "pages/extra.tvr", "one\n\ta\tb",
        "pages/extra.tvr:2:1: error: tab: the reader's fonts have no tab; place text at a column with <pos=N>"},
       {"long line", "pages/extra.tvr", "short\n" + std::string(300, 'x'),
@@ -188,6 +226,53 @@ TEST(Build, EachMistakeInTheSourcesGivesItsFinding) {
   }
 }
 
+// PNG opacity as the reader has it: below 128 the pixel is its see-through key
+// colour, from 128 on opaque, and opacity between 128 and 254 on a pixel the
+// picture shows is warned about; alike for an alpha channel and for a
+// palette's transparency (tRNS), whose unused entries say nothing.
+TEST(Build, PngOpacityBelow128IsTheKeyColourAndPartialOpacityIsWarnedAbout) {
+  const struct {
+    uint8_t alpha;
+    bool key;
+    bool warned;
+  } cases[] = {{0, true, false}, {127, true, false}, {128, false, true}, {254, false, true}, {255, false, false}};
+  const uint8_t colour[3] = {40, 160, 90}, opaque[3] = {200, 30, 10};
+  test::TempDir dir;
+  const std::string issue = new_issue(dir);
+  for (const auto& c : cases) {
+    const std::string alpha = std::to_string(c.alpha);
+    // Two pixels: the case's, then an opaque one.
+    ASSERT_EQ(test::write_png_pixels(issue + "/pictures/rgba" + alpha + ".png", 2, 1, PNG_FORMAT_RGBA,
+                                     {colour[0], colour[1], colour[2], c.alpha, opaque[0], opaque[1], opaque[2], 255}),
+              "");
+    ASSERT_EQ(test::write_png_pixels(issue + "/pictures/palette" + alpha + ".png", 2, 1, PNG_FORMAT_RGBA_COLORMAP,
+                                     {0, 1},
+                                     {colour[0], colour[1], colour[2], c.alpha, opaque[0], opaque[1], opaque[2], 255,
+                                      1, 2, 3, 200}),  // unused
+              "");
+  }
+  const test::ProcessResult built = build(issue);
+  ASSERT_EQ(built.status, 0) << built.out;
+  for (const auto& c : cases) {
+    for (const std::string kind : {"rgba", "palette"}) {
+      const std::string name = kind + std::to_string(c.alpha);
+      SCOPED_TRACE(name);
+      const std::string warning = "\npictures/" + name + ".png:0:0: warning: has partly transparent pixels; the reader "
+                                  "has no partial transparency, so those with opacity of 128 or more are drawn "
+                                  "opaque and the others see-through\n";
+      EXPECT_EQ(("\n" + built.out).find(warning) != std::string::npos, c.warned) << built.out;
+      const std::string pcx = dir.file(name + ".pcx"), png = dir.file(name + ".png");
+      ASSERT_EQ(test::run_tool({"extract", issue + "/build/articles.dat", name + ".pcx", "-o", pcx}).status, 0);
+      ASSERT_EQ(test::run_tool({"topng", pcx, png}).status, 0);
+      const test::PngPixels shown = test::read_png_pixels(png);
+      ASSERT_TRUE(shown.read) << shown.message;
+      const std::vector<uint8_t> first = c.key ? std::vector<uint8_t>{255, 0, 255}
+                                               : std::vector<uint8_t>{colour, colour + 3};
+      EXPECT_EQ(shown.rgb, (std::vector<uint8_t>{first[0], first[1], first[2], opaque[0], opaque[1], opaque[2]}));
+    }
+  }
+}
+
 // The same page as editors save it: UTF-8 with LF, CRLF or a byte order mark,
 // Latin-1, and the reader's own bytes made by hand. Each makes the same archive.
 TEST(Build, PagesInEveryEncodingAndLineEndMakeTheSameArchive) {
@@ -247,6 +332,135 @@ TEST(Build, ArchivesChangeOnlyWhenAGoodBuildChangesTheirBytes) {
   EXPECT_EQ(build(issue).status, 0);
   EXPECT_TRUE(state_of(library) == library_before);
   EXPECT_NE(state_of(articles).bytes, articles_before.bytes);
+}
+
+// The manifest with `key = value` in the table `[fonts."FONT"]`, in place of
+// the key's line or first in the table.
+std::string with_font_key(const std::string& manifest, const std::string& font, const std::string& key,
+                          const std::string& value) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < manifest.size();) {
+    const size_t end = std::min(manifest.find('\n', at), manifest.size());
+    lines.push_back(manifest.substr(at, end - at));
+    at = end + 1;
+  }
+  const std::string header = std::string("[fonts.\"").append(font).append("\"]");
+  const std::string line = std::string(key).append(" = ").append(value);
+  const auto table = std::find(lines.begin(), lines.end(), header);
+  EXPECT_NE(table, lines.end()) << header;
+  auto at = table + 1;
+  while (at != lines.end() && at->rfind('[', 0) != 0 && at->rfind(key + " = ", 0) != 0) ++at;
+  if (at != lines.end() && at->rfind(key + " = ", 0) == 0) {
+    *at = line;
+  } else {
+    lines.insert(table + 1, line);
+  }
+  std::string text;
+  for (const std::string& kept : lines) text.append(kept).append("\n");
+  return text;
+}
+
+// What a build says and makes, the archives only when it succeeds.
+struct Outcome {
+  int status = -1;
+  std::string report;  // the output folder named OUT
+  std::string library, articles;
+  bool operator==(const Outcome& other) const {
+    return status == other.status && report == other.report && library == other.library && articles == other.articles;
+  }
+};
+
+Outcome build_into(const std::string& issue, const std::string& out) {
+  const test::ProcessResult result = test::run_tool({"build", "-j", "2", "--out", out}, issue);
+  Outcome outcome{result.status, result.out, "", ""};
+  for (size_t at; (at = outcome.report.find(out)) != std::string::npos;) outcome.report.replace(at, out.size(), "OUT");
+  if (result.status == 0) {
+    outcome.library = test::read_file(out + "/library.dat");
+    outcome.articles = test::read_file(out + "/articles.dat");
+  }
+  return outcome;
+}
+
+// A source changed after a build makes in that build's folder what a build
+// into a fresh folder makes of it: nothing kept from the first build passes
+// for what the changed source makes, the findings included.
+TEST(Build, AfterEachKindOfChangeABuildMakesWhatAFreshFolderGets) {
+  namespace fs = std::filesystem;
+  const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono";
+  test::TempDir dir;
+  // A new issue with a font file of its own for "Dos" and a soundtrack, built once.
+  const std::string base = new_issue(dir);
+  fs::create_directories(base + "/fonts");
+  fs::copy_file(mono + ".ttf", base + "/fonts/mono.ttf");
+  test::write_file(base + "/issue.toml",
+                   with_font_key(test::read_file(base + "/issue.toml"), "Dos", "font", "\"fonts/mono.ttf\""));
+  fs::create_directories(base + "/music");
+  test::write_file(base + "/music/music.ogg", music_fixture::as_text(music_fixture::tone_ogg(44100, 0.2)));
+  const Outcome first = build_into(base, dir.file("built"));
+  ASSERT_EQ(first.status, 0) << first.report;
+
+  auto font_key = [&](const std::string& font, const std::string& key, const std::string& value) {
+    return [=](const std::string& issue) {
+      test::write_file(issue + "/issue.toml", with_font_key(test::read_file(issue + "/issue.toml"), font, key, value));
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string& issue)> change;
+  } cases[] = {
+      {"a page's bytes, with a finding",
+       [](const std::string& issue) {
+         test::write_file(issue + "/pages/main.tvr", test::read_file(issue + "/pages/main.tvr") + "<pos=16O>x\n");
+       }},
+      {"a picture's bytes",
+       [](const std::string& issue) {
+         std::vector<uint8_t> rgb(64 * 64 * 3);
+         for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7);
+         ASSERT_EQ(test::write_png_pixels(issue + "/pictures/tile.png", 64, 64, PNG_FORMAT_RGB, rgb), "");
+       }},
+      {"a picture's name, which says its kind",
+       [](const std::string& issue) { fs::rename(issue + "/pictures/picture.png", issue + "/pictures/picture.jpg"); }},
+      {"pixels", font_key("Dos", "pixels", "11")},
+      {"height", font_key("Dos", "height", "11")},
+      {"baseline", font_key("Dos", "baseline", "9")},
+      {"solid", font_key("Dos", "solid", "false")},
+      // Arial Large is made before Arial Small, of the same font: the same sizes, another stride.
+      {"stride",
+       [&](const std::string& issue) {
+         font_key("Arial Large", "pixels", "11")(issue);
+         font_key("Arial Large", "height", "12")(issue);
+         font_key("Arial Large", "baseline", "10")(issue);
+       }},
+      {"encoding", font_key("Dos", "encoding", "\"cp437\"")},
+      {"first, of a font: letters of the page lose their glyphs", font_key("Dos", "first", "100")},
+      {"the font file's bytes",
+       [&](const std::string& issue) {
+         fs::copy_file(mono + "-Bold.ttf", issue + "/fonts/mono.ttf", fs::copy_options::overwrite_existing);
+       }},
+      {"a soundtrack file's bytes, which no longer play",
+       [](const std::string& issue) { test::write_file(issue + "/music/music.ogg", "no Ogg at all"); }},
+      {"a soundtrack file's name, which says its kind",
+       [](const std::string& issue) { fs::rename(issue + "/music/music.ogg", issue + "/music/music.mod"); }},
+      {"the entries packed first",
+       [](const std::string& issue) {
+         test::write_file(issue + "/issue.toml", "first = [\"help.tvr\"]\n" + test::read_file(issue + "/issue.toml"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir work;
+    const std::string issue = work.file("issue"), out = work.file("built");
+    fs::copy(base, issue, fs::copy_options::recursive);
+    fs::copy(dir.file("built"), out, fs::copy_options::recursive);
+    c.change(issue);
+    const Outcome again = build_into(issue, out);
+    EXPECT_FALSE(again == first) << "the change changes what the build says or makes";
+    const Outcome fresh = build_into(issue, work.file("fresh"));
+    EXPECT_EQ(again.status, fresh.status);
+    EXPECT_EQ(again.report, fresh.report);
+    EXPECT_TRUE(again.library == fresh.library);
+    EXPECT_TRUE(again.articles == fresh.articles);
+  }
 }
 
 }  // namespace

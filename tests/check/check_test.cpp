@@ -152,9 +152,9 @@ TEST(Check, ReportsEveryProblemOfABadIssueInPlace) {
                 "the tag is written \"<link=\"\n"
                 "main.tvr:7:40: warning: \"<img 10,10,pic.pcx,LEFT>\" is not a tag and is drawn as text; "
                 "the tag is written \"<img>\"\n"
-                "main.tvr:7:65: warning: \"<colour>\" is no known tag and is drawn as text\n"
-                "main.tvr:8:1: warning: font \"Arial Fancy\" matches no font\n"
-                "main.tvr:8:21: warning: font \"Arial Bold\" of style \"odd\" matches no font\n"
+                "main.tvr:7:65: warning: \"<colour>\" is no known tag and is drawn as text; did you mean \"<col>\"?\n"
+                "main.tvr:8:1: warning: font \"Arial Fancy\" matches no font; the fonts are \"Arial\", \"Arial Large\", \"Arial Small\", \"Arial Straight\", \"Dos\", \"Large\"\n"
+                "main.tvr:8:21: warning: font \"Arial Bold\" of style \"odd\" matches no font; the fonts are \"Arial\", \"Arial Large\", \"Arial Small\", \"Arial Straight\", \"Dos\", \"Large\"\n"
                 "main.tvr:8:53: warning: style \"later\" is not defined yet when this page is first shown\n"
                 "main.tvr:8:67: warning: style \"nothing\" matches no style\n"
                 "main.tvr:8:83: warning: \"</link>\" with no \"<link=\" open\n"
@@ -298,7 +298,9 @@ TEST(Check, ChainDepthIsTheShortestChainFromTheMainPage) {
 }
 
 // Soundtrack entries are opened as the reader's player opens them: one it
-// cannot play is an error at its name; the others are named as the soundtrack.
+// cannot play is an error at its name, even where another entry has the same
+// error (an empty module beside a damaged one); the others are named as the
+// soundtrack.
 TEST(Check, NamesTheSoundtrackAndReportsEntriesThePlayerCannotPlay) {
   const test::ProcessResult result =
       check(good_library(), test::make_archive({{"main.tvr", "<link=help.tvr>help</link>"},
@@ -306,6 +308,7 @@ TEST(Check, NamesTheSoundtrackAndReportsEntriesThePlayerCannotPlay) {
                                                 {"music.mod", music_fixture::as_text(music_fixture::sample_module())},
                                                 {"music2.xm", "not a module"},
                                                 {"music3.ogg", ""},
+                                                {"music4.s3m", ""},
                                                 {"musical.txt", "not part of it"}}));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,
@@ -313,8 +316,33 @@ TEST(Check, NamesTheSoundtrackAndReportsEntriesThePlayerCannotPlay) {
             "reads\n"
             "music3.ogg:0:0: error: the reader's player cannot play this soundtrack entry: not an Ogg Vorbis stream "
             "the player reads\n"
+            "music4.s3m:0:0: error: the reader's player cannot play this soundtrack entry: not a module the player "
+            "reads\n"
             "soundtrack: \"music.mod\"\n"
-            "2 errors, 0 warnings in 2 pages\n");
+            "3 errors, 0 warnings in 2 pages\n");
+}
+
+// A name that matches nothing is told with the name it most likely meant.
+TEST(Check, NamesThatMatchNothingSuggestTheNearest) {
+  const test::ProcessResult result = check(
+      good_library(),
+      test::make_archive({{"main.tvr", "<link=artcle.tvr>a</link><link=help.tvr>h</link>\r<img>10,10,Pic.pcx,LEFT>\r"
+                                       "<font>arial large<>x"},
+                          {"help.tvr", "Help"},
+                          {"article.tvr", "Article"},
+                          {"pic.pcx", picture(10, 10)}}));
+  EXPECT_NE(result.out.find("main.tvr:1:1: error: link target \"artcle.tvr\" is not in articles.dat; did you mean "
+                            "\"article.tvr\"?\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("main.tvr:2:12: error: picture \"Pic.pcx\" is not in articles.dat; did you mean "
+                            "\"pic.pcx\"?\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("main.tvr:3:1: warning: font \"arial large\" matches no font; did you mean \"Arial "
+                            "Large\"? The fonts are \"Arial\", "),
+            std::string::npos)
+      << result.out;
 }
 
 TEST(Check, AnIssueWithoutAMainPageIsCheckedFromItsHelpPage) {

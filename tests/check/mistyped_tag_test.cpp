@@ -26,7 +26,11 @@ TEST(MistypedTag, KnownTagsInOtherCaseOrFormAreCalledMistyped) {
       {"</Link>", R"("</Link>" is not a tag and is drawn as text; the tag is written "</link>")"},
       {"<img", R"("<img" is not a tag and is drawn as text; the tag is written "<img>")"},
       {"</itag>", R"("</itag>" ends no "<itag>" text and is drawn as text)"},
-      {"<colour>", R"("<colour>" is no known tag and is drawn as text)"},
+      // An unknown word names the tag it starts with or lies nearest to, when one is near.
+      {"<colour>", R"("<colour>" is no known tag and is drawn as text; did you mean "<col>"?)"},
+      {"<centre>", R"("<centre>" is no known tag and is drawn as text; did you mean "<center>"?)"},
+      {"<fonts>Dos<>", R"("<fonts>" is no known tag and is drawn as text; did you mean "<font>"?)"},
+      {"</lnk>", R"("</lnk>" is no known tag and is drawn as text; did you mean "</link>"?)"},
       {"<b>bold", R"("<b>" is no known tag and is drawn as text)"},
       {"<size=3>", R"("<size=3>" is no known tag and is drawn as text)"},
       {"<background 10,10,averyveryverylongname.pcx>",

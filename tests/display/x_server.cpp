@@ -3,10 +3,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -43,24 +45,29 @@ void stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-// Reads the display number Xvfb writes once it is ready (10 s at most).
+// How long Xvfb and openbox may take to come up before it counts as never:
+// far longer than they take on a loaded machine.
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// Reads the display number Xvfb writes once it is ready.
 std::string read_display_number(int fd) {
   std::string number;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  fcntl(fd, F_SETFL, O_NONBLOCK);
-  while (std::chrono::steady_clock::now() < deadline) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return "";
+    pollfd in{fd, POLLIN, 0};
+    const int ready = poll(&in, 1, int(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
     char c;
-    ssize_t n = read(fd, &c, 1);
-    if (n == 1) {
-      if (c == '\n') return number;
-      number += c;
-    } else if (n == 0) {
-      break;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return "";  // Xvfb ended without telling
+    if (c == '\n') return number;
+    number += c;
   }
-  return "";
 }
 
 bool has_window_manager(::Display* display) {
@@ -130,7 +137,8 @@ XServer::XServer(int width, int height, bool window_manager) {
     return;
   }
   window_manager_ = spawn({"openbox"}, -1);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // openbox tells no one it is up but the root window's property.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (!has_window_manager(display) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -162,7 +162,8 @@ size_t segment_end(const std::string& bytes, size_t at) {
 // Kept free of objects with destructors: the library's default error handling
 // ends the program, which a fixture may do.
 std::string encode_jpeg(int width, int height, int components, J_COLOR_SPACE space,
-                        const std::vector<uint8_t>& samples, int quality, bool progressive) {
+                        const std::vector<uint8_t>& samples, int quality, bool progressive,
+                        const std::vector<jpeg_scan_info>& scans) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -177,6 +178,10 @@ std::string encode_jpeg(int width, int height, int components, J_COLOR_SPACE spa
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   if (progressive) jpeg_simple_progression(&info);
+  if (!scans.empty()) {
+    info.scan_info = scans.data();
+    info.num_scans = int(scans.size());
+  }
   jpeg_start_compress(&info, TRUE);
   const size_t row_length = size_t(width) * size_t(components);
   while (info.next_scanline < info.image_height) {

@@ -57,9 +57,11 @@ std::string tag_tour_page();
 namespace fixture {
 
 // Samples (height rows of width x components bytes) encoded in memory straight
-// through the library, in any colour space it takes, baseline or progressive.
+// through the library, in any colour space it takes, baseline or progressive;
+// with `scans`, progressive in exactly those scans.
 std::string encode_jpeg(int width, int height, int components, J_COLOR_SPACE space,
-                        const std::vector<uint8_t>& samples, int quality, bool progressive = false);
+                        const std::vector<uint8_t>& samples, int quality, bool progressive = false,
+                        const std::vector<jpeg_scan_info>& scans = {});
 
 // JPEG pictures encoded in memory straight through the library: width x height
 // grey or colour samples from a fixed pattern, baseline or progressive.

@@ -20,6 +20,9 @@ for library in libsdl2-2.0-0 libjpeg62-turbo libpng16-16 libfreetype6; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
+[ "$(dpkg-deb -f "$deb" Recommends)" = "fonts-liberation2, fonts-dejavu-core" ] ||
+  fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
+
 diff -u <(sed 's|^|./usr/|' "$list") <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort) ||
   fail "the package's files differ from $list under /usr"
 

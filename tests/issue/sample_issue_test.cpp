@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_file.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -119,3 +120,16 @@ TEST(SampleIssue, CheckFindsNothing) {
 }
 
 }  // namespace
+
+// The README shows the main page as the reader does now: the committed picture
+// is the one the build shoots (copy build/docs/main-page.png to docs/ when the
+// page changes on purpose).
+TEST(SampleIssue, TheReadmePictureIsTheMainPageAsTheReaderShowsIt) {
+  const test::PngPixels shot = test::read_png_pixels(TAVRO_README_PICTURE);
+  const test::PngPixels committed = test::read_png_pixels(TAVRO_COMMITTED_PICTURE);
+  ASSERT_TRUE(shot.read) << shot.message;
+  ASSERT_TRUE(committed.read) << committed.message;
+  EXPECT_EQ(committed.width, shot.width);
+  EXPECT_EQ(committed.height, shot.height);
+  EXPECT_TRUE(committed.rgb == shot.rgb) << "docs/main-page.png differs from " << TAVRO_README_PICTURE;
+}

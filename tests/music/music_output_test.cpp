@@ -9,10 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,15 +38,34 @@ constexpr size_t kKeyMargin = kSamplesASecond / 5;
 const double kFullToneRms = 0.5 * 32767 / std::sqrt(2.0);
 
 struct Key {
-  int after_ms;     // after the previous key (the first: after start)
+  // Pressed once the device has played this many samples (of both channels)
+  // more than when the previous key was, the first once the window is up.
+  size_t after_samples;
   SDL_Keycode key;  // Escape last, to end the session
 };
+
+// How long a wait for the reader may take before it counts as never: far
+// longer than anything takes on a loaded machine, as a wait ends as soon as
+// what it waits for has happened.
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// Whether the condition came to hold in time.
+bool comes_true(const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
 
 struct Session {
   fixture::Entries music;      // added after the test issue's pages
   std::string settings_bytes;  // "tavro.set", when not empty
   std::vector<Key> keys;
   const char* audio_driver = "disk";
+  const char* alsa_config = nullptr;  // the sound library's configuration, when given
+  bool keys_once_told = false;        // the keys wait for the reader's first line on standard error
 };
 
 struct Heard {
@@ -88,16 +110,40 @@ Heard run(const Session& session) {
   test_issue::write_issue(dir.path(), pages);
   if (!session.settings_bytes.empty()) test::write_file(dir.file("tavro.set"), session.settings_bytes);
   const std::string audio = dir.file("audio.raw");
+  if (session.alsa_config != nullptr) test::write_file(dir.file("alsa.conf"), session.alsa_config);
+  const std::string alsa_config = dir.file("alsa.conf");
   Heard heard;
   heard.process = test::run_in_child([&] {
     if (chdir(dir.path().c_str()) != 0) return 99;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", session.audio_driver, 1);
     setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+    if (session.alsa_config != nullptr) setenv("ALSA_CONFIG_PATH", alsa_config.c_str(), 1);
+    // The reader's window is shown by its own thread: the event watch runs
+    // there. A key pushed before any window is up would find none to go to.
+    static std::atomic<bool> window_up{false};
+    SDL_AddEventWatch(
+        [](void*, SDL_Event* event) {
+          if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_SHOWN) window_up = true;
+          return 0;
+        },
+        nullptr);
     std::thread keys([&] {
+      comes_true([] { return window_up.load(); });
+      // The device is tried on a thread of the reader's own: a key before it
+      // has been tried would end the reader with nothing to tell.
+      if (session.keys_once_told) {
+        comes_true([] {
+          struct stat facts {};
+          return fstat(STDERR_FILENO, &facts) == 0 && facts.st_size > 0;
+        });
+      }
+      long played = 0;
       for (const Key& key : session.keys) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(key.after_ms));
-        std::printf("key %ld\n", file_size(audio) / 2);
+        const long wanted = played + long(key.after_samples);
+        comes_true([&] { return file_size(audio) / 2 >= wanted; });
+        played = file_size(audio) / 2;
+        std::printf("key %ld\n", played);
         std::fflush(stdout);
         push_key(key.key, true);
         push_key(key.key, false);
@@ -122,7 +168,7 @@ Heard run(const Session& session) {
   return heard;
 }
 
-std::vector<Key> play_then_escape(int ms) { return {{ms, SDLK_ESCAPE}}; }
+std::vector<Key> play_then_escape(size_t samples) { return {{samples, SDLK_ESCAPE}}; }
 
 bool silent(const std::vector<int16_t>& samples, size_t first, size_t last) {
   for (size_t i = first; i < std::min(last, samples.size()); ++i) {
@@ -133,7 +179,7 @@ bool silent(const std::vector<int16_t>& samples, size_t first, size_t last) {
 
 TEST(MusicOutput, TheModuleSoundtrackIsHeardAndShutdownWhilePlayingEndsCleanly) {
   const Heard heard = run({{{"music.mod", music_fixture::as_text(music_fixture::sample_module())}}, "",
-                           play_then_escape(800)});
+                           play_then_escape(kSamplesASecond * 8 / 10)});
   ASSERT_EQ(heard.process.status, 0) << heard.process.err;
   EXPECT_NE(heard.process.out.find("threads 1\n"), std::string::npos) << heard.process.out;
   EXPECT_EQ(volume_in(heard.settings), 50);
@@ -144,7 +190,7 @@ TEST(MusicOutput, TheModuleSoundtrackIsHeardAndShutdownWhilePlayingEndsCleanly) 
 }
 
 TEST(MusicOutput, AnIssueWithoutASoundtrackOpensNoAudioDevice) {
-  const Heard heard = run({{}, "", play_then_escape(300)});
+  const Heard heard = run({{}, "", play_then_escape(0)});
   ASSERT_EQ(heard.process.status, 0) << heard.process.err;
   EXPECT_FALSE(heard.audio_written);
   EXPECT_EQ(volume_in(heard.settings), 50);
@@ -155,7 +201,7 @@ TEST(MusicOutput, TheVolumeFromTheSettingsIsHeardFromTheFirstSample) {
   const std::vector<int32_t> volumes = {0, 25, 50, 200};
   std::vector<double> levels;
   for (int32_t volume : volumes) {
-    const Heard heard = run({tone, settings_with_volume(volume), play_then_escape(600)});
+    const Heard heard = run({tone, settings_with_volume(volume), play_then_escape(kSamplesASecond * 6 / 10)});
     ASSERT_EQ(heard.process.status, 0) << heard.process.err;
     EXPECT_EQ(volume_in(heard.settings), volume);
     ASSERT_GE(heard.samples.size(), kSamplesASecond / 2) << volume;
@@ -178,7 +224,7 @@ TEST(MusicOutput, TheVolumeFromTheSettingsIsHeardFromTheFirstSample) {
 
 TEST(MusicOutput, F2SilencesTheMusicAndTheMutedVolumeIsWrittenAtExit) {
   const fixture::Entries tone = {{"music.ogg", music_fixture::as_text(music_fixture::tone_ogg(48000, 1.0))}};
-  const Heard heard = run({tone, "", {{500, SDLK_F2}, {500, SDLK_ESCAPE}}});
+  const Heard heard = run({tone, "", {{kSamplesASecond / 2, SDLK_F2}, {kSamplesASecond / 2, SDLK_ESCAPE}}});
   ASSERT_EQ(heard.process.status, 0) << heard.process.err;
   ASSERT_EQ(heard.key_samples.size(), 2u);
   const size_t f2 = heard.key_samples[0];
@@ -194,7 +240,7 @@ TEST(MusicOutput, ADamagedEntryIsToldOnceAndTheNextOnePlaysLooped) {
       {"music.xm", std::string(2000, 'x')},
       {"music2.ogg", music_fixture::as_text(music_fixture::tone_ogg(44100, 0.2))},
   };
-  const Heard heard = run({music, "", play_then_escape(900)});
+  const Heard heard = run({music, "", play_then_escape(kSamplesASecond * 9 / 10)});
   ASSERT_EQ(heard.process.status, 0) << heard.process.err;
   const std::string line = "music.xm: not a module the player reads\n";
   const size_t first = heard.process.err.find(line);
@@ -206,18 +252,25 @@ TEST(MusicOutput, ADamagedEntryIsToldOnceAndTheNextOnePlaysLooped) {
               0.1 * kFullToneRms);
 }
 
+// No driver SDL knows, and the Linux sound library finding no device (a
+// configuration that names none): the reader's one line is all standard error
+// holds, and the reader goes on.
 TEST(MusicOutput, WithoutAnAudioDeviceOneLineIsWrittenAndTheReaderGoesOn) {
   const fixture::Entries tone = {{"music.ogg", music_fixture::as_text(music_fixture::tone_ogg(48000, 0.5))}};
-  Session session{tone, "", play_then_escape(300)};
-  session.audio_driver = "no-such-driver";
-  const Heard heard = run(session);
-  ASSERT_EQ(heard.process.status, 0) << heard.process.err;
-  const std::string& err = heard.process.err;
-  const std::string line = "tavro: no audio device, the music stays silent: ";
-  const size_t at = err.find(line);
-  ASSERT_NE(at, std::string::npos) << err;
-  EXPECT_EQ(err.find("no audio device", at + line.size()), std::string::npos) << err;
-  EXPECT_EQ(volume_in(heard.settings), 50);
+  for (const auto& [driver, config] : {std::pair<const char*, const char*>{"no-such-driver", nullptr},
+                                       {"alsa", "# no card and no default device\n"}}) {
+    Session session{tone, "", play_then_escape(0)};
+    session.audio_driver = driver;
+    session.alsa_config = config;
+    session.keys_once_told = true;
+    const Heard heard = run(session);
+    ASSERT_EQ(heard.process.status, 0) << heard.process.err;
+    const std::string& err = heard.process.err;
+    const std::string line = "tavro: no audio device, the music stays silent: ";
+    EXPECT_EQ(err.rfind(line, 0), 0u) << driver << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << driver << ": " << err;
+    EXPECT_EQ(volume_in(heard.settings), 50);
+  }
 }
 
 }  // namespace

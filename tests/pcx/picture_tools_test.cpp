@@ -15,16 +15,7 @@ using test::run_tool;
 
 void write_png(const std::string& path, int width, int height, png_uint_32 format, const std::vector<uint8_t>& pixels,
                const std::vector<uint8_t>& colour_map = {}) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(width);
-  image.height = png_uint_32(height);
-  image.format = format;
-  image.colormap_entries = png_uint_32(colour_map.size() / 3);
-  ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0,
-                                    colour_map.empty() ? nullptr : colour_map.data()),
-            0)
-      << image.message;
+  ASSERT_EQ(test::write_png_pixels(path, width, height, format, pixels, colour_map), "");
 }
 
 struct Rgb {

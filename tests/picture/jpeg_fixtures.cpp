@@ -17,6 +17,18 @@ std::string encode_jpeg(int width, int height, int components, J_COLOR_SPACE spa
   return fixture::encode_jpeg(width, height, components, space, samples, quality);
 }
 
+std::string progressive_grey_jpeg(int width, int height, const std::vector<uint8_t>& grey, int scans, int written) {
+  const int steps = scans - 63;  // of the DC coefficients
+  if (steps < 1 || written < 1 || written > scans) throw std::invalid_argument("no such scan script");
+  std::vector<jpeg_scan_info> script;
+  auto add = [&](int first, int last, int high, int low) { script.push_back({1, {0}, first, last, high, low}); };
+  add(0, 0, 0, steps - 1);
+  for (int bit = steps - 1; bit > 0; --bit) add(0, 0, bit, bit - 1);
+  for (int k = 1; k < DCTSIZE2; ++k) add(k, k, 0, 0);
+  script.resize(size_t(written));
+  return fixture::encode_jpeg(width, height, 1, JCS_GRAYSCALE, grey, 100, false, script);
+}
+
 std::string write_jpeg_bytes(int width, int height, const std::vector<uint8_t>& rgb, int quality) {
   TempDir dir;
   const std::string path = dir.file("fixture.jpg");

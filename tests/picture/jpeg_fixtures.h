@@ -16,6 +16,12 @@ namespace test {
 std::string encode_jpeg(int width, int height, int components, J_COLOR_SPACE space,
                         const std::vector<uint8_t>& samples, int quality = 100);
 
+// A progressive grey JPEG of `scans` scans (64 or more): the DC coefficients in
+// scans - 63 steps of successive approximation, then every AC coefficient in a
+// scan of its own, the finest last (a decoder that stops short of it smooths
+// no coarser one in its place). The file holds the first `written` of them.
+std::string progressive_grey_jpeg(int width, int height, const std::vector<uint8_t>& grey, int scans, int written);
+
 // Red, green, blue rows encoded by write_jpeg.
 std::string write_jpeg_bytes(int width, int height, const std::vector<uint8_t>& rgb, int quality = 100);
 

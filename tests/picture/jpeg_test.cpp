@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/picture/jpeg_fixtures.h"
@@ -168,6 +170,46 @@ TEST(ReadJpegStream, StreamStaysOpenAndReportsTheDecodedSize) {
   ASSERT_NE(picture.samples, nullptr);
   EXPECT_NEAR(picture.samples[(6 * 33 + 32) * 3], block_grey(32, 6), 3);
   std::free(picture.samples);
+}
+
+// The decoder reads no more than 64 scans of a picture: 64 decode whole and
+// quietly; of 65, the last is left out with a message, and the picture is what
+// the first 64 make.
+TEST(ReadJpegStream, SixtyFourScansDecodeWholeAndTheSixtyFifthIsLeftOutWithAMessage) {
+  const int width = 32, height = 24;
+  std::vector<uint8_t> grey;  // a slope with a texture over it: every coefficient counts
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) grey.push_back(uint8_t(x * 6 + (x * y * 7 + y * 3) % 29));
+  }
+  test::TempDir dir;
+  auto decode = [&](const std::string& bytes) {
+    test::write_file(dir.file("p.jpg"), bytes);
+    JpegPicture picture = test::decode_jpeg_file(dir.file("p.jpg"));
+    std::pair<std::vector<uint8_t>, std::string> out{{}, picture.messages};
+    if (picture.samples != nullptr) out.first.assign(picture.samples, picture.samples + width * height);
+    std::free(picture.samples);
+    return out;
+  };
+  // The same coefficients in one scan.
+  const std::vector<uint8_t> whole = decode(test::encode_jpeg(width, height, 1, JCS_GRAYSCALE, grey)).first;
+  ASSERT_EQ(whole.size(), size_t(width * height));
+  const std::vector<uint8_t> first_64_of_65 = decode(test::progressive_grey_jpeg(width, height, grey, 65, 64)).first;
+  ASSERT_NE(first_64_of_65, whole) << "the 65th scan changes the picture";
+  ASSERT_NE(decode(test::progressive_grey_jpeg(width, height, grey, 64, 63)).first, whole)
+      << "so does the 64th of 64";
+  struct Case {
+    int scans;
+    const std::vector<uint8_t>& picture;
+    std::string messages;
+  } cases[] = {
+      {64, whole, ""},
+      {65, first_64_of_65, "JPEG picture has more than 64 scans; those after the 64th are left out\n"},
+  };
+  for (const Case& c : cases) {
+    const auto [picture, messages] = decode(test::progressive_grey_jpeg(width, height, grey, c.scans, c.scans));
+    EXPECT_EQ(messages, c.messages) << c.scans << " scans";
+    EXPECT_TRUE(picture == c.picture) << c.scans << " scans";
+  }
 }
 
 }  // namespace

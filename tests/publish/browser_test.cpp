@@ -100,12 +100,15 @@ class PublishedSiteInBrowser : public ::testing::Test {
                                                            ",\"deviceScaleFactor\":1,\"mobile\":false}");
   }
   static void fit_window(Browser& browser, int rows) { fit_window(browser, 640, rows); }
-  static void open(Browser& browser, const std::string& address) {
-    browser.forget_events();
-    browser.call("Page.navigate", "{\"url\":" + devtools::quoted(address) + "}");
-    browser.wait_event("Page.loadEventFired");
-  }
+  static void open(Browser& browser, const std::string& address) { browser.navigate(address); }
+  // The picture once every picture of the page is decoded and a frame has been
+  // painted after all that came before (a move of the mouse, a key, a resize):
+  // a frame's callbacks run before it is painted, so the second one runs once
+  // the first frame is out.
   static Picture screenshot(Browser& browser) {
+    evaluate(browser,
+             "Promise.all([...document.images].map(i => i.decode())).then(() => new Promise(r =>"
+             " requestAnimationFrame(() => requestAnimationFrame(r))))");
     return decode_png(devtools::base64_decode(
         string_field(browser.call("Page.captureScreenshot", "{\"format\":\"png\"}"), "data")));
   }
@@ -121,13 +124,19 @@ class PublishedSiteInBrowser : public ::testing::Test {
                  "{\"type\":\"keyDown\"," + keys + (text.empty() ? "" : ",\"text\":" + devtools::quoted(text)) + "}");
     browser.call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"," + keys + "}");
   }
-  // Clicks and waits for the page the click opens.
+  // The address of the link at the point, as the browser writes it; empty over no link.
+  static std::string link_at(Browser& browser, int x, int y) {
+    return evaluate(browser, "document.elementFromPoint(" + std::to_string(x) + ", " + std::to_string(y) +
+                                 ")?.closest('a[href]')?.href ?? ''");
+  }
+  // Clicks the link at the point and waits for the page it opens.
   static void click(Browser& browser, int x, int y) {
+    const std::string target = link_at(browser, x, y);
+    ASSERT_FALSE(target.empty()) << "no link at " << x << "," << y;
     mouse(browser, "mouseMoved", x, y);
-    browser.forget_events();
     mouse(browser, "mousePressed", x, y);
     mouse(browser, "mouseReleased", x, y);
-    browser.wait_event("Page.loadEventFired");
+    browser.wait_for_load(target);
   }
   // A JavaScript expression's value (a promise's once settled), as a string.
   static std::string evaluate(Browser& browser, const std::string& expression) {
@@ -207,9 +216,9 @@ class PublishedSiteInBrowser : public ::testing::Test {
     EXPECT_EQ(first_difference(screenshot(browser), picture), "") << "the page as the reader shows it";
     key(browser, "Tab", 9);
     EXPECT_EQ(first_difference(screenshot(browser), underlined(picture, main, first)), "") << "Tab to " << first.target;
-    browser.forget_events();
+    const std::string focused = evaluate(browser, "document.activeElement.href");
     key(browser, "Enter", 13, "\r");
-    browser.wait_event("Page.loadEventFired");
+    browser.wait_for_load(focused);
     EXPECT_EQ(title(browser), want.first_target_title);
 
     // A wide window: every pixel a block of whole pixels.
@@ -339,6 +348,7 @@ TEST_F(PublishedSiteInBrowser, MouseUnderlinesAndFollowsLinksAndTheBackButtonGoe
   fit_window(browser, main.canvas_rows);
   open(browser, url("index.html"));
   const std::string main_title = title(browser);
+  const std::string main_address = evaluate(browser, "location.href");
   const auto [rest_x, rest_y] = away_from_links(main);
   mouse(browser, "mouseMoved", rest_x, rest_y);
   EXPECT_EQ(first_difference(screenshot(browser), main_picture), "") << "the main page as the reader shows it";
@@ -354,9 +364,7 @@ TEST_F(PublishedSiteInBrowser, MouseUnderlinesAndFollowsLinksAndTheBackButtonGoe
   mouse(browser, "mouseMoved", target_x, target_y);
   EXPECT_EQ(first_difference(screenshot(browser), target_picture), "") << first.target << " as the reader shows it";
 
-  browser.forget_events();
-  browser.call("Runtime.evaluate", "{\"expression\":\"history.back()\"}");  // the back button
-  browser.wait_event("Page.loadEventFired");
+  EXPECT_EQ(browser.go_back(), main_address);
   EXPECT_EQ(title(browser), main_title);
 }
 
@@ -383,12 +391,12 @@ TEST_F(PublishedSiteInBrowser, ClicksOpenPagesWhoseNamesNeedEscaping) {
   browser.forget_events();
   mouse(browser, "mousePressed", centre_x(gone), centre_y(gone));
   mouse(browser, "mouseReleased", centre_x(gone), centre_y(gone));
-  // A navigation the click started would be under way after two frames.
-  browser.call("Runtime.evaluate",
-               "{\"expression\":\"new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))\","
-               "\"awaitPromise\":true}");
-  EXPECT_FALSE(browser.has_event("Page.frameStartedLoading")) << "the link to gone.tvr leads somewhere";
+  // The page tells of a navigation it requests or schedules as it does so, on
+  // the channel by which the title comes after it: with the title in, any such
+  // word is in.
   EXPECT_EQ(title(browser), "Pages with awkward names");
+  EXPECT_FALSE(browser.has_event("Page.frameRequestedNavigation")) << "the link to gone.tvr leads somewhere";
+  EXPECT_FALSE(browser.has_event("Page.frameScheduledNavigation")) << "the link to gone.tvr leads somewhere";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace devtools {
@@ -187,8 +188,7 @@ Browser::~Browser() {
   waitpid(pid_, &status, 0);
 }
 
-std::string Browser::next_message() {
-  const auto deadline = std::chrono::steady_clock::now() + kAnswerTime;
+std::string Browser::next_message(std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     const size_t end = buffer_.find('\0');
     if (end != std::string::npos) {
@@ -197,7 +197,7 @@ std::string Browser::next_message() {
       return message;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) throw BrowserError("the browser did not answer in time");
+    if (left.count() <= 0) throw BrowserError("the browser did not answer, or the page did not do what was waited for, in time");
     pollfd in{from_browser_, POLLIN, 0};
     const int ready = poll(&in, 1, int(left.count()));
     if (ready < 0 && errno == EINTR) continue;
@@ -217,8 +217,9 @@ std::string Browser::call(const std::string& method, const std::string& params, 
   command += "}";
   write_all(to_browser_, command + std::string(1, '\0'));
   const std::string answer_start = "{\"id\":" + std::to_string(id) + ",";
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerTime;
   for (;;) {
-    std::string message = next_message();
+    std::string message = next_message(deadline);
     if (message.rfind(answer_start, 0) == 0) {
       if (message.find("\"error\":") != std::string::npos && message.find("\"result\":") == std::string::npos) {
         throw BrowserError(method + ": " + message);
@@ -241,19 +242,16 @@ bool Browser::has_event(const std::string& method) const {
   return false;
 }
 
-std::string Browser::wait_event(const std::string& method) {
-  auto wanted = [&](const std::string& m) { return is_event(m, method); };
-  for (auto it = events_.begin(); it != events_.end(); ++it) {
-    if (wanted(*it)) {
-      std::string event = *it;
-      events_.erase(it);
-      return event;
-    }
+std::string Browser::next_event(const std::function<bool(const std::string&)>& wanted) {
+  while (!events_.empty()) {
+    std::string event = std::move(events_.front());
+    events_.pop_front();
+    if (wanted(event)) return event;
   }
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerTime;
   for (;;) {
-    std::string message = next_message();
-    if (wanted(message)) return message;
-    if (message.rfind("{\"method\":", 0) == 0) events_.push_back(std::move(message));
+    std::string message = next_message(deadline);
+    if (message.rfind("{\"method\":", 0) == 0 && wanted(message)) return message;
   }
 }
 
@@ -264,6 +262,52 @@ void Browser::open_page() {
   session_ = string_field(attached, "sessionId");
   if (session_.empty()) throw BrowserError("no page session: " + attached);
   call("Page.enable");
+  // Lifecycle events name the document they belong to; the plain load event does not.
+  call("Page.setLifecycleEventsEnabled", "{\"enabled\":true}");
+  main_frame_ = string_field(call("Page.getFrameTree"), "id");
+  if (main_frame_.empty()) throw BrowserError("the page has no main frame");
+}
+
+void Browser::wait_for_load_of(const std::string& loader) {
+  next_event([&](const std::string& event) {
+    return is_event(event, "Page.lifecycleEvent") && string_field(event, "frameId") == main_frame_ &&
+           string_field(event, "loaderId") == loader && string_field(event, "name") == "load";
+  });
+}
+
+void Browser::navigate(const std::string& url) {
+  const std::string answer = call("Page.navigate", "{\"url\":" + quoted(url) + "}");
+  if (answer.find("\"errorText\":") != std::string::npos) throw BrowserError("Page.navigate: " + answer);
+  const std::string loader = string_field(answer, "loaderId");
+  if (loader.empty()) throw BrowserError("Page.navigate made no new document: " + answer);
+  wait_for_load_of(loader);
+}
+
+void Browser::wait_for_load(const std::string& url) {
+  // The frame object comes first in the event, its id and url before those of anything inside it.
+  const std::string committed = next_event([&](const std::string& event) {
+    return is_event(event, "Page.frameNavigated") && event.find("\"parentId\":") == std::string::npos &&
+           string_field(event, "id") == main_frame_ && string_field(event, "url") == url;
+  });
+  wait_for_load_of(string_field(committed, "loaderId"));
+}
+
+std::string Browser::go_back() {
+  const std::string history = call("Page.getNavigationHistory");
+  const size_t current_at = history.find("\"currentIndex\":");
+  if (current_at == std::string::npos) throw BrowserError("no history: " + history);
+  const long current = std::strtol(history.c_str() + current_at + 15, nullptr, 10);
+  // Each entry begins with its id, and its url comes before the next one's id.
+  std::vector<std::pair<long, std::string>> entries;
+  for (size_t at = history.find("\"entries\":["); (at = history.find("{\"id\":", at)) != std::string::npos;) {
+    at += 6;
+    entries.emplace_back(std::strtol(history.c_str() + at, nullptr, 10), string_field(history.substr(at), "url"));
+  }
+  if (current < 1 || size_t(current) >= entries.size()) throw BrowserError("nothing to go back to: " + history);
+  const auto& [entry, url] = entries[size_t(current - 1)];
+  call("Page.navigateToHistoryEntry", "{\"entryId\":" + std::to_string(entry) + "}");
+  wait_for_load(url);
+  return url;
 }
 
 }  // namespace devtools

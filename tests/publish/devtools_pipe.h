@@ -5,7 +5,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +28,11 @@ struct BrowserError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An evaluation in the page (Runtime.evaluate) still unanswered when a
+// navigation commits a new document is answered with an error, "Inspected
+// target navigated or closed": nothing is evaluated while a navigation may be
+// under way. An action that navigates is followed by wait_for_load, and the
+// back button is the browser's command, which the browser answers itself.
 class Browser {
  public:
   // Starts the browser with a fresh profile in profile_dir; throws BrowserError when it cannot.
@@ -37,8 +44,6 @@ class Browser {
   // Sends a command, to the attached page unless `to_browser`, and returns its
   // answer; throws BrowserError on an error answer or when none comes in time.
   std::string call(const std::string& method, const std::string& params = "{}", bool to_browser = false);
-  // Waits for an event of the attached page, also one that came in before; returns it.
-  std::string wait_event(const std::string& method);
   // Whether an event of the attached page has come in with the answers so far.
   bool has_event(const std::string& method) const;
   // Drops the events seen so far.
@@ -47,15 +52,34 @@ class Browser {
   // Opens a blank page and attaches to it; later calls go to it.
   void open_page();
 
+  // Loads `url` in the page and waits until that very document has fired its
+  // load event; throws BrowserError when the browser cannot load it.
+  void navigate(const std::string& url);
+  // After an action that starts a navigation of the page (a click, a key, the
+  // history): waits until the page's main frame has committed a new document
+  // at `url`, as the browser writes addresses, and that document has fired its
+  // load event. Events of the document before, or of a navigation that ends
+  // elsewhere, never count. Throws BrowserError when that does not come in time.
+  void wait_for_load(const std::string& url);
+  // The browser's back button: loads the history's previous entry and waits as
+  // wait_for_load does; returns its address.
+  std::string go_back();
+
  private:
-  std::string next_message();
+  std::string next_message(std::chrono::steady_clock::time_point deadline);
   bool is_event(const std::string& message, const std::string& method) const;
+  // The first event of the page, in the order the browser sent them, for
+  // which `wanted` holds; the events before it are passed by.
+  std::string next_event(const std::function<bool(const std::string&)>& wanted);
+  // Waits for the load event of the main frame's document `loader`.
+  void wait_for_load_of(const std::string& loader);
 
   pid_t pid_ = -1;
   int to_browser_ = -1;
   int from_browser_ = -1;
   int next_id_ = 1;
   std::string session_;
+  std::string main_frame_;
   std::string buffer_;
   std::deque<std::string> events_;
 };

@@ -2,13 +2,18 @@
 // pages hold, read from the files themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <set>
+#include <tuple>
 
 #include "music/music.h"
+#include "page/conventions.h"
 #include "tests/music/music_fixtures.h"
+#include "tests/page/page_fixture.h"
 #include "tests/publish/site_fixture.h"
 #include "tests/support/support.h"
 
@@ -55,6 +60,57 @@ std::vector<Anchor> anchors_of(const std::string& html) {
     anchors.push_back({(*it)[1].matched, percent_decoded((*it)[2]), text});
   }
   return anchors;
+}
+
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Box&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& box) {
+  return out << "(" << box.x << ", " << box.y << ", " << box.width << " x " << box.height << ")";
+}
+
+// An anchor over the page picture as the site places it.
+struct PlacedLink {
+  int link = -1;   // the index of its record, from its place in the stack of anchors
+  Box hit;         // where the mouse follows it
+  Box underline;   // height 0 when it has none
+  std::vector<Box> runs;  // its text: the place and height of each run (the width is the browser's)
+};
+
+std::vector<PlacedLink> placed_links(const std::string& html, int link_count) {
+  std::vector<PlacedLink> links;
+  const std::string page = html.substr(0, html.find("</main>"));
+  const std::regex anchor(
+      "<a[^>]*><span class=\"hit\" style=\"--x:(-?[0-9]+);--y:(-?[0-9]+);--w:([0-9]+);--h:([0-9]+);z-index:([0-9]+)\">"
+      "</span>(<span class=\"u\" style=\"--x:(-?[0-9]+);--y:(-?[0-9]+);--w:([0-9]+);--h:1\"></span>)?(.*?)</a>");
+  const std::regex text_run("<span class=\"t\" style=\"--x:(-?[0-9]+);--y:(-?[0-9]+);--h:([0-9]+);");
+  auto number = [](const std::ssub_match& m) { return std::stoi(m.str()); };
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), anchor); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    PlacedLink link;
+    link.link = link_count - number(m[5]);  // the first record lies on top
+    link.hit = {number(m[1]), number(m[2]), number(m[3]), number(m[4])};
+    if (m[6].matched) link.underline = {number(m[7]), number(m[8]), number(m[9]), 1};
+    const std::string inside = m[10];
+    for (auto run = std::sregex_iterator(inside.begin(), inside.end(), text_run); run != std::sregex_iterator(); ++run) {
+      link.runs.push_back({number((*run)[1]), number((*run)[2]), 0, number((*run)[3])});
+    }
+    links.push_back(std::move(link));
+  }
+  return links;
+}
+
+std::vector<Box> placed_pictures(const std::string& html) {
+  std::vector<Box> pictures;
+  const std::regex picture(
+      "<span class=\"pic\" role=\"img\" aria-label=\"[^\"]*\" "
+      "style=\"--x:(-?[0-9]+);--y:(-?[0-9]+);--w:([0-9]+);--h:([0-9]+)\">");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), picture); it != std::sregex_iterator(); ++it) {
+    pictures.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
+  }
+  return pictures;
 }
 
 class PublishTest : public ::testing::Test {
@@ -121,6 +177,78 @@ TEST_F(PublishTest, SampleIssueSiteHoldsEveryReachablePageAsRenderedAndNeedsNoth
   }
   // Every page a link of the main page names is part of the site.
   for (const Link& link : main.links) EXPECT_TRUE(std::filesystem::exists(site_.file(link.target + ".html")));
+}
+
+// On every page of a site the anchors and pictures lie where `render` places
+// the page's links and pictures: each anchor over the pixels strictly inside
+// its link's rectangle, underlined on the row the reader underlines, with the
+// first text drawn inside it there; each picture over its slot, at the render
+// offset, and no picture over an empty slot. The sample's pages, and a page of
+// overlapping links, a link over two lines and an empty slot.
+TEST_F(PublishTest, TheTextLayerLiesOverTheLinksAndPicturesWhereRenderPlacesThem) {
+  test::TempDir edges;
+  test::write_file(edges.file("library.dat"), test::read_file(sample_issue() + "/library.dat"));
+  test::write_file(
+      edges.file("articles.dat"),
+      test::make_archive({{"main.tvr", "<font>Arial<>Edges\r<img>0,16,box.pcx,LEFT><img>30,20,box.pcx,RIGHT>\r"
+                                       "<link=next.tvr>one two three</link><pos=30><link=next.tvr>four</link>\r"
+                                       "Read <link=next.tvr>the page\rthat comes next</link> and return.\r"},
+                          {"next.tvr", "Next\r<link=main.tvr>back</link>\r"},
+                          {"box.pcx", pagetest::pcx_picture(30, 20, [](int, int) { return make_pixel(200, 30, 30); })}}));
+  test::TempDir work;
+  int deepest_link = 0;
+  size_t pictures = 0;
+  for (const std::string& issue : {sample_issue(), edges.path()}) {
+    SCOPED_TRACE(issue);
+    const std::string site = work.file("site");
+    std::filesystem::remove_all(site);
+    ASSERT_EQ(test::run_tool({"publish", "--dir", issue, "--out", site}).status, 0);
+    for (const std::string& file : files_in(site)) {
+      if (file.size() < 9 || file.substr(file.size() - 9) != ".tvr.html") continue;
+      const std::string page = file.substr(0, file.size() - 5);
+      SCOPED_TRACE(page);
+      const std::string html = test::read_file(site + "/" + file);
+      const Rendered rendered = render(issue, {page}, work.file("page.png"));
+      EXPECT_NE(html.find("<div class=\"page\" style=\"--rows:" + std::to_string(rendered.canvas_rows) + "\">"),
+                std::string::npos);
+
+      std::vector<PlacedLink> placed = placed_links(html, int(rendered.links.size()));
+      std::sort(placed.begin(), placed.end(), [](const PlacedLink& a, const PlacedLink& b) { return a.link < b.link; });
+      ASSERT_EQ(placed.size(), rendered.links.size());
+      for (size_t k = 0; k < placed.size(); ++k) {
+        const Link& link = rendered.links[k];
+        ASSERT_TRUE(link.x_start >= 0 && link.x_end <= kScreenWidth && link.top >= 0 &&
+                    link.bottom <= rendered.canvas_rows)
+            << "the links lie inside the canvas, where nothing of them is cut";
+        deepest_link = std::max(deepest_link, link.bottom);
+        EXPECT_EQ(placed[k].link, int(k));
+        EXPECT_EQ(placed[k].hit, (Box{link.x_start + 1, link.top + 1, link.x_end - link.x_start - 1,
+                                      link.bottom - link.top - 1}))
+            << link.target;
+        EXPECT_EQ(placed[k].underline, (Box{link.x_start, link.bottom - 2, link.x_end - link.x_start, 1}))
+            << link.target;
+        ASSERT_FALSE(placed[k].runs.empty()) << link.target;
+        const Box& run = placed[k].runs.front();  // a link's rectangle is that of its first line
+        EXPECT_TRUE(run.x >= link.x_start && run.x < link.x_end && run.y >= link.top &&
+                    run.y + run.height <= link.bottom)
+            << link.target << ": its text starts at " << run;
+      }
+
+      std::vector<Box> want;
+      for (const Slot& slot : rendered.images) {
+        if (slot.width <= 0 || slot.height <= 0) continue;
+        want.push_back({slot.x + int(kPageRenderOffset), slot.y, slot.width, slot.height});
+      }
+      std::vector<Box> got = placed_pictures(html);
+      auto by_place = [](const Box& a, const Box& b) { return std::tie(a.y, a.x) < std::tie(b.y, b.x); };
+      std::sort(want.begin(), want.end(), by_place);
+      std::sort(got.begin(), got.end(), by_place);
+      EXPECT_EQ(got, want);
+      pictures += want.size();
+    }
+  }
+  EXPECT_GT(deepest_link, kScreenHeight) << "a link below the first screen";
+  EXPECT_GT(pictures, 0u);
 }
 
 TEST_F(PublishTest, TheSoundtrackIsAnOggControlUnderEveryPageWhichIsOtherwiseUnchanged) {

@@ -55,6 +55,11 @@ Rendered render(const std::string& dir, const std::vector<std::string>& pages, c
     const std::smatch& m = *it;
     rendered.links.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), json_bytes(m[5])});
   }
+  const std::regex image("\\{\"x\": (-?[0-9]+), \"y\": (-?[0-9]+), \"width\": (-?[0-9]+), \"height\": (-?[0-9]+)\\}");
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), image); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    rendered.images.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])});
+  }
   return rendered;
 }
 

@@ -15,10 +15,15 @@ struct Link {
   std::string target;  // page bytes
 };
 
+struct Slot {
+  int x = 0, y = 0, width = 0, height = 0;  // x before the render offset
+};
+
 struct Rendered {
   int canvas_rows = 0;
   uint8_t link_colour[3] = {};
   std::vector<Link> links;
+  std::vector<Slot> images;
 };
 
 // `tavro-tool render PAGES... --dir DIR -o PNG --json`; the description of the last page.

@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 
+#include "reader/issue_source.h"
 #include "reader/live_preview_rules.h"
 #include "reader/source_watch.h"
 #include "reader/viewer.h"
@@ -123,6 +122,31 @@ TEST(LivePreviewReload, ABuildWithErrorsChangesNothingAndNotesItsFirstErrorFromT
   EXPECT_EQ(stopped.note, "no /home/ed/issue/issue.toml: an issue's folder has one");
 }
 
+// `tavro` with no folder opens the current folder's sources as `tavro .`
+// does, but an issue built beside its sources as it stands; a folder given is
+// built when it holds a manifest, and a watched one always.
+TEST(IssueSourceOperand, TheCurrentFolderOpensAsSourcesOnlyWithoutArchives) {
+  test::TempDir dir;
+  const std::string sources = dir.file("sources"), issue = dir.file("issue"), both = dir.file("both");
+  for (const std::string& folder : {sources, issue, both}) std::filesystem::create_directory(folder);
+  test::write_file(sources + "/issue.toml", "title = \"T\"\n");
+  test::write_file(issue + "/articles.dat", "");
+  test::write_file(both + "/issue.toml", "title = \"T\"\n");
+  test::write_file(both + "/library.dat", "");
+  const std::filesystem::path back = std::filesystem::current_path();
+  const struct {
+    std::string folder;
+    bool as_sources;
+  } rows[] = {{sources, true}, {issue, false}, {both, false}};
+  for (const auto& row : rows) {
+    std::filesystem::current_path(row.folder);
+    EXPECT_EQ(opens_as_sources("", false), row.as_sources) << row.folder;
+    EXPECT_TRUE(opens_as_sources("", true)) << row.folder;
+    std::filesystem::current_path(back);
+    EXPECT_EQ(opens_as_sources(row.folder, false), row.folder != issue) << row.folder;
+  }
+}
+
 TEST(IssueBuildFromTheReader, AFolderThatCannotBeUsedIsAnOutcomeAndTheCallerGoesOn) {
   test::TempDir dir;
   BuildRequest request;
@@ -133,12 +157,11 @@ TEST(IssueBuildFromTheReader, AFolderThatCannotBeUsedIsAnOutcomeAndTheCallerGoes
   EXPECT_EQ(built.report, "");
 }
 
-// Waits for the watch to tell every one of `paths`.
+// Whether the watch tells every one of `paths` now: the kernel queues a
+// change's event before the call that made the change returns, so nothing is
+// still on its way.
 bool tells(SourceWatch& watch, std::set<std::string> paths) {
-  for (int tries = 0; tries < 100 && !paths.empty(); ++tries) {
-    for (const std::string& path : watch.take_changes()) paths.erase(path);
-    if (!paths.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  for (const std::string& path : watch.take_changes()) paths.erase(path);
   for (const std::string& path : paths) ADD_FAILURE() << "not told: " << path;
   return paths.empty();
 }
@@ -156,14 +179,12 @@ TEST(SourceWatch, TellsChangesInEveryFolderAndFoldersMadeLaterButNotTheSkippedOn
   test::write_file(dir.file("pages/main.tvr"), "text");
   EXPECT_TRUE(tells(watch, {"pages/main.tvr"}));
   std::filesystem::create_directories(dir.file("pictures/more"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(tells(watch, {"pictures"}));
   test::write_file(dir.file("pictures/more/tile.png"), "png");
   std::filesystem::rename(dir.file("pages/main.tvr"), dir.file("pages/other.tvr"));
   EXPECT_TRUE(tells(watch, {"pictures/more/tile.png", "pages/main.tvr", "pages/other.tvr"}));
   std::filesystem::remove(dir.file("pages/other.tvr"));
   test::write_file(dir.file("build/library.dat"), "y");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (const std::string& path : watch.take_changes()) EXPECT_EQ(path.rfind("build", 0), std::string::npos) << path;
 }
 

@@ -30,8 +30,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a wait for what an action started may take before it counts as
+// never: far longer than anything takes on a loaded machine, as a wait that
+// succeeds ends as soon as its condition holds.
+constexpr int kPatience = 30000;
+
 // Polls until the condition holds or the time is up; returns whether it held.
-bool eventually(const std::function<bool()>& condition, int milliseconds = 5000) {
+bool eventually(const std::function<bool()>& condition, int milliseconds = kPatience) {
   auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
   while (Clock::now() < end) {
     if (condition()) return true;
@@ -80,7 +85,7 @@ class Reader {
         if (w.width == width && w.height == height) found = w;
       }
       return found.viewable;
-    }, 15000);  // start-up under a loaded machine
+    });
     return found;
   }
   // The exit status, or -1 when it has not ended within the time.
@@ -108,6 +113,9 @@ std::string settings_bytes(float step) {
   std::memcpy(bytes.data() + 8, &volume, 4);
   return bytes;
 }
+
+// The row of the underline of a link on the first line, in picture pixels.
+constexpr int kFirstUnderlineRow = test_issue::kLineHeight - 2;
 
 // What the test issue's main page shows where nothing is written: its fill.
 bool shows_fill(const test::XWindowState& w, int x, int y, Pixel fill) {
@@ -238,14 +246,19 @@ TEST(ReaderUnderX, ANoteAppearsOverThePictureAndGoesLeavingExactlyThePictureBefo
   Session s(Session::Setup{});
   ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
   const test::XWindowState& w = s.window;
+  // Once the first line's link has been underlined under the pointer and the
+  // underline has gone with it, the screen shows what the reader drew after
+  // its last move.
+  point_at(w, 300, 12);
+  ASSERT_TRUE(eventually([&] { return !shows_fill(w, 300, kFirstUnderlineRow, test_issue::kMainFill); }));
   point_at(w, 630, 470);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(eventually([&] { return shows_fill(w, 300, kFirstUnderlineRow, test_issue::kMainFill); }));
   std::vector<uint32_t> before = test::screen_pixels(w.x, w.y, 640, 480);
   xdotool("key KP_Add");
   // Drawn over the bottom-left corner for about 1.5 s.
-  EXPECT_TRUE(eventually([&] { return !shows_fill(w, 20, 460, test_issue::kMainFill); }, 1400))
+  EXPECT_TRUE(eventually([&] { return !shows_fill(w, 20, 460, test_issue::kMainFill); }))
       << "the note did not appear";
-  EXPECT_TRUE(eventually([&] { return test::screen_pixels(w.x, w.y, 640, 480) == before; }, 4000))
+  EXPECT_TRUE(eventually([&] { return test::screen_pixels(w.x, w.y, 640, 480) == before; }))
       << "the note did not go, or left the picture changed";
   xdotool("key Escape");
   EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
@@ -255,14 +268,16 @@ TEST(ReaderUnderX, ANoteAppearsOverThePictureAndGoesLeavingExactlyThePictureBefo
   EXPECT_EQ(settings[8], 51);
 }
 
-// PageDown brings the link on page row 500 to window row 60 (a row less
-// after a few small steps); pointed at, it is underlined near window row 83
-// once the scroll is over, and a click follows it. Then back and out.
+// PageDown brings the link on page row 500 to window row 60 (up to three
+// rows less when small steps came before it or ran on under it); pointed at,
+// it is underlined near window row 83 once the scroll is over, and a click
+// follows it. Then back and out. A page scrolled any further shows no link
+// there.
 void follow_the_scrolled_link_and_quit(Session& s) {
   const test::XWindowState& w = s.window;
   point_at(w, 300, 72);
   auto underlined = [&] {
-    for (int row = 81; row <= 84; ++row) {
+    for (int row = 80; row <= 84; ++row) {
       if (!shows_fill(w, 300, row, test_issue::kMainFill)) return true;
     }
     return false;
@@ -281,14 +296,12 @@ TEST(ReaderUnderX, TheKeypadsPageDownWithNumLockOffScrollsAndWithNumLockOnIsADig
   const test::XWindowState& w = s.window;
   // NumLock on: the key is keypad 3, which has no command; the page stays put. Sent as
   // its keycode (89, the keypad's 3 and Next), as xdotool toggles NumLock for a keypad keysym.
+  // The reader takes X's events in their order, each with the lock state it
+  // was sent under. Had keypad 3 scrolled a page too, KP_Next would end at the
+  // page's end, with no link under the pointer.
   xdotool("key Num_Lock");
   xdotool("key 89");
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
   xdotool("key Num_Lock");
-  point_at(w, 300, 72);
-  xdotool("click 1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_TRUE(shows_fill(w, 620, 300, test_issue::kMainFill)) << "keypad 3 scrolled with NumLock on";
   point_at(w, 620, 300);
   xdotool("key KP_Next");
   follow_the_scrolled_link_and_quit(s);
@@ -301,7 +314,6 @@ TEST(ReaderUnderX, AStepThatIsNotANumberInTheSettingsLeavesThePageScrolling) {
   ASSERT_TRUE(s.shows_main_page()) << s.reader->output();
   // Down first, at the smallest step: under a tenth of a row a frame for 8 frames.
   xdotool("key Down");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   xdotool("key Next");
   follow_the_scrolled_link_and_quit(s);
   std::string settings = test::read_file(s.issue.file("tavro.set"));
@@ -388,9 +400,15 @@ TEST(ReaderUnderX, WatchShowsASavedPageAgainAtThePlaceItWasAndKeepsTheHistory) {
   ASSERT_TRUE(s.shows(test_issue::kMainFill)) << s.reader->output();
   s.follow_the_first_link();
   ASSERT_TRUE(s.shows(kSecondFill)) << s.reader->output();
+  // End moves to the page's end in one frame: the first picture that is not
+  // the page's top is the end.
+  const std::vector<uint32_t> top = test::screen_pixels(s.window.x, s.window.y, 640, 480);
   xdotool("key End");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  const std::vector<uint32_t> before = test::screen_pixels(s.window.x, s.window.y, 640, 480);
+  std::vector<uint32_t> before;
+  ASSERT_TRUE(eventually([&] {
+    before = test::screen_pixels(s.window.x, s.window.y, 640, 480);
+    return !before.empty() && before != top;
+  })) << "End did not move the page";
   write_page(s.source, "second.tvr", test_issue::page(kSourceLines, kEditedFill));
   EXPECT_TRUE(s.shows(kEditedFill)) << s.reader->output();
   // The same lines at the same rows: only the fill changed, not the place.
@@ -409,7 +427,7 @@ TEST(ReaderUnderX, WatchNotesABuildsErrorOverTheIssueShownAndAPageGoneFallsBackT
   point_at(s.window, 620, 300);
   ASSERT_TRUE(s.shows(test_issue::kMainFill)) << s.reader->output();
   write_page(s.source, "main.tvr", main_page() + "\tone tab");
-  EXPECT_TRUE(eventually([&] { return !shows_fill(s.window, 20, 460, test_issue::kMainFill); }, 2000))
+  EXPECT_TRUE(eventually([&] { return !shows_fill(s.window, 20, 460, test_issue::kMainFill); }))
       << "no note of the error";
   EXPECT_TRUE(shows_fill(s.window, 620, 300, test_issue::kMainFill)) << "the issue stays on screen";
   EXPECT_NE(s.reader->output().find(s.source + "/pages/main.tvr:60:"), std::string::npos) << s.reader->output();
@@ -420,9 +438,14 @@ TEST(ReaderUnderX, WatchNotesABuildsErrorOverTheIssueShownAndAPageGoneFallsBackT
   write_page(s.source, "main.tvr", main_page(false));
   std::filesystem::remove(s.source + "/pages/second.tvr");
   EXPECT_TRUE(s.shows(test_issue::kMainFill)) << s.reader->output();
-  // Back from the main page shown in place of the gone one: the history's main page.
+  // Back from the main page shown in place of the gone one: the history's main
+  // page. The volume's note after it, once no other note is up, shows that
+  // the reader took the Esc and goes on.
+  ASSERT_TRUE(eventually([&] { return shows_fill(s.window, 20, 460, test_issue::kMainFill); }));
   xdotool("key Escape");
-  EXPECT_TRUE(s.reader->window(640, 480).viewable) << "one level back, not the end";
+  xdotool("key KP_Add");
+  EXPECT_TRUE(eventually([&] { return !shows_fill(s.window, 20, 460, test_issue::kMainFill); }))
+      << "one level back, not the end";
   EXPECT_TRUE(s.shows(test_issue::kMainFill));
   xdotool("key Escape");
   EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();

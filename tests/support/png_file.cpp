@@ -26,4 +26,19 @@ PngPixels read_png_pixels(const std::string& path) {
   return png;
 }
 
+std::string write_png_pixels(const std::string& path, int width, int height, uint32_t format,
+                             const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& colour_map) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = format;
+  image.colormap_entries = png_uint_32(colour_map.size() / PNG_IMAGE_SAMPLE_CHANNELS(format));
+  if (png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0,
+                              colour_map.empty() ? nullptr : colour_map.data()) == 0) {
+    return image.message;
+  }
+  return "";
+}
+
 }  // namespace test

@@ -19,4 +19,9 @@ struct PngPixels {
 
 PngPixels read_png_pixels(const std::string& path);
 
+// Writes pixels in a PNG_FORMAT_ layout (a colour map's too, when there is one);
+// libpng's message when it cannot, else empty.
+std::string write_png_pixels(const std::string& path, int width, int height, uint32_t format,
+                             const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& colour_map = {});
+
 }  // namespace test
