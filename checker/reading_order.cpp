@@ -135,7 +135,7 @@ void enter_page_state(Document& document, const PageVisit& visit) {
 }
 
 Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts, std::vector<PageWorker>& workers,
-                     const BeginPage& begin, const DrawPage& draw, const TakePage& take) {
+                     const BeginPage& begin, const DrawPage& draw, const TakePage& take, const WalkMemory& memory) {
   PlannedPages planned;
   // An exception ends the plan where it stands and is thrown again here once
   // no thread runs.
@@ -168,52 +168,84 @@ Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts
   std::vector<LinkRecord> records(kMaxLinks);
   std::optional<Failure> failed;
   std::exception_ptr thrown;
+  // One worker lays out one page at a time: it needs no budget.
+  const bool shared = workers.size() > 1;
+  PageMemory room(shared ? memory.budget - resident_bytes() : 0);
+  // False when the walk stopped while the page waited.
+  auto reserve = [&](Document& document, const PageWorker& worker, const PageVisit& visit, size_t index) {
+    // A page whose measure fails is laid out all the same, to fail as the reader does.
+    const Result<PageFootprint> footprint = document.measure_page(visit.name.c_str(), *worker.pages);
+    const int64_t pixel_bytes = int64_t(sizeof(Pixel)) + memory.draw_bytes_per_pixel;
+    const int64_t bytes =
+        footprint.ok() ? int64_t(footprint->canvas_rows) * kCanvasWidth * pixel_bytes + footprint->picture_bytes : 0;
+    return room.reserve(index, bytes);
+  };
+  auto lay_out = [&](size_t worker, size_t index) -> Outcome {
+    Document& document = *workers[worker].document;
+    const PageVisit& visit = planned.at(index);
+    enter_page_state(document, visit);
+    if (shared && !reserve(document, workers[worker], visit, index)) return Outcome{};
+    if (begin) begin(worker, visit, index);
+    Outcome outcome;
+    if (Status loaded = document.load_page(visit.name.c_str(), *workers[worker].pages); !loaded) {
+      draw(worker, visit, index, nullptr);
+      outcome.failure = loaded.failure();
+      return outcome;
+    }
+    document.render_page(kPageRenderOffset);
+    draw(worker, visit, index, &document);
+    outcome.records.assign(document.links, document.links + kMaxLinks);
+    outcome.link_count = document.link_count;
+    outcome.opened = document.links_opened;
+    outcome.completed = document.links_completed;
+    document.release_page();
+    return outcome;
+  };
+  auto take_outcome = [&](size_t index, const Outcome& outcome) {
+    if (outcome.failure) {
+      failed = outcome.failure;
+      (void)take(planned.at(index), index, {}, outcome.failure);
+      return false;
+    }
+    for (size_t k = 0; k < size_t(kMaxLinks); ++k) {
+      if (outcome.opened[k]) {
+        records[k] = outcome.records[k];
+      } else if (outcome.completed[k]) {
+        records[k].x_end = outcome.records[k].x_end;
+      }
+    }
+    const std::vector<LinkRecord> links(records.begin(), records.begin() + outcome.link_count);
+    return take(planned.at(index), index, links, std::nullopt);
+  };
+  // Once the walk ends, by a page's failure, the taker's word or an
+  // exception anywhere, no page may go on waiting for room.
+  auto stopping_on_exception = [&](auto&& body) {
+    try {
+      return body();
+    } catch (...) {
+      room.stop();
+      throw;
+    }
+  };
   try {
     run_in_order<Outcome>(
         [&](size_t i) { return planned.exists(i); }, workers.size(), workers.size() * kPagesAheadPerWorker,
-        [&](size_t worker, size_t index) -> Outcome {
-          Document& document = *workers[worker].document;
-          const PageVisit& visit = planned.at(index);
-          enter_page_state(document, visit);
-          if (begin) begin(worker, visit, index);
-          Outcome outcome;
-          if (Status loaded = document.load_page(visit.name.c_str(), *workers[worker].pages); !loaded) {
-            draw(worker, visit, index, nullptr);
-            outcome.failure = loaded.failure();
-            return outcome;
-          }
-          document.render_page(kPageRenderOffset);
-          draw(worker, visit, index, &document);
-          outcome.records.assign(document.links, document.links + kMaxLinks);
-          outcome.link_count = document.link_count;
-          outcome.opened = document.links_opened;
-          outcome.completed = document.links_completed;
-          document.release_page();
-          return outcome;
-        },
+        [&](size_t worker, size_t index) { return stopping_on_exception([&] { return lay_out(worker, index); }); },
         [&](size_t index, const Outcome& outcome) {
-          if (outcome.failure) {
-            failed = outcome.failure;
-            (void)take(planned.at(index), index, {}, outcome.failure);
-            return false;
-          }
-          for (size_t k = 0; k < size_t(kMaxLinks); ++k) {
-            if (outcome.opened[k]) {
-              records[k] = outcome.records[k];
-            } else if (outcome.completed[k]) {
-              records[k].x_end = outcome.records[k].x_end;
-            }
-          }
-          const std::vector<LinkRecord> links(records.begin(), records.begin() + outcome.link_count);
-          return take(planned.at(index), index, links, std::nullopt);
+          return stopping_on_exception([&] {
+            const bool go_on = take_outcome(index, outcome);
+            room.release(index);
+            if (!go_on) room.stop();
+            return go_on;
+          });
         });
   } catch (...) {
     thrown = std::current_exception();
   }
+  room.stop();
   if (planning.joinable()) planning.join();
   if (thrown) std::rethrow_exception(thrown);
   if (plan_thrown) std::rethrow_exception(plan_thrown);
   if (failed) return *failed;
   return planned.status();
 }
-

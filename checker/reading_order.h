@@ -12,7 +12,9 @@
 // without pictures or canvas, which gives the order and what each page meets,
 // and, as it goes, the pages are loaded and drawn in full, each apart from the
 // others, on as many threads as are asked for, their results taken in the
-// order of the walk.
+// order of the walk. The pages drawn at once share one memory budget
+// (checker/page_memory.h): a page's measure pass tells what its canvas and
+// pictures will take, and it waits for that room before it is laid out.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "checker/page_memory.h"
 #include "page/conventions.h"
 #include "page/document.h"
 
@@ -84,6 +87,15 @@ using DrawPage = std::function<void(size_t worker, const PageVisit& visit, size_
 using TakePage = std::function<bool(const PageVisit& visit, size_t index, const std::vector<LinkRecord>& links,
                                     const std::optional<Failure>& failure)>;
 
+// What the pages drawn at once may take together: `budget` bytes, less what
+// the process holds when the walk starts, for their canvases and pictures,
+// each canvas pixel counted with `draw_bytes_per_pixel` more for what the
+// caller's draw makes of the canvas (a PNG's rows, say).
+struct WalkMemory {
+  int64_t budget = default_page_memory_budget();
+  int64_t draw_bytes_per_pixel = 0;
+};
+
 // Walks the pages reachable from `starts`, taken in their order: the planner
 // traces each page once, when first met, to learn its links and what it leaves
 // for the pages after it, while the workers load and draw every page planned so
@@ -91,8 +103,11 @@ using TakePage = std::function<bool(const PageVisit& visit, size_t index, const 
 // target that the archive does not hold is not walked (its link stays in the
 // records). The walk ends at the first failure, of a page or of the archive,
 // which it returns; nothing after that page is taken. `begin` may be empty.
+// With more than one worker, each page is measured first and waits for its
+// room in `memory`, which it holds until it is taken.
 Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts, std::vector<PageWorker>& workers,
-                     const BeginPage& begin, const DrawPage& draw, const TakePage& take);
+                     const BeginPage& begin, const DrawPage& draw, const TakePage& take,
+                     const WalkMemory& memory = {});
 
 // Puts the styles the page meets into the Document.
 void enter_page_state(Document& document, const PageVisit& visit);

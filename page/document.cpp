@@ -70,8 +70,7 @@ Status Document::trace_page(const char* name, ResourceArchive& page_archive) {
   return {};
 }
 
-Status Document::layout_page(std::FILE* stream, int32_t size) {
-  release_page();  // a page that was never released leaves nothing behind
+int32_t Document::measure_lines(std::FILE* stream, int32_t size) {
   failure.reset();
   image_count = 0;
   colour = default_colour;
@@ -89,12 +88,35 @@ Status Document::layout_page(std::FILE* stream, int32_t size) {
   link_count = 0;
   current_font = 0;
   int32_t y = 0;
-  for (int32_t k = 0; k < line_count; ++k) {
+  for (int32_t k = 0; k < line_count && !failure; ++k) {
     y = wrap32(int64_t(interpret_line(0, y, lines.line_text(k), Pass::measure)) + font().height);
-    if (failure) {
-      release_page();
-      return *failure;
-    }
+  }
+  return y;
+}
+
+Result<PageFootprint> Document::measure_page(const char* name, ResourceArchive& page_archive) {
+  release_page();
+  TAVRO_TRY(page_archive.find_entry(name));
+  PageObserver* const told = observer;
+  observer = nullptr;
+  sizing_ = true;
+  blocks_.count_only(true);
+  const int32_t y = measure_lines(page_archive.stream, page_archive.entry_size);
+  const PageFootprint footprint{std::max(y, kMinCanvasRows), blocks_.held_bytes()};
+  blocks_.count_only(false);
+  sizing_ = false;
+  observer = told;
+  release_page();
+  failure.reset();
+  return footprint;
+}
+
+Status Document::layout_page(std::FILE* stream, int32_t size) {
+  release_page();  // a page that was never released leaves nothing behind
+  const int32_t y = measure_lines(stream, size);
+  if (failure) {
+    release_page();
+    return *failure;
   }
   max_scroll = wrap32(int64_t(y) - kMinCanvasRows);
   jpegs_.clear();

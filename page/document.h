@@ -61,6 +61,13 @@ struct LinkRecord {
   char target[kRecordNameField] = {};
 };
 
+// What laying a page out takes besides the Document itself: its canvas's rows
+// (kCanvasWidth pixels each) and its pictures' blocks.
+struct PageFootprint {
+  int32_t canvas_rows = 0;
+  int64_t picture_bytes = 0;
+};
+
 struct StyleRecord {
   char name[kRecordNameField] = {};
   char font_name[kRecordNameField] = {};
@@ -114,6 +121,12 @@ struct Document : FontTable {
   // ends), but x positions are not computed and nothing is drawn. The Document
   // holds no page afterwards; link_count and the links stay as recorded.
   Status trace_page(const char* name, ResourceArchive& page_archive);
+  // Looks the page up and runs its measure pass alone, without loading a
+  // picture or making the canvas and without telling the observer: what
+  // load_page would take for the canvas and the pictures' blocks, so that a
+  // caller laying out pages side by side can wait for the memory first. The
+  // Document holds no page afterwards.
+  Result<PageFootprint> measure_page(const char* name, ResourceArchive& page_archive);
   void render_page(float x_offset);
   // Frees the page's pictures, background and canvas; the link records keep
   // their contents. A second call frees nothing.
@@ -161,12 +174,16 @@ struct Document : FontTable {
   // Keeps the first failure of the layout; returns nullptr for the handler to return.
   const uint8_t* fail(Failure met);
 
+  // The measure pass over the page's text: the state every page starts in,
+  // the lines stored, each line measured until a failure; the page's height.
+  int32_t measure_lines(std::FILE* stream, int32_t size);
   void put_character(uint8_t code, int32_t& x, int32_t y, Pass pass);
   // Tells the observer of the run [run_at, end) that the pen crossed from run_x to x.
   void end_run(const uint8_t* run_at, const uint8_t* end, int32_t run_x, int32_t x, int32_t y, Pass pass);
   void tile_background();
 
   bool tracing_ = false;  // within trace_page
+  bool sizing_ = false;   // within measure_page
   PageBlocks blocks_{kPagePictureBytes};
   JpegCache jpegs_;  // while the measure pass runs
   // The pictures left out past the budget, at their names, told once the measure pass has ended.

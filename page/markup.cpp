@@ -221,7 +221,8 @@ const uint8_t* Document::fail(Failure met) {
 
 bool Document::place_picture(ImageSlot& slot, const uint8_t* name_at, const char* name, int32_t width,
                              int32_t height, bool is_background) {
-  const bool wanted = observer == nullptr || observer->picture_wanted(name_at, name, width, height, is_background);
+  const bool wanted =
+      sizing_ || observer == nullptr || observer->picture_wanted(name_at, name, width, height, is_background);
   Result<PageBlocks::Block*> found = blocks_.block_for(name, width, height);
   if (!found.ok()) {
     slot.width = slot.height = 0;
@@ -234,8 +235,8 @@ bool Document::place_picture(ImageSlot& slot, const uint8_t* name_at, const char
   slot.width = empty ? 0 : width;
   slot.height = empty ? 0 : height;
   slot.pixels = block.pixels;
-  if (block.left_out) left_out_.push_back(LeftOut{name_at, name});
-  if (!wanted) return true;
+  if (block.left_out && !sizing_) left_out_.push_back(LeftOut{name_at, name});
+  if (!wanted || sizing_) return true;
   if (!block.loaded && !load_block(block)) return false;
   tell_loaded(block, name_at, name);
   return true;

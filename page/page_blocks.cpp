@@ -17,6 +17,8 @@ Result<PageBlocks::Block*> PageBlocks::block_for(const char* name, int32_t width
     needed_ += bytes;
     if (held_ + bytes > budget_) {
       block.left_out = true;
+    } else if (counting_) {
+      held_ += bytes;
     } else {
       Result<Pixel*> pixels = new_pixel_block(count);
       if (!pixels.ok()) return pixels.failure();

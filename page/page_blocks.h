@@ -50,10 +50,15 @@ class PageBlocks {
 
   // Frees every block, once each, and forgets the records.
   void release();
+  // While on, records are made and counted as ever but no block is allocated
+  // (pixels stay nullptr): what a page's pictures would take, learnt without
+  // taking it.
+  void count_only(bool on) { counting_ = on; }
 
  private:
   int64_t budget_;
   int64_t held_ = 0;
   int64_t needed_ = 0;
+  bool counting_ = false;
   std::deque<Block> blocks_;  // a deque: records stay where they are as others are added
 };

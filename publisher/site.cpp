@@ -34,6 +34,10 @@ constexpr const char* kIndexStem = "index";  // index.html opens the main page
 
 constexpr const char* kTitleSeparator = " - ";  // between a page's heading and the issue's
 
+// What drawing a page takes besides its canvas: the PNG encoder holds the
+// canvas's rows, three bytes a pixel, while it deflates them.
+constexpr int64_t kPngRowBytesPerPixel = 3;
+
 // A page drawn by a worker, until it is taken.
 struct DrawnPage {
   std::string messages;  // what the JPEG decoder said of its pictures
@@ -107,7 +111,8 @@ class PageDrawing {
                     const std::optional<Failure>& failure) { return taken(visit, index, links, failure); };
     // Ended only once the walk's threads have: a failure met while taking a page is kept until then.
     const Status walked =
-        walk_in_order(PagePlanner{&issue.document, &issue.articles}, {kMainPage, kHelpPage}, workers_, begin, draw, take);
+        walk_in_order(PagePlanner{&issue.document, &issue.articles}, {kMainPage, kHelpPage}, workers_, begin, draw,
+                      take, WalkMemory{default_page_memory_budget(), kPngRowBytesPerPixel});
     if (write_failure_) return *write_failure_;
     return walked;
   }
