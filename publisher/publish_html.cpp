@@ -283,16 +283,9 @@ std::vector<std::string> chrome_items(const PublishedPage& page) {
 }
 
 // The control's name is what a screen reader announces for it.
-std::string audio_html(const std::vector<std::string>& soundtrack, size_t k) {
-  std::string label = "Soundtrack";
-  if (soundtrack.size() > 1) {
-    label += ", part ";
-    label += std::to_string(k + 1);
-    label += " of ";
-    label += std::to_string(soundtrack.size());
-  }
-  return "<audio controls loop preload=\"none\" src=\"" + html_text(url_path(soundtrack[k])) + "\" aria-label=\"" +
-         label + "\" style=\"display:block;width:640px\"></audio>\n";
+std::string audio_html(const std::string& soundtrack) {
+  return "<audio controls loop preload=\"none\" src=\"" + html_text(url_path(soundtrack)) +
+         "\" aria-label=\"Soundtrack\" style=\"display:block;width:640px\"></audio>\n";
 }
 
 }  // namespace
@@ -308,7 +301,7 @@ std::string page_html(const PublishedPage& page) {
       "<img src=\"" + html_text(url_path(page.picture)) + "\" width=\"640\" height=\"" + std::to_string(page.rows) +
       "\" alt=\"\">\n" + text_layer(page) + "</div>\n";
   // Inside the main landmark, so that no content of the page lies outside every landmark.
-  for (size_t k = 0; k < page.soundtrack.size(); ++k) out += audio_html(page.soundtrack, k);
+  if (!page.soundtrack.empty()) out += audio_html(page.soundtrack);
   out += "</main>\n";
   const std::vector<std::string> chrome = chrome_items(page);
   if (!chrome.empty()) {

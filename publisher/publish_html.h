@@ -58,9 +58,9 @@ struct PublishedPage {
   std::vector<LayerRun> runs;        // their `link` indexes `links`
   std::vector<LayerPicture> pictures;
   std::string help_file;  // the help page's HTML file; empty when the issue has none
-  // The soundtrack's Ogg files beside the page, in playing order: one audio
-  // control each under the picture, looping, never starting by itself.
-  std::vector<std::string> soundtrack;
+  // The soundtrack's Ogg file beside the page, empty for none: one audio
+  // control under the picture, looping, never starting by itself.
+  std::string soundtrack;
 };
 
 std::string page_html(const PublishedPage& page);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "checker/finding_list.h"
 #include "checker/issue_render.h"
 #include "checker/reading_order.h"
 #include "music/music.h"
@@ -183,39 +184,42 @@ class PageDrawing {
   std::optional<Failure> write_failure_;
 };
 
-// Writes each soundtrack entry the player reads as an Ogg file of the site;
-// the file names, in playing order.
-Result<std::vector<std::string>> publish_soundtrack(const SiteRequest& request, ResourceArchive& articles,
-                                                    const fs::path& out) {
+// Writes the soundtrack the player plays as the site's one Ogg file; its
+// name, or "" when nothing plays.
+Result<std::string> publish_soundtrack(const SiteRequest& request, ResourceArchive& articles, const fs::path& out) {
   Result<std::vector<std::string>> names = articles.list_names();
   if (!names.ok()) return names.failure();
-  std::vector<std::string> files;
-  for (const std::string& name : soundtrack_names(*names)) {
-    Result<std::vector<uint8_t>> bytes = read_music_entry(articles, name);
-    Result<PublishedSound> sound = bytes.ok() ? published_sound(name, std::move(*bytes))
-                                              : Result<PublishedSound>(bytes.failure());
-    if (!sound.ok()) {
-      tell(request, "tavro-tool: warning: " + printable(name) + ": " + sound.failure().text + "; left out of the site\n");
-      continue;
-    }
-    if (sound->cut) {
-      tell(request, "tavro-tool: warning: " + printable(name) + " plays longer than " +
-                        std::to_string(kMaxPublishedSeconds / 60) + " minutes; the site's copy ends there\n");
-    }
-    std::string file = "soundtrack";
-    file += std::to_string(files.size() + 1);
-    file += ".ogg";
-    const std::string path = (out / file).string();
-    if (!write_file_atomically(path, sound->ogg, kSiteDurability)) return cannot_write(path);
-    files.push_back(file);
+  const Result<PublishedSoundtrack> soundtrack = published_soundtrack(
+      soundtrack_names(*names), [&](const std::string& name) { return read_music_entry(articles, name); });
+  if (!soundtrack.ok()) return soundtrack.failure();
+  const std::string warning = "tavro-tool: warning: ";
+  for (const auto& [name, words] : soundtrack->notes) tell(request, warning + printable(name) + words + "\n");
+  const std::string hour = std::to_string(kSoundtrackSecondsAtMost / 60) + " minutes";
+  if (!soundtrack->ends_in.empty()) {
+    tell(request, warning + printable(soundtrack->ends_in) + ": the soundtrack reaches " + hour +
+                      " here; the site's copy ends there\n");
   }
-  return files;
+  // The entries left out named as many findings of a kind are, then counted.
+  if (const std::vector<std::string>& left_out = soundtrack->left_out; !left_out.empty()) {
+    std::string named;
+    for (size_t k = 0; k < left_out.size() && k < kShownOfAKind; ++k) {
+      named += (k == 0 ? "" : ", ") + printable(left_out[k]);
+    }
+    if (left_out.size() > kShownOfAKind) named += " and " + std::to_string(left_out.size() - kShownOfAKind) + " more";
+    tell(request, warning + "the site's soundtrack plays " + hour + " at most: " + named +
+                      (left_out.size() == 1 ? " is" : " are") + " left out\n");
+  }
+  if (soundtrack->ogg.empty()) return std::string();
+  const std::string file = "soundtrack.ogg";
+  const std::string path = (out / file).string();
+  if (!write_file_atomically(path, soundtrack->ogg, kSiteDurability)) return cannot_write(path);
+  return file;
 }
 
 // Titles and link names, known only once every page the site holds is; then
 // each page's HTML, and the main page's again as index.html.
 Status write_pages(const SiteRequest& request, const fs::path& out, const SiteFiles& files,
-                   std::vector<PublishedPage>& pages, const std::vector<std::string>& soundtrack) {
+                   std::vector<PublishedPage>& pages, const std::string& soundtrack) {
   std::map<std::string, std::string> headings;
   for (const PublishedPage& page : pages) headings[page.name] = heading(reading_lines(page.runs));
   auto heading_of = [&](const std::string& name) {
@@ -266,7 +270,7 @@ Result<size_t> publish_site(const SiteRequest& request) {
   SiteFiles files;
   PageDrawing drawing(request, out, files);
   TAVRO_TRY(drawing.draw_all(issue));
-  const Result<std::vector<std::string>> soundtrack = publish_soundtrack(request, issue.articles, out);
+  const Result<std::string> soundtrack = publish_soundtrack(request, issue.articles, out);
   if (!soundtrack.ok()) return soundtrack.failure();
   TAVRO_TRY(write_pages(request, out, files, drawing.pages(), *soundtrack));
   return drawing.pages().size();

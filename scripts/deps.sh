@@ -7,7 +7,7 @@ native=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libdeflate-dev libjpeg62-turbo-dev libfreetype-dev libsdl2-dev libx11-dev libasound2-dev
-  libopenmpt-dev libvorbis-dev
+  libopenmpt-dev libvorbis-dev libsamplerate0-dev
   libtomlplusplus-dev libfontconfig-dev libxxhash-dev
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool openbox x11-utils chromium

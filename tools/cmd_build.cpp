@@ -45,11 +45,12 @@ const CommandRegistration build_command({
     "  pictures/NAME   PNG (becomes NAME.pcx; alpha below 128 is see-through),\n"
     "                  JPEG (.jpg) and PCX, stored as they are once checked\n"
     "Findings are written one a line, FILE:LINE:COLUMN: error|warning: message,\n"
-    "naming the source file where it is known, then a summary line. On any error\n"
-    "the archives stay exactly as they were; an archive whose bytes do not change\n"
-    "is not written. What was made is kept in OUTDIR/.tavro-cache, so a build where\n"
-    "nothing changed makes nothing again. A progress line a step goes to standard\n"
-    "error when it is a terminal. -j N: the check's threads (default: every core).\n"
+    "naming the source file where it is known and bounded as check bounds them,\n"
+    "then a summary line. On any error the archives stay exactly as they were; an\n"
+    "archive whose bytes do not change is not written. What was made is kept in\n"
+    "OUTDIR/.tavro-cache, so a build where nothing changed makes nothing again. A\n"
+    "progress line a step goes to standard error when it is a terminal. -j N: the\n"
+    "check's threads (default: every core).\n"
     "Exit status: 0 without errors, 1 with errors, 2 when DIR or OUTDIR cannot be used.\n",
     run_build});
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -251,7 +252,7 @@ TEST_F(PublishTest, TheTextLayerLiesOverTheLinksAndPicturesWhereRenderPlacesThem
   EXPECT_GT(pictures, 0u);
 }
 
-TEST_F(PublishTest, TheSoundtrackIsAnOggControlUnderEveryPageWhichIsOtherwiseUnchanged) {
+TEST_F(PublishTest, TheSoundtrackIsOneOggInArchiveOrderAndOneControlUnderEveryPageWhichIsOtherwiseUnchanged) {
   const std::vector<std::pair<std::string, std::string>> pages = {
       {"main.tvr", "<lcol>255,0,0>A page with music\r<link=two.tvr>the next page</link>\r"},
       {"two.tvr", "Another page\r"}};
@@ -272,23 +273,31 @@ TEST_F(PublishTest, TheSoundtrackIsAnOggControlUnderEveryPageWhichIsOtherwiseUnc
   EXPECT_EQ(result.err, "tavro-tool: warning: music.xm: not a module the player reads; left out of the site\n");
 
   std::set<std::string> expected_files = files_in(silent_site);
-  expected_files.insert({"soundtrack1.ogg", "soundtrack2.ogg"});
+  expected_files.insert("soundtrack.ogg");
   EXPECT_EQ(files_in(music_site), expected_files);
-  // The module rendered once through, the Ogg entry as it is.
+  // One stream at 48,000 Hz: the module rendered once through, then the
+  // Ogg entry's 0.3 s of 440 Hz brought from 44,100 Hz.
   Result<std::unique_ptr<MusicDecoder>> rendered =
-      open_music("music.ogg", music_fixture::as_bytes(test::read_file(music_site + "/soundtrack1.ogg")));
+      open_music("music.ogg", music_fixture::as_bytes(test::read_file(music_site + "/soundtrack.ogg")));
   ASSERT_TRUE(rendered.ok());
   EXPECT_EQ((*rendered)->rate(), 48000);
-  std::vector<int16_t> block(2 * 4096);
-  size_t frames = 0;
-  for (size_t got; (got = (*rendered)->render(block.data(), 4096)) > 0;) frames += got;
-  EXPECT_NEAR(double(frames) / 48000, 30.8, 0.15);
-  EXPECT_EQ(test::read_file(music_site + "/soundtrack2.ogg"), tone);
+  std::vector<int16_t> samples, block(2 * 4096);
+  for (size_t got; (got = (*rendered)->render(block.data(), 4096)) > 0;) {
+    samples.insert(samples.end(), block.begin(), block.begin() + std::ptrdiff_t(2 * got));
+  }
+  EXPECT_NEAR(double(samples.size() / 2) / 48000, 30.8 + 0.3, 0.15);
+  // The last 0.2 s is the tone: 88 cycles, each crossing zero twice, in the left channel.
+  const size_t tail = 2 * 48000 / 5;
+  ASSERT_GT(samples.size(), tail);
+  int crossings = 0;
+  for (size_t i = samples.size() - tail + 2; i < samples.size(); i += 2) {
+    crossings += (samples[i - 2] < 0) != (samples[i] < 0) ? 1 : 0;
+  }
+  EXPECT_NEAR(crossings, 176, 4);
+  EXPECT_NEAR(music_fixture::rms(samples, samples.size() - tail, samples.size()), 0.5 * 32767 / std::sqrt(2.0), 1500);
 
   const std::string controls =
-      "<audio controls loop preload=\"none\" src=\"soundtrack1.ogg\" aria-label=\"Soundtrack, part 1 of 2\" "
-      "style=\"display:block;width:640px\"></audio>\n"
-      "<audio controls loop preload=\"none\" src=\"soundtrack2.ogg\" aria-label=\"Soundtrack, part 2 of 2\" "
+      "<audio controls loop preload=\"none\" src=\"soundtrack.ogg\" aria-label=\"Soundtrack\" "
       "style=\"display:block;width:640px\"></audio>\n";
   for (const std::string name : {"index.html", "main.tvr.html", "two.tvr.html"}) {
     std::string expected = test::read_file(silent_site + "/" + name);

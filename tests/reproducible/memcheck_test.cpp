@@ -1,6 +1,7 @@
 // Memcheck over the soundtrack's way onto a site: tavro-tool publish of a tiny
-// issue renders its module with libopenmpt, encodes the frames with
-// libvorbisenc and reads its Ogg entry back with libvorbisfile. Not one value
+// issue renders its module with libopenmpt, reads its Ogg entry with
+// libvorbisfile and brings it to the module's rate with libsamplerate, and
+// encodes the frames of both with libvorbisenc. Not one value
 // may come from memory that was never written: such a value is what would
 // make the same issue publish other bytes on another run or machine.
 #include <gtest/gtest.h>
@@ -33,9 +34,8 @@ TEST(Memcheck, PublishingAModuleAndAnOggUsesNoUninitialisedMemory) {
   EXPECT_EQ(result.status, 0) << reports;
   EXPECT_TRUE(result.err.empty()) << reports;
   EXPECT_EQ(result.out, "published 2 pages to " + issue.file("site") + "\n");
-  const std::string module_ogg = test::read_file(issue.file("site/soundtrack1.ogg"));
-  EXPECT_GT(module_ogg.size(), 100000u) << "the module's half a minute, encoded";
-  EXPECT_TRUE(test::read_file(issue.file("site/soundtrack2.ogg")) == tone) << "the Ogg entry as it is";
+  const std::string soundtrack = test::read_file(issue.file("site/soundtrack.ogg"));
+  EXPECT_GT(soundtrack.size(), 100000u) << "the module's half a minute and the Ogg entry's second, encoded";
 }
 
 }  // namespace

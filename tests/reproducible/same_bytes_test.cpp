@@ -155,10 +155,10 @@ TEST(SameBytes, CheckWritesTheSameReport) {
 TEST(SameBytes, PublishWritesTheSameSiteSoundtracksIncluded) {
   for (const auto& [what, issue] : built_issues()) {
     const Twice publish({"publish", "--dir", issue, "--out", "site"}, kOneThread, kEightThreads);
-    publish.expect_same(what, {"site/index.html", "site/main.tvr.png", "site/soundtrack1.ogg"});
+    publish.expect_same(what, {"site/index.html", "site/main.tvr.png", "site/soundtrack.ogg"});
   }
   const Twice publish({"publish", "--dir", music_issue().built, "--out", "site"});
-  publish.expect_same("with an Ogg, on every core", {"site/soundtrack1.ogg", "site/soundtrack2.ogg"});
+  publish.expect_same("with an Ogg, on every core", {"site/soundtrack.ogg"});
 }
 
 TEST(SameBytes, RenderWritesTheSamePictureAndDescriptionOfEveryPage) {
