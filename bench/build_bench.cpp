@@ -3,7 +3,9 @@
 // build where nothing changed, each the fastest of a few runs, beside the
 // tool's own start (`tavro-tool --help`), which every run pays alike.
 // "ratio" is the no-change build's own work against the clean build's, the
-// start taken out of both; scripts/bench.sh holds it to at most 0.1.
+// start taken out of both; scripts/bench.sh holds it to at most 0.1. Beside
+// it, the build of a 16 MiB page of nothing but characters without a Latin-1
+// byte, one error each, which scripts/bench.sh holds to under 5 s.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,17 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "bench/tool_run.h"
 
 namespace {
 
 constexpr int kRuns = 7;
 
-double fastest(const std::vector<std::string>& args, const std::string& clear = "") {
+double fastest(const std::vector<std::string>& args, const std::string& clear = "", int status = 0) {
   double best = -1;
   for (int run = 0; run < kRuns; ++run) {
     if (!clear.empty()) std::filesystem::remove_all(clear);
-    const double seconds = bench::run_tool(args);
+    const double seconds = bench::run_tool(args, status);
     if (seconds < 0) return -1;
     if (best < 0 || seconds < best) best = seconds;
   }
@@ -54,5 +57,30 @@ void BM_BuildSampleIssue(benchmark::State& state) {
   state.counters["ratio_with_start"] = unchanged / clean;
 }
 BENCHMARK(BM_BuildSampleIssue)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BuildOf16MiBBadPage(benchmark::State& state) {
+  std::string dir = "/tmp/tavro-build-bench-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) std::abort();
+  const std::string source = dir + "/src";
+  if (bench::run_tool({"new", source}) < 0) std::abort();
+  std::string line;
+  for (int k = 0; k < 99; ++k) line += "\u03A9";
+  line += "\n";
+  std::string page;
+  while (page.size() + line.size() <= (size_t(16) << 20)) page += line;
+  if (!write_file_atomically(source + "/pages/bad.tvr", page)) std::abort();
+  double seconds = 0;
+  for (auto _ : state) {
+    seconds = fastest({"build", source}, "", 1);
+    if (seconds < 0) {
+      state.SkipWithError("the build did not end with its errors");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  std::filesystem::remove_all(dir);
+  state.counters["work_us"] = seconds * 1e6;
+}
+BENCHMARK(BM_BuildOf16MiBBadPage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

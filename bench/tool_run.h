@@ -14,8 +14,8 @@ extern char** environ;
 
 namespace bench {
 
-// Seconds of one tool run; negative when it failed to run or did not exit with 0.
-inline double run_tool(std::vector<std::string> args) {
+// Seconds of one tool run; negative when it failed to run or did not exit with `status`.
+inline double run_tool(std::vector<std::string> args, int status_wanted = 0) {
   args.insert(args.begin(), TAVRO_TOOL_PATH);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -32,7 +32,7 @@ inline double run_tool(std::vector<std::string> args) {
   int status = 0;
   waitpid(child, &status, 0);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == status_wanted ? seconds : -1;
 }
 
 }  // namespace bench

@@ -123,6 +123,7 @@ def speed_up(program, prefix):
         rows.append((name, us(b), "the same with -j 1", ratio, text, met))
 
 paired("build_bench", "BM_BuildSampleIssue", "clean build, start taken out", ratio_at_most(0.1))
+paired("build_bench", "BM_BuildOf16MiBBadPage", "-", time_under(5e6, "< 5 s"))
 speed_up("walk_bench", "BM_Check2000Pages")
 speed_up("walk_bench", "BM_Publish2000Pages")
 
