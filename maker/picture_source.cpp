@@ -151,7 +151,16 @@ void convert_png(const std::string& bytes, ConvertedPicture& out) {
   out.height = png.height;
 }
 
+// A JPEG by a name the reader does not decode as one.
+bool misnamed_jpeg(const std::string& file_name) {
+  return lower_ending(file_name, 5) == ".jpeg" || lower_ending(file_name, 4) == ".jpe";
+}
+
 }  // namespace
+
+bool names_picture(const std::string& file_name) {
+  return kind_of(file_name) != SourceKind::none || misnamed_jpeg(file_name);
+}
 
 std::string picture_entry_name(const std::string& file_name, std::string* why_not) {
   switch (kind_of(file_name)) {
@@ -163,8 +172,7 @@ std::string picture_entry_name(const std::string& file_name, std::string* why_no
     case SourceKind::none:
       break;
   }
-  const std::string ending = lower_ending(file_name, 5);
-  if (ending == ".jpeg" || lower_ending(file_name, 4) == ".jpe") {
+  if (misnamed_jpeg(file_name)) {
     *why_not = "the reader takes a JPEG picture only by a name ending in \"jpg\": rename it";
   } else {
     *why_not = "is no picture the build takes: pictures are PNG (.png), JPEG (.jpg) or PCX (.pcx)";

@@ -16,6 +16,10 @@
 // is no picture source.
 std::string picture_entry_name(const std::string& file_name, std::string* why_not);
 
+// Whether the name is a picture's: one the build takes, or a JPEG by an ending
+// the reader does not take (".jpeg", ".jpe"), which picture_entry_name refuses.
+bool names_picture(const std::string& file_name);
+
 struct ConvertedPicture {
   std::string bytes;  // the entry's data; empty on an error
   int32_t width = 0;

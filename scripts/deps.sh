@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libjpeg62-turbo-dev libfreetype-dev libsdl2-dev libx11-dev
   libopenmpt-dev libvorbis-dev
-  libtomlplusplus-dev libfontconfig-dev libxxhash-dev
+  libtomlplusplus-dev libfontconfig-dev libxxhash-dev nettle-dev
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool openbox x11-utils chromium
   clang-14 libclang-rt-14-dev valgrind python3
