@@ -130,7 +130,7 @@ bool BuildCache::open_folder(bool make) {
   return false;
 }
 
-bool BuildCache::get(const std::string& key, std::string* value) {
+bool BuildCache::get(const std::string& key, std::initializer_list<std::string*> values) {
   if (!on()) return false;
   used_.insert(key);
   if (!key_like(key) || !open_folder(false)) return false;
@@ -138,40 +138,67 @@ bool BuildCache::get(const std::string& key, std::string* value) {
   InputFile file;
   // A missing, unreadable, damaged or foreign record is one not cached.
   if (descriptor < 0 || !file.adopt(descriptor, key)) return false;
-  if (file.size() < kHeaderBytes || file.size() - kHeaderBytes > kWholeFileBytesAtMost) return false;
+  if (file.size() < kHeaderBytes || file.size() > kWholeFileBytesAtMost) return false;
   std::string header(kHeaderBytes, '\0');
   if (!file.read_at(0, header.data(), header.size())) return false;
   const std::string_view seen(header);
   if (seen.substr(0, kMark.size()) != kMark || !same_seal(seen.substr(kMark.size(), kSealBytes), made_mark(key))) {
     return false;
   }
-  std::string stored(size_t(file.size() - kHeaderBytes), '\0');
-  char past_end;
-  if (!file.read_at(kHeaderBytes, stored.data(), stored.size()) || file.read_some(file.size(), &past_end, 1) != 0) {
-    return false;
-  }
   struct hmac_sha256_ctx context = keyed("record");
   add_part(&context, key);
-  add_part(&context, stored);
-  if (!same_seal(seen.substr(kMark.size() + kSealBytes), seal_of(&context))) return false;
-  *value = std::move(stored);
-  return true;
+  uint64_t at = kHeaderBytes;
+  bool whole = true;
+  for (std::string* value : values) {
+    uint8_t size_bytes[8];
+    if (!whole || file.size() - at < sizeof size_bytes || !file.read_at(at, size_bytes, sizeof size_bytes)) {
+      whole = false;
+      break;
+    }
+    uint64_t size = 0;
+    for (int i = 7; i >= 0; --i) size = size << 8 | size_bytes[i];
+    at += sizeof size_bytes;
+    if (size > file.size() - at) {
+      whole = false;
+      break;
+    }
+    value->assign(size_t(size), '\0');
+    if (!file.read_at(at, value->data(), value->size())) {
+      whole = false;
+      break;
+    }
+    at += size;
+    add_part(&context, *value);
+  }
+  char past_end;
+  whole = whole && at == file.size() && file.read_some(at, &past_end, 1) == 0 &&
+          same_seal(seen.substr(kMark.size() + kSealBytes), seal_of(&context));
+  if (!whole) {
+    for (std::string* value : values) *value = std::string();
+  }
+  return whole;
 }
 
-void BuildCache::put(const std::string& key, const std::string& value) {
+void BuildCache::put(const std::string& key, std::initializer_list<std::string_view> values) {
   if (!on()) return;
   used_.insert(key);
   if (!key_like(key) || !open_folder(true)) return;
   struct hmac_sha256_ctx context = keyed("record");
   add_part(&context, key);
-  add_part(&context, value);
+  for (std::string_view value : values) add_part(&context, value);
   const std::string header = std::string(kMark) + made_mark(key) + seal_of(&context);
   FileReplacement file;
   int error = file.begin_in(folder_.descriptor(), key);
   if (error == 0) {
     errno = 0;
-    if (std::fwrite(header.data(), 1, header.size(), file.stream()) != header.size() ||
-        (!value.empty() && std::fwrite(value.data(), 1, value.size(), file.stream()) != value.size())) {
+    bool written = std::fwrite(header.data(), 1, header.size(), file.stream()) == header.size();
+    for (std::string_view value : values) {
+      uint8_t size[8];
+      for (int i = 0; i < 8; ++i) size[i] = uint8_t(uint64_t(value.size()) >> (8 * i));
+      written = written && std::fwrite(size, 1, sizeof size, file.stream()) == sizeof size &&
+                (value.empty() || std::fwrite(value.data(), 1, value.size(), file.stream()) == value.size());
+    }
+    if (!written) {
       error = errno != 0 ? errno : EIO;
       file.abandon();
     } else {
@@ -213,29 +240,3 @@ void BuildCache::prune() {
   }
 }
 
-std::string BuildCache::pack(std::initializer_list<std::string_view> values) {
-  std::string record;
-  for (std::string_view value : values) {
-    record += std::to_string(value.size());
-    record += '\n';
-    record.append(value);
-  }
-  return record;
-}
-
-bool BuildCache::unpack(const std::string& record, std::initializer_list<std::string*> values) {
-  size_t at = 0;
-  for (std::string* value : values) {
-    const size_t end = record.find('\n', at);
-    if (end == std::string::npos || end == at || end - at > 12) return false;
-    size_t size = 0;
-    for (size_t i = at; i < end; ++i) {
-      if (record[i] < '0' || record[i] > '9') return false;
-      size = size * 10 + size_t(record[i] - '0');
-    }
-    if (record.size() - (end + 1) < size) return false;
-    value->assign(record, end + 1, size);
-    at = end + 1 + size;
-  }
-  return at == record.size();
-}

@@ -53,17 +53,14 @@ class BuildCache {
   // A key over the parts, the running tool's own file included; empty when off.
   std::string key(std::initializer_list<std::string_view> parts) const;
 
-  // The value stored under the key and sealed by this user, if any. Either
-  // call keeps the key for prune.
-  bool get(const std::string& key, std::string* value);
-  void put(const std::string& key, const std::string& value);
+  // The values stored under the key and sealed by this user, if any, read
+  // straight into `values` (a record holds as many as were put); on false
+  // they are left empty. Either call keeps the key for prune.
+  bool get(const std::string& key, std::initializer_list<std::string*> values);
+  void put(const std::string& key, std::initializer_list<std::string_view> values);
 
   // Removes this user's records that no get or put of this run named.
   void prune();
-
-  // A record of several values in one stored value, and back.
-  static std::string pack(std::initializer_list<std::string_view> values);
-  static bool unpack(const std::string& record, std::initializer_list<std::string*> values);
 
  private:
   bool open_folder(bool make);

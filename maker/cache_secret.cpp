@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,28 @@ Result<std::string> secret_folder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/tavro";
   return tool_failure("neither XDG_CACHE_HOME nor HOME names a folder to keep the cache's secret in");
+}
+
+// Where the path lies, or will once made: the real path of its deepest part
+// that is there, then the rest as written; empty when none can be told.
+std::string real_to_be(const std::string& path) {
+  std::string there = path, rest;
+  for (;;) {
+    char real[PATH_MAX];
+    if (realpath(there.c_str(), real) != nullptr) {
+      const std::string found = real;
+      return found == "/" ? (rest.empty() ? found : rest) : found + rest;
+    }
+    const size_t slash = there.rfind('/');
+    if (slash == std::string::npos || there == "/") return "";
+    rest = there.substr(slash) + rest;
+    there = slash == 0 ? "/" : there.substr(0, slash);
+  }
+}
+
+Failure inside(const std::string& path, const std::string& folder) {
+  return tool_failure(escaped(path) + " lies inside " + escaped(folder) +
+                      ", where anyone who has the folder would have the secret");
 }
 
 // Makes each missing folder of the path, readable by the user alone.
@@ -82,6 +105,11 @@ Result<std::string> user_cache_secret(const std::vector<std::string>& away_from)
   if (!folder_path.ok()) return folder_path.failure();
   const std::string& folder_name = *folder_path;
   const std::string path = folder_name + "/" + kSecretName;
+  // Told before anything is made, so nothing of the secret's is ever written into those folders.
+  const std::string placed = real_to_be(path);
+  for (const std::string& folder_away : away_from) {
+    if (placed.empty() || lies_inside(placed, folder_away)) return inside(path, folder_away);
+  }
   if (const int error = make_folders(folder_name); error != 0) return cannot("make the folder", folder_name, error);
   const Descriptor folder(open(folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return cannot("open the folder", folder_name, errno);
@@ -104,10 +132,7 @@ Result<std::string> user_cache_secret(const std::vector<std::string>& away_from)
   }
   const std::string real = real_path_of(secret.get());
   for (const std::string& folder_away : away_from) {
-    if (real.empty() || lies_inside(real, folder_away)) {
-      return tool_failure(escaped(path) + " lies inside " + escaped(folder_away) +
-                          ", where anyone who has the folder would have the secret");
-    }
+    if (real.empty() || lies_inside(real, folder_away)) return inside(path, folder_away);
   }
   std::string bytes(kCacheSecretBytes, '\0');
   for (size_t got = 0; got < bytes.size();) {

@@ -159,7 +159,7 @@ class IssueBuild {
   std::vector<Source*> archive_order();
   void check_archive_size();
   bool convert_page(const Source& source, std::string* data);
-  ConvertedPicture picture(const std::string& file_name, const std::string& bytes);
+  ConvertedPicture picture(const std::string& file_name, std::string bytes);
   bool convert_picture_file(const Source& source, std::string* data);
   bool take_music(const Source& source, std::string* data);
   void convert_sources();
@@ -269,7 +269,7 @@ bool IssueBuild::open_output() {
     fs::create_directories(fs::path(out_).parent_path(), made);
     error = out_folder_.open(out_, true);
   }
-  if (error == ELOOP) return outputs_usable();
+  if (error == ELOOP) outputs_usable();  // a link put there meanwhile: told as one found at the start
   if (error != 0) return stop("cannot make the folder " + shown_out_ + ": " + std::strerror(error));
   return true;
 }
@@ -420,8 +420,9 @@ std::vector<Source*> IssueBuild::archive_order() {
 void IssueBuild::check_archive_size() {
   uint64_t as_is = 0;
   for (const Source& source : sources_) {
-    const bool converted = source.kind == SourceKind::page || source.entry != source.file_name;
-    if (!converted) as_is += archive_entry_bytes(source.entry.size(), source.size);
+    if (source.kind == SourceKind::music || (source.kind == SourceKind::picture && stored_as_is(source.file_name))) {
+      as_is += archive_entry_bytes(source.entry.size(), source.size);
+    }
   }
   if (as_is <= uint64_t(kArchiveBytesAtMost)) return;
   too_large_ = true;
@@ -444,24 +445,27 @@ bool IssueBuild::convert_page(const Source& source, std::string* data) {
   return true;
 }
 
-// The picture converted, or as it was converted before.
-ConvertedPicture IssueBuild::picture(const std::string& file_name, const std::string& bytes) {
+// The picture converted, or as it was converted before. A picture stored as
+// it is keeps only the verdict on its bytes: they are the source's own.
+ConvertedPicture IssueBuild::picture(const std::string& file_name, std::string bytes) {
+  const bool as_is = stored_as_is(file_name);
   const std::string key = cache_.key({"picture", file_name, bytes});
-  std::string record, warnings, width, height;
+  std::string stored, warnings, width, height;
   ConvertedPicture converted;
-  if (cache_.get(key, &record) && BuildCache::unpack(record, {&converted.bytes, &warnings, &width, &height})) {
+  if (cache_.get(key, {&stored, &warnings, &width, &height})) {
     const std::optional<int32_t> w = stored_side(width), h = stored_side(height);
-    if (w && h) {
+    if (w && h && (as_is ? stored.empty() : !stored.empty())) {
+      converted.bytes = as_is ? std::move(bytes) : std::move(stored);
       converted.warnings = split_lines(warnings);
       converted.width = *w;
       converted.height = *h;
       return converted;
     }
   }
-  converted = convert_picture(file_name, bytes);
+  converted = convert_picture(file_name, std::move(bytes));
   if (converted.error.empty()) {
-    cache_.put(key, BuildCache::pack({converted.bytes, joined(converted.warnings), std::to_string(converted.width),
-                                      std::to_string(converted.height)}));
+    cache_.put(key, {as_is ? std::string_view() : std::string_view(converted.bytes), joined(converted.warnings),
+                     std::to_string(converted.width), std::to_string(converted.height)});
   }
   return converted;
 }
@@ -472,8 +476,7 @@ bool IssueBuild::convert_picture_file(const Source& source, std::string* data) {
                    source.group, &bytes)) {
     return false;
   }
-  ConvertedPicture converted = picture(source.file_name, bytes);
-  bytes = std::string();
+  ConvertedPicture converted = picture(source.file_name, std::move(bytes));
   for (const std::string& warning : converted.warnings) {
     add(source.group, source.shown, 0, 0, Severity::warning, warning);
   }
@@ -495,15 +498,14 @@ bool IssueBuild::take_music(const Source& source, std::string* data) {
   }
   // The player's verdict on the same bytes is kept: opening a module costs more than the rest of a build.
   const std::string key = cache_.key({"music", source.file_name, bytes});
-  std::string known;
-  if (!cache_.get(key, &known)) {
+  if (!cache_.get(key, {})) {
     const Status readable = music_entry_readable(source.file_name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     if (!readable) {
       add(source.group, source.shown, 0, 0, Severity::error,
           "the reader's player cannot play it: " + readable.failure().text);
       return false;
     }
-    cache_.put(key, "");
+    cache_.put(key, {});
   }
   *data = std::move(bytes);
   return true;
@@ -514,6 +516,13 @@ bool IssueBuild::take_music(const Source& source, std::string* data) {
 void IssueBuild::convert_sources() {
   check_archive_size();
   for (Source* source : archive_order()) {
+    // Once the archive cannot be made, what goes in as it is is not even read: it would never be packed.
+    const bool as_is = source->kind == SourceKind::music ||
+                       (source->kind == SourceKind::picture && stored_as_is(source->file_name));
+    if (too_large_ && as_is) {
+      source->made = true;
+      continue;
+    }
     std::string data;
     switch (source->kind) {
       case SourceKind::page:
@@ -600,7 +609,7 @@ void IssueBuild::convert_loading() {
     manifest_error(manifest_.loading_place, "cannot read the loading picture: " + problem);
     return;
   }
-  ConvertedPicture converted = picture(fs::path(manifest_.loading).filename().string(), bytes);
+  ConvertedPicture converted = picture(fs::path(manifest_.loading).filename().string(), std::move(bytes));
   for (const std::string& warning : converted.warnings) add(group_, where, 0, 0, Severity::warning, warning);
   if (!converted.error.empty()) {
     error_in(where, converted.error);
@@ -666,14 +675,13 @@ void IssueBuild::make_strips() {
       read = font_files.emplace(file, FontFile{std::move(mapped), std::move(key)}).first;
     }
     const std::string key = cache_.key({"strip", strip_options_text(font.strip), read->second.key});
-    std::string record;
     FontStrip strip;
-    if (!cache_.get(key, &record) || !BuildCache::unpack(record, {&strip.pcx, &strip.fits})) {
+    if (!cache_.get(key, {&strip.pcx, &strip.fits})) {
       if (!make_font_strip(read->second.file.bytes(), font.strip, &strip, &error)) {
         manifest_error(font.place, "the font file " + file + " " + error);
         continue;
       }
-      cache_.put(key, BuildCache::pack({strip.pcx, strip.fits}));
+      cache_.put(key, {strip.pcx, strip.fits});
       ++made;
     }
     strips_.push_back(LibraryEntry{Entry{strip_name, shown(kManifestFile)}, std::move(strip.pcx)});
@@ -731,7 +739,7 @@ bool IssueBuild::stage_library() {
 std::optional<CheckReport> IssueBuild::check() {
   const std::string key = cache_.key({"check", library_.digest(), articles_.digest()});
   std::string stored;
-  if (cache_.get(key, &stored)) {
+  if (cache_.get(key, {&stored})) {
     if (std::optional<CheckReport> report = restore_report(stored)) return report;
   }
   const std::string& staged = staging_.path();
@@ -751,7 +759,7 @@ std::optional<CheckReport> IssueBuild::check() {
     stop(failure.caption == kToolCaption ? failure.text : failure.caption + ": " + failure.text);
     return std::nullopt;
   }
-  cache_.put(key, store_report(*report));
+  cache_.put(key, {store_report(*report)});
   return std::move(*report);
 }
 

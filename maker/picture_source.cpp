@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "base/sizes.h"
 #include "image/jpeg.h"
@@ -43,7 +44,7 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-void check_jpeg(const std::string& bytes, ConvertedPicture& out) {
+void check_jpeg(std::string& bytes, ConvertedPicture& out) {
   std::unique_ptr<std::FILE, FileCloser> stream(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"));
   if (!stream || bytes.empty()) {
     out.error = "is empty";
@@ -60,10 +61,10 @@ void check_jpeg(const std::string& bytes, ConvertedPicture& out) {
   if (!said.empty()) out.warnings.push_back("the reader's JPEG decoder says: " + said);
   out.width = picture.width;
   out.height = picture.height;
-  out.bytes = bytes;
+  out.bytes = std::move(bytes);
 }
 
-void check_pcx(const std::string& bytes, ConvertedPicture& out) {
+void check_pcx(std::string& bytes, ConvertedPicture& out) {
   uint8_t header_bytes[kPcxHeaderBytes] = {};
   if (bytes.size() < size_t(kPcxHeaderBytes)) {
     out.error = "ends inside its PCX header";
@@ -83,7 +84,7 @@ void check_pcx(const std::string& bytes, ConvertedPicture& out) {
   } else {
     out.width = int32_t(width);
     out.height = int32_t(height);
-    out.bytes = bytes;
+    out.bytes = std::move(bytes);
   }
 }
 
@@ -180,7 +181,12 @@ std::string picture_entry_name(const std::string& file_name, std::string* why_no
   return "";
 }
 
-ConvertedPicture convert_picture(const std::string& file_name, const std::string& bytes) {
+bool stored_as_is(const std::string& file_name) {
+  const SourceKind kind = kind_of(file_name);
+  return kind == SourceKind::jpeg || kind == SourceKind::pcx;
+}
+
+ConvertedPicture convert_picture(const std::string& file_name, std::string bytes) {
   ConvertedPicture out;
   switch (kind_of(file_name)) {
     case SourceKind::png:

@@ -28,5 +28,9 @@ struct ConvertedPicture {
   std::vector<std::string> warnings;
 };
 
-// Converts or checks the picture file `file_name` with contents `bytes`.
-ConvertedPicture convert_picture(const std::string& file_name, const std::string& bytes);
+// Converts or checks the picture file `file_name` with contents `bytes`; a
+// picture stored as it is keeps the bytes given, without a copy.
+ConvertedPicture convert_picture(const std::string& file_name, std::string bytes);
+
+// Whether the picture file's entry holds its bytes as they are (JPEG, PCX).
+bool stored_as_is(const std::string& file_name);
