@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "image/png_io.h"
 #include "maker/check_record.h"
 #include "maker/staged_archives.h"
 #include "tests/support/support.h"
@@ -104,18 +105,12 @@ std::string place_of(const Layout& layout, const std::string& key) {
 // A PNG whose pixels alternate between two greys the PCX run-length code
 // cannot pack: a few kilobytes that become width x height x 6 bytes of PCX.
 std::string striped_png(int width, int height) {
-  const std::string path = fs::temp_directory_path() / ("tavro-striped-" + std::to_string(getpid()) + ".png");
-  const std::string script =
-      "import zlib, struct, sys\n"
-      "w, h = " + std::to_string(width) + ", " + std::to_string(height) + "\n"
-      "row = bytes([0]) + bytes([0xC0] * 3 + [0xC1] * 3) * (w // 2)\n"
-      "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
-      "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))"
-      " + chunk(b'IDAT', zlib.compress(row * h, 9)) + chunk(b'IEND', b''))\n";
-  const test::ProcessResult made = test::run_program({"/usr/bin/python3", "-c", script, path});
-  EXPECT_EQ(made.status, 0) << made.err;
-  std::string png = test::read_file(path);
-  fs::remove(path);
+  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+  for (size_t pixel = 0; pixel < rgb.size() / 3; ++pixel) {
+    std::fill_n(rgb.begin() + long(pixel * 3), 3, pixel % 2 == 0 ? 0xC0 : 0xC1);
+  }
+  std::string png, error;
+  EXPECT_TRUE(encode_png_rgb(width, height, rgb.data(), &png, &error)) << error;
   return png;
 }
 
