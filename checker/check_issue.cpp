@@ -39,13 +39,6 @@ struct Place {
   int32_t column = 0;
 };
 
-bool is_page_name(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ending = name.substr(name.size() - 4);
-  for (char& c : ending) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  return ending == ".tvr";
-}
-
 void report_damage(const char* file, const ArchiveWalk& archive, CheckReport& report) {
   if (!archive.damaged) return;
   report.add(Finding{0, file, 0, 0, Severity::error,
