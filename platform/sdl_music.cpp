@@ -26,9 +26,10 @@ constexpr Uint16 kDeviceFrames = 1024;  // about 21 ms a callback
 constexpr size_t kRingFrames = 8192;
 constexpr size_t kBlockFrames = 1024;
 
-class Output {
+class Output : public MusicOutput {
  public:
   explicit Output(MusicFeed feed) : feed_(std::move(feed)), ring_(kRingFrames * kChannels) {}
+  ~Output() override { close(); }
 
   // SDL's audio is set up here, on the caller's thread; the decoding's first
   // block and the device are waited for on a thread of their own, so the
@@ -211,23 +212,10 @@ class Output {
   std::atomic<bool> faded_{false};
 };
 
-Output* output = nullptr;
-
 }  // namespace
 
-bool start_music_output(MusicFeed feed) {
-  stop_music_output();
-  output = new Output(std::move(feed));
-  if (output->open()) return true;
-  output->close();
-  delete output;
-  output = nullptr;
-  return false;
-}
-
-void stop_music_output() {
-  if (output == nullptr) return;
-  output->close();
-  delete output;
-  output = nullptr;
+std::unique_ptr<MusicOutput> start_music_output(MusicFeed feed) {
+  auto output = std::make_unique<Output>(std::move(feed));
+  if (!output->open()) return nullptr;
+  return output;
 }

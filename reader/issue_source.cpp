@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "reader/live_preview.h"
 #include "reader/live_preview_rules.h"
 #include "maker/issue_manifest.h"
 
@@ -32,7 +31,7 @@ BuildOutcome build_issue_source(const std::string& source) {
   return built;
 }
 
-std::optional<std::string> open_issue_source(const std::string& source, bool watch) {
+std::optional<OpenedSource> open_issue_source(const std::string& source, bool watch) {
   std::error_code error;
   // Absolute, for the builds the preview runs from inside the archives' folder.
   const fs::path absolute = fs::absolute(source.empty() ? "." : source, error).lexically_normal();
@@ -43,6 +42,11 @@ std::optional<std::string> open_issue_source(const std::string& source, bool wat
     return std::nullopt;
   }
   if (build_issue_source(root).status != 0) return std::nullopt;
-  if (watch && !start_live_preview(root)) return std::nullopt;
-  return root + "/" + kSourceOutputFolder;
+  OpenedSource opened;
+  opened.folder = root + "/" + kSourceOutputFolder;
+  if (watch) {
+    opened.preview = LivePreview::start(root);
+    if (opened.preview == nullptr) return std::nullopt;
+  }
+  return opened;
 }
