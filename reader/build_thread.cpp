@@ -1,5 +1,9 @@
 #include "reader/build_thread.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <exception>
 #include <new>
 #include <utility>
@@ -53,6 +57,9 @@ bool BuildThread::running() {
 }
 
 void BuildThread::serve() {
+  // The frames come first: this thread, and the threads its builds start, which
+  // take its niceness, get the processor the frame thread leaves.
+  (void)setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kBuildNiceness);
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);

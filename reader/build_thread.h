@@ -13,6 +13,9 @@
 #include "maker/issue_build.h"
 #include "reader/live_preview_rules.h"
 
+// The niceness of the builds, against the frame thread's own.
+inline constexpr int kBuildNiceness = 5;
+
 class BuildThread {
  public:
   // `build` runs on the thread, one build at a time. Whatever it throws
