@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "reader/build_thread.h"
 #include "reader/live_preview_rules.h"
 #include "maker/issue_manifest.h"
 
@@ -20,7 +21,7 @@ BuildOutcome build_issue_source(const std::string& source) {
   request.jobs = std::max(1u, std::thread::hardware_concurrency());
   request.notice = [](const std::string& line) { std::fprintf(stderr, "tavro: %s\n", line.c_str()); };
   request.decoder = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
-  BuildOutcome built = build_issue(request);
+  BuildOutcome built = build_without_throwing([&request] { return build_issue(request); });
   if (built.status == 2) {
     std::fprintf(stderr, "tavro: %s\n", built.problem.c_str());
   } else {

@@ -14,8 +14,8 @@
 bool is_issue_source(const std::string& folder);
 
 // Builds the source folder (absolute) into its build/: the report to standard
-// output, a folder that cannot be used to standard error as "tavro: PROBLEM".
-// Any thread may run it.
+// output, a build that cannot run (a folder it cannot use, what the build
+// threw) to standard error as "tavro: PROBLEM". Any thread may run it.
 BuildOutcome build_issue_source(const std::string& source);
 
 struct OpenedSource {

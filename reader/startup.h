@@ -49,8 +49,9 @@ class ReaderProgram {
   // Everything up to the top viewer level, in its fixed order: the archives, the
   // settings, the LoadingImage and ScreenBuffer, the loading picture shown before
   // any window exists, the display, the font strips, the Document with its fonts,
-  // and the first volume call; then the soundtrack. `instance` is handed to the
-  // window class; the options give the windowed picture's scale.
+  // and the first volume call; then the soundtrack, and the live preview's
+  // call between the frames. `instance` is handed to the window class; the
+  // options give the windowed picture's scale.
   void start(InstanceHandle instance, const ReaderOptions& options = ReaderOptions{});
 
   // Shutdown, in order: the preview (a build that runs is let end), the
