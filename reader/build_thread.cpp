@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <utility>
@@ -59,7 +61,10 @@ bool BuildThread::running() {
 void BuildThread::serve() {
   // The frames come first: this thread, and the threads its builds start, which
   // take its niceness, get the processor the frame thread leaves.
-  (void)setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kBuildNiceness);
+  const id_t self = id_t(syscall(SYS_gettid));
+  errno = 0;
+  const int niceness = getpriority(PRIO_PROCESS, self);
+  if (errno == 0) (void)setpriority(PRIO_PROCESS, self, std::min(niceness + kBuildNiceness, 19));
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);

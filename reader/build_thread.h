@@ -13,7 +13,7 @@
 #include "maker/issue_build.h"
 #include "reader/live_preview_rules.h"
 
-// The niceness of the builds, against the frame thread's own.
+// How much nicer the builds are than the frame thread.
 inline constexpr int kBuildNiceness = 5;
 
 class BuildThread {
