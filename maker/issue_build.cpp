@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -102,19 +104,37 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+std::string hexadecimal(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : bytes) {
+    text += kDigits[static_cast<unsigned char>(c) >> 4];
+    text += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return text;
+}
+
+std::string from_hexadecimal(std::string_view digits) {
+  std::string bytes;
+  for (size_t k = 0; k + 1 < digits.size(); k += 2) bytes += char(std::stoi(std::string(digits.substr(k, 2)), nullptr, 16));
+  return bytes;
+}
+
 // A check's findings stored in the cache: one a line, fields apart by tabs
 // (no message holds a tab or a line end), then the number of pages.
 std::string store_report(const CheckReport& report) {
   std::string text = std::to_string(report.pages_checked) + "\n";
   // The soundtrack's names in hexadecimal: a name may hold any byte.
   text += "soundtrack";
-  for (const std::string& name : report.soundtrack) {
+  for (const std::string& name : report.soundtrack) text.append("\t").append(hexadecimal(name));
+  text += "\n";
+  text += "letters";
+  for (const LetterUse& use : report.letters) {
     text += '\t';
-    for (const char c : name) {
-      static constexpr char kDigits[] = "0123456789abcdef";
-      text += kDigits[static_cast<unsigned char>(c) >> 4];
-      text += kDigits[static_cast<unsigned char>(c) & 15];
+    for (const int number : {use.font, int(use.code), use.group, use.line, use.column}) {
+      text.append(std::to_string(number)).append(",");
     }
+    text += hexadecimal(use.entry);
   }
   text += "\n";
   for (const Finding& f : report.findings) {
@@ -132,11 +152,24 @@ std::optional<CheckReport> restore_report(const std::string& text) {
   if (lines.size() < 2 || lines[1].rfind("soundtrack", 0) != 0) return std::nullopt;
   for (size_t at = lines[1].find('\t'); at != std::string::npos; at = lines[1].find('\t', at + 1)) {
     const size_t end = std::min(lines[1].find('\t', at + 1), lines[1].size());
-    std::string name;
-    for (size_t k = at + 1; k + 1 < end; k += 2) name += char(std::stoi(lines[1].substr(k, 2), nullptr, 16));
-    report.soundtrack.push_back(std::move(name));
+    report.soundtrack.push_back(from_hexadecimal(std::string_view(lines[1]).substr(at + 1, end - at - 1)));
   }
-  for (size_t i = 2; i < lines.size(); ++i) {
+  if (lines.size() < 3 || lines[2].rfind("letters", 0) != 0) return std::nullopt;
+  for (size_t at = lines[2].find('\t'); at != std::string::npos; at = lines[2].find('\t', at + 1)) {
+    const size_t end = std::min(lines[2].find('\t', at + 1), lines[2].size());
+    const std::string field = lines[2].substr(at + 1, end - at - 1);
+    LetterUse use;
+    int code = 0, length = 0;
+    if (std::sscanf(field.c_str(), "%d,%d,%d,%d,%d,%n", &use.font, &code, &use.group, &use.line, &use.column,
+                    &length) != 5 ||
+        use.font < 0 || use.font >= kLibraryFontCount || code < 0 || code > 255) {
+      return std::nullopt;
+    }
+    use.code = uint8_t(code);
+    use.entry = from_hexadecimal(std::string_view(field).substr(size_t(length)));
+    report.letters.push_back(std::move(use));
+  }
+  for (size_t i = 3; i < lines.size(); ++i) {
     std::vector<std::string> fields;
     for (size_t at = 0, count = 0; count < 6; ++count) {
       const size_t end = count == 5 ? std::string::npos : lines[i].find('\t', at);
@@ -150,6 +183,48 @@ std::optional<CheckReport> restore_report(const std::string& text) {
   }
   return report;
 }
+
+// What measuring a font's strip found and what mends it, kept in the cache
+// beside the strip.
+struct StripMeasure {
+  bool made = false;
+  int last_fit = 0;
+  StripFaults faults;
+  StripMend mend;
+
+  static StripMeasure of(const FontStrip& strip, std::string_view font_bytes, const StripOptions& options) {
+    StripMeasure measure;
+    measure.last_fit = strip.last_fit;
+    measure.faults = strip.faults;
+    if (strip.faults.empty()) return measure;
+    measure.mend = {largest_whole_pixels(font_bytes, options), strip.whole_baseline};
+    return measure;
+  }
+  // The last code that fits and the mends, then one line a fault of its codes.
+  std::string store() const {
+    std::string text = std::to_string(last_fit) + " " + std::to_string(mend.pixels) + " " +
+                       std::to_string(mend.baseline) + "\n";
+    for (const std::vector<int>& codes : faults.codes) {
+      for (const int code : codes) text.append(std::to_string(code)).append(" ");
+      text += "\n";
+    }
+    return text;
+  }
+  bool restore(const std::string& text) {
+    std::istringstream in(text);
+    *this = StripMeasure{};
+    std::string line;
+    if (!(in >> last_fit >> mend.pixels >> mend.baseline) || !std::getline(in, line)) return false;
+    for (std::vector<int>& codes : faults.codes) {
+      if (!std::getline(in, line)) return false;
+      std::istringstream numbers(line);
+      for (int code; numbers >> code;) codes.push_back(code);
+    }
+    return true;
+  }
+};
+
+std::string manifest_setting(const char* key, int value) { return std::string(key) + " = " + std::to_string(value); }
 
 std::string strip_options_text(const StripOptions& o) {
   return std::to_string(o.pixels) + "," + std::to_string(o.height) + "," + std::to_string(o.baseline) + "," +
@@ -185,6 +260,7 @@ class IssueBuild {
   void take_music();
   void convert_loading();
   void make_strips();
+  void tell_strip_faults(const CheckReport* checked);
   void claim_names();
   std::string pack_articles() const;
   std::string pack_library() const;
@@ -211,6 +287,7 @@ class IssueBuild {
   std::vector<Entry> pages_, pictures_, music_;
   Entry loading_;
   std::vector<Entry> strips_;
+  StripMeasure measures_[kLibraryFontCount];  // by font, as made
   StagingFolder staging_;
   std::string problem_;  // what could not be used: the build ends with status 2
 };
@@ -428,19 +505,72 @@ void IssueBuild::make_strips() {
       read = font_files.emplace(file, FontFile{std::move(mapped), std::move(key)}).first;
     }
     const std::string key = cache_.key({"strip", strip_options_text(font.strip), read->second.key});
-    std::string record;
+    std::string record, measured;
     FontStrip strip;
-    if (!cache_.get(key, &record) || !BuildCache::unpack(record, {&strip.pcx, &strip.fits})) {
+    StripMeasure& measure = measures_[i];
+    if (!cache_.get(key, &record) || !BuildCache::unpack(record, {&strip.pcx, &strip.fits, &measured}) ||
+        !measure.restore(measured)) {
       if (!make_font_strip(read->second.file.bytes(), font.strip, &strip, &error)) {
         manifest_error(font.place, "the font file " + file + " " + error);
         continue;
       }
-      cache_.put(key, BuildCache::pack({strip.pcx, strip.fits}));
+      measure = StripMeasure::of(strip, read->second.file.bytes(), font.strip);
+      cache_.put(key, BuildCache::pack({strip.pcx, strip.fits, measure.store()}));
       ++made;
     }
+    measure.made = true;
     strips_.push_back(Entry{strip_name, std::move(strip.pcx), shown(kManifestFile)});
   }
   progress_.step(std::to_string(strips_.size()) + " font strips (" + std::to_string(made) + " made, the others kept)");
+}
+
+// What the strips cut off or leave out: an error at the first place a page
+// draws one of those letters in that font, and a warning at the font's size
+// for the others (`checked` is the check's report, null when it did not run,
+// and then no letter is known to be drawn).
+void IssueBuild::tell_strip_faults(const CheckReport* checked) {
+  std::map<std::pair<int32_t, int>, const LetterUse*> drawn;
+  if (checked != nullptr) {
+    for (const LetterUse& use : checked->letters) drawn.emplace(std::make_pair(use.font, int(use.code)), &use);
+  }
+  std::map<std::string, std::string> sources;
+  for (const Entry& page : pages_) sources.emplace(page.name, page.shown);
+  for (int i = 0; i < kLibraryFontCount; ++i) {
+    const StripMeasure& measure = measures_[i];
+    if (!measure.made) continue;
+    const ManifestFont& font = manifest_.fonts[i];
+    const std::string subject = "the font " + ::quoted(kLibraryFonts[i].name);
+    for (int f = 0; f < kGlyphFaults; ++f) {
+      std::vector<int> used, unused;
+      const LetterUse* first = nullptr;
+      for (const int code : measure.faults.codes[f]) {
+        const auto use = drawn.find({i, code});
+        if (use == drawn.end()) {
+          unused.push_back(code);
+          continue;
+        }
+        used.push_back(code);
+        const LetterUse& u = *use->second;
+        if (first == nullptr || std::tie(u.group, u.line, u.column) < std::tie(first->group, first->line, first->column)) {
+          first = &u;
+        }
+      }
+      auto message = [&](const std::vector<int>& codes, const std::string& note) {
+        return strip_fault_message(subject, GlyphFault(f), codes, note, font.strip, measure.last_fit, measure.mend,
+                                   manifest_setting);
+      };
+      if (first != nullptr) {
+        const auto source = sources.find(first->entry);
+        report_.add(Finding{first->group + group_, source != sources.end() ? source->second : first->entry, first->line,
+                            first->column, Severity::error, message(used, "first used here")});
+      }
+      if (!unused.empty()) {
+        const std::string note = checked == nullptr ? "" : unused.size() == 1 ? "no page uses it" : "no page uses them";
+        report_.add(Finding{0, shown(kManifestFile), font.pixels_place.line, font.pixels_place.column,
+                            Severity::warning, message(unused, note)});
+      }
+    }
+  }
 }
 
 // Every entry name fits the archive and comes from one source; the entries
@@ -610,6 +740,7 @@ BuildOutcome IssueBuild::run() {
     const std::optional<CheckReport> checked = check(library, articles);
     if (!checked) return outcome();
     merge_check(*checked);
+    tell_strip_faults(&*checked);
     progress_.step("checked " + std::to_string(checked->pages_checked) + " pages");
     if (report_.count(Severity::error) == 0) {
       const bool library_written = commit(kLibraryFile, library);
@@ -619,6 +750,8 @@ BuildOutcome IssueBuild::run() {
       progress_.step(shown_out_ + "/" + kLibraryFile + (library_written ? " written, " : " unchanged, ") +
                      kArticlesFile + (articles_written ? " written" : " unchanged"));
     }
+  } else {
+    tell_strip_faults(nullptr);
   }
   return outcome();
 }

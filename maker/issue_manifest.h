@@ -22,6 +22,7 @@ struct ManifestFont {
   std::string font;  // a font file relative to the folder, or a fontconfig pattern
   StripOptions strip;
   ManifestPlace place;  // of its table, or of its font when given
+  ManifestPlace pixels_place;  // of its pixels
 };
 
 struct ManifestEntry {
