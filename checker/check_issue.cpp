@@ -1,6 +1,7 @@
 #include "checker/check_issue.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -65,6 +66,7 @@ struct CheckedPage {
   std::vector<Finding> findings;
   std::vector<LinkPlace> records;  // one a completed link record, in their order
   std::vector<UnknownStyle> unknown_styles;
+  std::vector<LetterUse> letters;  // the page's first use of each font and code
 };
 
 // The names a finding may suggest in place of one that matches nothing: the
@@ -168,6 +170,7 @@ class PageCheck final : public PageObserver {
     bool images_dropped = false, links_dropped = false, styles_dropped = false;
     std::vector<std::pair<int32_t, Place>> pictures;  // slot and name place of each "<img>" loaded
     std::set<std::pair<int32_t, uint8_t>> missing_glyphs;  // (font, character) told on this page
+    std::bitset<256> drawn[kLibraryFontCount];             // characters of each library font met on this page
     CheckedPage found;
   };
 
@@ -298,6 +301,11 @@ void PageCheck::text_run(const TextRun& run) {
   const FontRecord& font = document_.fonts[run.font];
   for (int32_t k = 0; k < run.length; ++k) {
     const uint8_t code = run.at[k];
+    if (code > ' ' && run.font < kLibraryFontCount && !page_.drawn[run.font].test(code)) {
+      page_.drawn[run.font].set(code);
+      const Place place = place_of(run.at + k);
+      page_.found.letters.push_back(LetterUse{run.font, code, page_.group, page_.name, place.line, place.column});
+    }
     if (code <= ' ' || font.glyph_end[code] > font.glyph_start[code]) continue;
     if (!page_.missing_glyphs.insert({run.font, code}).second) continue;
     char number[8];
@@ -508,6 +516,7 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
 
   std::mutex checked_mutex;
   std::map<size_t, CheckedPage> checked;  // checked and not yet taken, by index
+  std::bitset<256> letters_met[kLibraryFontCount];
   std::optional<Failure> failed;
   auto begin = [&](size_t worker, const PageVisit& visit, size_t index) {
     workers[worker]->check->begin_page(visit, int(index) + 1);
@@ -541,6 +550,12 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
     for (Finding& finding : page.text_findings) report.add(std::move(finding));
     for (Finding& finding : page.findings) report.add(std::move(finding));
     page.findings.clear();
+    for (LetterUse& use : page.letters) {
+      if (letters_met[use.font].test(use.code)) continue;
+      letters_met[use.font].set(use.code);
+      report.letters.push_back(std::move(use));
+    }
+    page.letters.clear();
     walked.taken.push_back(std::move(page));
     walked.names.push_back(visit.name);
     walked.targets.emplace_back();

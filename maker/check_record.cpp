@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "page/library_fonts.h"  // kLibraryFontCount
+
 namespace {
 
 void put_field(std::string& record, std::string_view field) {
@@ -52,6 +54,15 @@ std::string store_report(const CheckReport& report) {
   put_number(record, report.pages_checked);
   put_number(record, int64_t(report.soundtrack.size()));
   for (const std::string& name : report.soundtrack) put_field(record, name);
+  put_number(record, int64_t(report.letters.size()));
+  for (const LetterUse& use : report.letters) {
+    put_number(record, use.font);
+    put_number(record, use.code);
+    put_number(record, use.group);
+    put_field(record, use.entry);
+    put_number(record, use.line);
+    put_number(record, use.column);
+  }
   put_number(record, int64_t(report.findings.size()));
   for (const Finding& f : report.findings) {
     put_number(record, f.group);
@@ -76,6 +87,18 @@ std::optional<CheckReport> restore_report(const std::string& record) {
     const auto name = fields.field();
     if (!name) return std::nullopt;
     report.soundtrack.emplace_back(*name);
+  }
+  const auto letters = fields.number<size_t>(0, record.size());
+  if (!letters) return std::nullopt;
+  for (size_t i = 0; i < *letters; ++i) {
+    const auto font = fields.number<int32_t>(0, kLibraryFontCount - 1);
+    const auto code = fields.number<int>(0, 255);
+    const auto group = fields.number<int>(INT32_MIN, INT32_MAX);
+    const auto entry = fields.field();
+    const auto line = fields.number<int32_t>(INT32_MIN, INT32_MAX);
+    const auto column = fields.number<int32_t>(INT32_MIN, INT32_MAX);
+    if (!font || !code || !group || !entry || !line || !column) return std::nullopt;
+    report.letters.push_back(LetterUse{*font, uint8_t(*code), *group, std::string(*entry), *line, *column});
   }
   const auto count = fields.number<size_t>(0, record.size());
   if (!count) return std::nullopt;

@@ -13,7 +13,9 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -112,6 +114,48 @@ std::optional<int32_t> stored_side(const std::string& text) {
   return value;
 }
 
+// What measuring a font's strip found and what mends it, kept in the cache
+// beside the strip.
+struct StripMeasure {
+  bool made = false;
+  int last_fit = 0;
+  StripFaults faults;
+  StripMend mend;
+
+  static StripMeasure of(const FontStrip& strip, std::string_view font_bytes, const StripOptions& options) {
+    StripMeasure measure;
+    measure.last_fit = strip.last_fit;
+    measure.faults = strip.faults;
+    if (strip.faults.empty()) return measure;
+    measure.mend = {largest_whole_pixels(font_bytes, options), strip.whole_baseline};
+    return measure;
+  }
+  // The last code that fits and the mends, then one line a fault of its codes.
+  std::string store() const {
+    std::string text = std::to_string(last_fit) + " " + std::to_string(mend.pixels) + " " +
+                       std::to_string(mend.baseline) + "\n";
+    for (const std::vector<int>& codes : faults.codes) {
+      for (const int code : codes) text.append(std::to_string(code)).append(" ");
+      text += "\n";
+    }
+    return text;
+  }
+  bool restore(const std::string& text) {
+    std::istringstream in(text);
+    *this = StripMeasure{};
+    std::string line;
+    if (!(in >> last_fit >> mend.pixels >> mend.baseline) || !std::getline(in, line)) return false;
+    for (std::vector<int>& codes : faults.codes) {
+      if (!std::getline(in, line)) return false;
+      std::istringstream numbers(line);
+      for (int code; numbers >> code;) codes.push_back(code);
+    }
+    return true;
+  }
+};
+
+std::string manifest_setting(const char* key, int value) { return std::string(key) + " = " + std::to_string(value); }
+
 std::string strip_options_text(const StripOptions& o) {
   return std::to_string(o.pixels) + "," + std::to_string(o.height) + "," + std::to_string(o.baseline) + "," +
          std::to_string(o.stride) + "," + (o.solid ? "solid" : "coverage") + "," + std::to_string(o.first) + "," +
@@ -166,6 +210,7 @@ class IssueBuild {
   void pack(const Source& source, const std::string& data);
   void convert_loading();
   void make_strips();
+  void tell_strip_faults(const CheckReport* checked);
   void claim_names();
   bool stage(ArchiveStream& archive, const char* name);
   bool finish_articles();
@@ -197,6 +242,7 @@ class IssueBuild {
   std::vector<Entry> pages_, pictures_, music_;
   std::optional<LibraryEntry> loading_;
   std::vector<LibraryEntry> strips_;
+  StripMeasure measures_[kLibraryFontCount];  // by font, as made
   // The streams are declared after the folder they are written in, so they go first.
   StagingFolder staging_;
   ArchiveStream articles_, library_;
@@ -676,17 +722,70 @@ void IssueBuild::make_strips() {
     }
     const std::string key = cache_.key({"strip", strip_options_text(font.strip), read->second.key});
     FontStrip strip;
-    if (!cache_.get(key, {&strip.pcx, &strip.fits})) {
+    std::string measured;
+    StripMeasure& measure = measures_[i];
+    if (!cache_.get(key, {&strip.pcx, &strip.fits, &measured}) || !measure.restore(measured)) {
       if (!make_font_strip(read->second.file.bytes(), font.strip, &strip, &error)) {
         manifest_error(font.place, "the font file " + file + " " + error);
         continue;
       }
-      cache_.put(key, {strip.pcx, strip.fits});
+      measure = StripMeasure::of(strip, read->second.file.bytes(), font.strip);
+      cache_.put(key, {strip.pcx, strip.fits, measure.store()});
       ++made;
     }
+    measure.made = true;
     strips_.push_back(LibraryEntry{Entry{strip_name, shown(kManifestFile)}, std::move(strip.pcx)});
   }
   progress_.step(std::to_string(strips_.size()) + " font strips (" + std::to_string(made) + " made, the others kept)");
+}
+
+// What the strips cut off or leave out: an error at the first place a page
+// draws one of those letters in that font, and a warning at the font's size
+// for the others (`checked` is the check's report, null when it did not run,
+// and then no letter is known to be drawn).
+void IssueBuild::tell_strip_faults(const CheckReport* checked) {
+  std::map<std::pair<int32_t, int>, const LetterUse*> drawn;
+  if (checked != nullptr) {
+    for (const LetterUse& use : checked->letters) drawn.emplace(std::make_pair(use.font, int(use.code)), &use);
+  }
+  std::map<std::string, std::string> sources;
+  for (const Entry& page : pages_) sources.emplace(page.name, page.shown);
+  for (int i = 0; i < kLibraryFontCount; ++i) {
+    const StripMeasure& measure = measures_[i];
+    if (!measure.made) continue;
+    const ManifestFont& font = manifest_.fonts[i];
+    const std::string subject = "the font " + ::quoted(kLibraryFonts[i].name);
+    for (int f = 0; f < kGlyphFaults; ++f) {
+      std::vector<int> used, unused;
+      const LetterUse* first = nullptr;
+      for (const int code : measure.faults.codes[f]) {
+        const auto use = drawn.find({i, code});
+        if (use == drawn.end()) {
+          unused.push_back(code);
+          continue;
+        }
+        used.push_back(code);
+        const LetterUse& u = *use->second;
+        if (first == nullptr || std::tie(u.group, u.line, u.column) < std::tie(first->group, first->line, first->column)) {
+          first = &u;
+        }
+      }
+      auto message = [&](const std::vector<int>& codes, const std::string& note) {
+        return strip_fault_message(subject, GlyphFault(f), codes, note, font.strip, measure.last_fit, measure.mend,
+                                   manifest_setting);
+      };
+      if (first != nullptr) {
+        const auto source = sources.find(first->entry);
+        report_.add(Finding{first->group + group_, source != sources.end() ? source->second : first->entry, first->line,
+                            first->column, Severity::error, message(used, "first used here")});
+      }
+      if (!unused.empty()) {
+        const std::string note = checked == nullptr ? "" : unused.size() == 1 ? "no page uses it" : "no page uses them";
+        report_.add(Finding{0, shown(kManifestFile), font.pixels_place.line, font.pixels_place.column,
+                            Severity::warning, message(unused, note)});
+      }
+    }
+  }
 }
 
 // Every entry name fits the archive and comes from one source; the entries
@@ -824,10 +923,15 @@ BuildOutcome IssueBuild::run() {
   make_strips();
   claim_names();
   report_.pages_checked = int32_t(pages_.size());
-  if (has_errors() || !finish_articles() || !stage_library()) return outcome();
+  if (has_errors()) {
+    tell_strip_faults(nullptr);
+    return outcome();
+  }
+  if (!finish_articles() || !stage_library()) return outcome();
   const std::optional<CheckReport> checked = check();
   if (!checked) return outcome();
   merge_check(*checked);
+  tell_strip_faults(&*checked);
   progress_.step("checked " + std::to_string(checked->pages_checked) + " pages");
   if (!has_errors()) {
     const bool library_written = commit(kLibraryFile);

@@ -108,6 +108,7 @@ void ManifestReader::read_font(const std::string& name, const toml::table& table
       }
     } else if (k == "pixels") {
       if (auto value = number(node, k, 1, 255)) font.strip.pixels = *value, has_pixels = true;
+      font.pixels_place = place_of(node.source());
     } else if (k == "height") {
       if (auto value = number(node, k, 2, kStripRows); value && *value > library_font.height) {
         add(place_of(node.source()), Severity::error,

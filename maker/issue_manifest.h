@@ -24,6 +24,7 @@ struct ManifestFont {
   std::string font;
   StripOptions strip;
   ManifestPlace place;  // of its table, or of its font when given
+  ManifestPlace pixels_place;  // of its pixels
 };
 
 struct ManifestEntry {
