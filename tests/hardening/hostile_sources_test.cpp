@@ -35,6 +35,17 @@ namespace fs = std::filesystem;
 
 constexpr unsigned kAlarmSeconds = 60;       // a case that has not ended by then hangs
 constexpr rlim_t kAddressSpace = rlim_t(2) << 30;  // what a build may map at most
+
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer maps terabytes of shadow memory, so no address space limit
+// can hold it; its shadow and its quarantine of freed blocks (256 MB) come on
+// top of what a build keeps.
+constexpr bool kSanitizer = true;
+#else
+constexpr bool kSanitizer = false;
+#endif
+
+long peak_bound_kib(long kib) { return kSanitizer ? 2 * kib + (320 << 10) : kib; }
 constexpr long kSmallPeakKib = 100 << 10;    // a build that holds no large picture
 
 // The child's place and the secret's: set for each run, never the user's home.
@@ -50,7 +61,7 @@ test::ProcessResult build(const Layout& layout, const std::string& cache_home, s
   return test::run_in_child([&] {
     alarm(kAlarmSeconds);
     const rlimit limit{kAddressSpace, kAddressSpace};
-    if (setrlimit(RLIMIT_AS, &limit) != 0 || setenv("XDG_CACHE_HOME", cache_home.c_str(), 1) != 0 ||
+    if ((!kSanitizer && setrlimit(RLIMIT_AS, &limit) != 0) || setenv("XDG_CACHE_HOME", cache_home.c_str(), 1) != 0 ||
         chdir(layout.src().c_str()) != 0) {
       return 126;
     }
@@ -396,8 +407,8 @@ std::vector<Case> cases() {
              {"pcx", layout.src() + "/pictures/stripes0.png", layout.outside() + "/one.pcx"});
          ASSERT_EQ(one.status, 0) << one.err;
          const long picture_kib = long(fs::file_size(layout.outside() + "/one.pcx") >> 10);
-         EXPECT_LT(result.peak_kib, one.peak_kib + (32 << 10));
-         EXPECT_LT(result.peak_kib, 4 * picture_kib) << "the six pictures held at once";
+         EXPECT_LT(result.peak_kib, peak_bound_kib(one.peak_kib + (32 << 10)));
+         EXPECT_LT(result.peak_kib, peak_bound_kib(4 * picture_kib)) << "the six pictures held at once";
          EXPECT_GT(fs::file_size(layout.src() + "/build/articles.dat"), 6 * fs::file_size(layout.outside() + "/one.pcx"));
          fs::remove(layout.outside() + "/one.pcx");
        }},
@@ -439,7 +450,7 @@ TEST(HostileSources, EveryAttackEndsWithItsFindingAndChangesNothingOutside) {
     EXPECT_NE(("\n" + told).find("\n" + finding), std::string::npos) << "wanted: " << finding << "\ngot:\n"
                                                                        << result.out << result.err;
     if (c.peak_kib > 0) {
-      EXPECT_LT(result.peak_kib, c.peak_kib);
+      EXPECT_LT(result.peak_kib, peak_bound_kib(c.peak_kib));
     }
     EXPECT_EQ(snapshot(layout.outside()), outside_before) << "a file outside the issue's folder changed";
     if (c.status == 2) {
