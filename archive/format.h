@@ -8,6 +8,9 @@
 inline constexpr int kArchiveNameField = 20;      // a name and its NUL
 inline constexpr int kArchiveMaxNameLength = 19;  // longest name a field holds
 inline constexpr int kArchiveSizeBytes = 4;       // the data size field
+// The largest archive: every position in it, its end included, fits the
+// signed 32-bit file positions the reader seeks with.
+inline constexpr int64_t kArchiveBytesAtMost = INT32_MAX;
 
 inline uint32_t decode_archive_size(const uint8_t bytes[kArchiveSizeBytes]) {
   return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |

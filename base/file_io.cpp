@@ -21,19 +21,32 @@ InputFile::~InputFile() {
 
 bool InputFile::open(const std::string& path) {
   if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
   path_ = path;
+  struct stat info {};
+  return opened(open_regular_file(path.c_str(), &info), info);
+}
+
+bool InputFile::adopt(int descriptor, const std::string& path) {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  path_ = path;
+  struct stat info {};
+  return opened(regular_stream(descriptor, &info), info);
+}
+
+bool InputFile::opened(std::FILE* file, const struct stat& facts) {
+  file_ = file;
   problem_.clear();
   size_ = 0;
-  struct stat info;
-  file_ = open_regular_file(path.c_str(), &info);
   if (file_ == nullptr) {
     const int saved = errno;
-    problem_ = saved == EISDIR || saved == EINVAL ? escaped(path) + ": not a regular file"
-                                                  : "cannot read " + escaped(path) + ": " + std::strerror(saved);
+    problem_ = saved == EISDIR || saved == EINVAL ? escaped(path_) + ": not a regular file"
+                                                  : "cannot read " + escaped(path_) + ": " + std::strerror(saved);
     errno = saved;
     return false;
   }
-  size_ = uint64_t(info.st_size);
+  size_ = uint64_t(facts.st_size);
   return true;
 }
 
@@ -66,6 +79,11 @@ bool read_whole_file(const std::string& path, std::string* bytes, std::string* p
     *problem = file.problem();
     return false;
   }
+  return read_whole_file(file, bytes, problem);
+}
+
+bool read_whole_file(InputFile& file, std::string* bytes, std::string* problem) {
+  const std::string& path = file.path();
   if (file.size() > kWholeFileBytesAtMost) {
     *problem = escaped(path) + " is too large to read (";
     *problem += std::to_string(file.size());
@@ -111,8 +129,17 @@ MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(
 }
 
 bool MappedFile::open(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) return false;
+  return map(descriptor);
+}
+
+bool MappedFile::map(int descriptor) {
+  if (data_ != nullptr) munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
   struct stat info;
-  std::FILE* file = open_regular_file(path.c_str(), &info);
+  std::FILE* file = regular_stream(descriptor, &info);
   if (file == nullptr) return false;
   const int fd = fileno(file);
   size_ = size_t(info.st_size);

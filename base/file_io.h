@@ -5,14 +5,15 @@
 // it is opened, and opening never waits for a FIFO's writer.
 #pragma once
 
-#include "base/replace_file.h"  // Durability
-
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "base/replace_file.h"  // Durability
 
 // A regular file open for reading.
 class InputFile {
@@ -26,6 +27,9 @@ class InputFile {
   // is the whole message, "cannot read PATH: REASON" or "PATH: not a regular
   // file", the path escaped (base/plain_text.h) as in every message about it.
   bool open(const std::string& path);
+  // The same for a descriptor opened already (with O_NONBLOCK), which the file
+  // then owns; `path` names it in messages.
+  bool adopt(int descriptor, const std::string& path);
   const std::string& path() const { return path_; }
   const std::string& problem() const { return problem_; }
   // The size the file had when it was opened.
@@ -38,6 +42,8 @@ class InputFile {
   bool read_at(uint64_t offset, void* into, size_t count);
 
  private:
+  bool opened(std::FILE* file, const struct stat& facts);
+
   std::FILE* file_ = nullptr;
   uint64_t size_ = 0;
   std::string path_;
@@ -51,6 +57,8 @@ inline constexpr uint64_t kWholeFileBytesAtMost = uint64_t(256) << 20;
 // with the message in *problem (as InputFile::open's, or when the file is
 // larger or changes size while it is read).
 bool read_whole_file(const std::string& path, std::string* bytes, std::string* problem);
+// The same for a file open already.
+bool read_whole_file(InputFile& file, std::string* bytes, std::string* problem);
 
 // The whole of bytes as the file's new content, through a FileReplacement
 // (base/replace_file.h); false with errno set when it failed, the old file then
@@ -74,6 +82,9 @@ class MappedFile {
 
   // False when it cannot be read (errno set; EISDIR for a folder).
   bool open(const std::string& path);
+  // The same for a descriptor opened already (with O_NONBLOCK); it is closed
+  // once mapped or refused.
+  bool map(int descriptor);
   std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
 
  private:

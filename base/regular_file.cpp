@@ -21,6 +21,14 @@ std::FILE* open_regular_file(const char* path, struct stat* facts) {
   // O_NOCTTY: a terminal device in the file's place never becomes ours.
   const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (descriptor < 0) return nullptr;
+  return regular_stream(descriptor, facts);
+}
+
+std::FILE* regular_stream(int descriptor, struct stat* facts) {
+  if (descriptor < 0) {
+    errno = EBADF;
+    return nullptr;
+  }
   struct stat seen {};
   if (fstat(descriptor, &seen) != 0) return refuse(descriptor, errno);
   if (!S_ISREG(seen.st_mode)) return refuse(descriptor, S_ISDIR(seen.st_mode) ? EISDIR : EINVAL);

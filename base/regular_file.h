@@ -14,3 +14,8 @@ struct stat;
 // Null otherwise, with errno set (EISDIR for a folder, EINVAL for any other
 // file that is not regular).
 std::FILE* open_regular_file(const char* path, struct stat* facts = nullptr);
+
+// The same for a descriptor opened already (with O_NONBLOCK, for the same
+// reason): the stream over it when it is a regular file; otherwise null, the
+// descriptor closed and errno set as above.
+std::FILE* regular_stream(int descriptor, struct stat* facts = nullptr);

@@ -32,53 +32,61 @@ std::string random_suffix(int attempt) {
   return suffix;
 }
 
-// Asks the system to keep the folder's new entry across a crash; the rename
-// stands whatever this says.
-void sync_folder(const std::string& folder) {
-  const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  (void)fsync(descriptor);
-  close(descriptor);
-}
-
 }  // namespace
 
 int FileReplacement::begin(const std::string& target) {
   abandon();
   const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = target.substr(folder.size());
-  if (base.empty() || base == "." || base == "..") return EISDIR;
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return errno;
+  const int error = begin_in(descriptor, target.substr(slash == std::string::npos ? 0 : slash + 1));
+  close(descriptor);
+  return error;
+}
+
+int FileReplacement::begin_in(int folder, const std::string& base) {
+  abandon();
+  if (base.empty() || base == "." || base == ".." || base.find('/') != std::string::npos) return EISDIR;
 
   struct stat old {};
-  const bool replaces_regular = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool replaces_regular = fstatat(folder, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
   // A rename would pass over a file the user made read-only; writing it would not.
-  if (replaces_regular && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  if (replaces_regular && faccessat(folder, base.c_str(), W_OK, AT_EACCESS) != 0) return errno;
 
+  const int kept = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (kept < 0) return errno;
   int descriptor = -1;
   std::string name;
   for (int attempt = 0; descriptor < 0; ++attempt) {
-    if (attempt == kNameAttempts) return EEXIST;
-    name = folder + "." + base + "." + random_suffix(attempt);
-    descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno != EEXIST) return errno;
+    if (attempt == kNameAttempts) {
+      close(kept);
+      return EEXIST;
+    }
+    name = "." + base + "." + random_suffix(attempt);
+    descriptor = openat(kept, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST) {
+      const int error = errno;
+      close(kept);
+      return error;
+    }
   }
+  std::FILE* stream = nullptr;
+  int error = 0;
   if (replaces_regular && fchmod(descriptor, old.st_mode & 0777) != 0) {
-    const int error = errno;
-    close(descriptor);
-    unlink(name.c_str());
-    return error;
+    error = errno;
+  } else if ((stream = fdopen(descriptor, "wb")) == nullptr) {
+    error = errno;
   }
-  std::FILE* stream = fdopen(descriptor, "wb");
-  if (stream == nullptr) {
-    const int error = errno;
+  if (error != 0) {
     close(descriptor);
-    unlink(name.c_str());
+    unlinkat(kept, name.c_str(), 0);
+    close(kept);
     return error;
   }
   stream_ = stream;
-  target_ = target;
-  folder_ = folder;
+  folder_ = kept;
+  target_ = base;
   temporary_ = name;
   return 0;
 }
@@ -96,21 +104,30 @@ int FileReplacement::commit(Durability durability) {
   const int closed = std::fclose(stream_);
   stream_ = nullptr;
   if (closed != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error == 0 && renameat(folder_, temporary_.c_str(), folder_, target_.c_str()) != 0) error = errno;
   if (error != 0) {
     abandon();
     return error;
   }
   temporary_.clear();
-  if (durability == Durability::synced) sync_folder(folder_);
+  // Asks the system to keep the folder's new entry across a crash; the rename
+  // stands whatever this says.
+  if (durability == Durability::synced) (void)fsync(folder_);
+  close_folder();
   return 0;
 }
 
 void FileReplacement::abandon() {
   if (stream_ != nullptr) std::fclose(stream_);
   stream_ = nullptr;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (!temporary_.empty()) unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
+  close_folder();
+}
+
+void FileReplacement::close_folder() {
+  if (folder_ >= 0) close(folder_);
+  folder_ = -1;
 }
 
 int replace_file(const std::string& target, const void* bytes, size_t size, Durability durability) {

@@ -31,6 +31,10 @@ class FileReplacement {
   // to the new file; any other target gets what a new file gets (0666 less the
   // umask).
   int begin(const std::string& target);
+  // The same for the file `name` in the folder open as `folder` (a descriptor
+  // of its own is kept, so the folder is the one meant even when its path
+  // changes meanwhile).
+  int begin_in(int folder, const std::string& name);
 
   // The new file, open for binary writing; null outside begin and commit.
   std::FILE* stream() const { return stream_; }
@@ -44,10 +48,12 @@ class FileReplacement {
   void abandon();
 
  private:
+  void close_folder();
+
   std::FILE* stream_ = nullptr;
-  std::string target_;
-  std::string folder_;     // the target's, with its '/'; empty for the current one
-  std::string temporary_;  // empty when there is no new file
+  int folder_ = -1;        // the target's folder
+  std::string target_;     // the target's name in it
+  std::string temporary_;  // the new file's name in it; empty when there is no new file
 };
 
 // `size` bytes as the whole new content of `target`: 0 or an errno value, as

@@ -82,7 +82,8 @@ void BM_FollowLinkAtEndOf100000Entries(benchmark::State& state) {
   if (chdir(folder.c_str()) != 0) std::abort();
   headless::reset();
   headless::set_dry_peek_limit(INT64_MAX);
-  start_reader(&bench_instance);
+  ReaderProgram program;
+  program.start(&bench_instance);
   ViewerLevel level, nested;
   enter_level(level, kMainPage);
   bool presented = bench::run_to_first_present(level);

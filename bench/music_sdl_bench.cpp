@@ -27,12 +27,14 @@ const bool drivers_chosen = [] {
          setenv("SDL_DISKAUDIOFILE", "/dev/null", 0) == 0;
 }();
 
+ReaderProgram program;
+
 // The reader on the main page, the pointer resting on its first link.
 ViewerLevel* main_level() {
   static ViewerLevel level;
   static const bool up = [] {
     if (!drivers_chosen || chdir(kIssueDir) != 0) return false;
-    start_reader(&bench_instance);
+    program.start(&bench_instance);
     set_present_pacing(false);
     enter_level(level, kMainPage);
     run_frame(level);
@@ -47,8 +49,8 @@ void drawing_frame(benchmark::State& state, bool music) {
     state.SkipWithError("the sample issue's main page with a link did not come up");
     return;
   }
-  stop_soundtrack();
-  if (music) start_soundtrack();
+  program.stop_soundtrack();
+  if (music) program.start_soundtrack();
   const LinkRecord& link = document.links[0];
   reader_state.mouse_x = (link.x_start + link.x_end) / 2;
   reader_state.mouse_y = (link.top + link.bottom) / 2 - int32_t(level->scroll_pos);
@@ -64,7 +66,7 @@ void drawing_frame(benchmark::State& state, bool music) {
         benchmark::DoNotOptimize(screen_buffer);
       },
       [&] { drew = drew && reader_state.redraw_frames == 0 && level->underline_shown == 1; }, reference);
-  stop_soundtrack();
+  program.stop_soundtrack();
   if (!drew) state.SkipWithError("a frame did not draw the underline");
 }
 

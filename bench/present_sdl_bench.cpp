@@ -37,7 +37,8 @@ void BM_StartUpToFirstFrameSdl(benchmark::State& state) {
   bench::run_in_children(state, [] {
     if (chdir(kIssueDir) != 0) return -1.0;
     const auto t0 = std::chrono::steady_clock::now();
-    start_reader(&bench_instance);
+    ReaderProgram program;
+    program.start(&bench_instance);
     ViewerLevel level;
     enter_level(level, kMainPage);
     run_frame(level);  // the first frame of a level always draws and presents
@@ -52,7 +53,8 @@ bool bring_up_reader() {
   static const bool up = [] {
     display_up = true;
     if (chdir(kIssueDir) != 0) return false;
-    start_reader(&bench_instance);
+    static ReaderProgram program;
+    program.start(&bench_instance);
     set_present_pacing(false);
     return true;
   }();

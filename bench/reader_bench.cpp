@@ -40,11 +40,12 @@ void prepare_headless() {
   headless::set_dry_peek_limit(INT64_MAX);
 }
 
-// Microseconds from start_reader to the main page's first present, or -1.
+// Microseconds from the program's start to the main page's first present, or -1.
 double time_start_up() {
   prepare_headless();
   const auto t0 = Clock::now();
-  start_reader(&bench_instance);
+  ReaderProgram program;
+  program.start(&bench_instance);
   ViewerLevel level;
   enter_level(level, kMainPage);
   if (!run_to_first_present(level)) return -1;
@@ -64,7 +65,8 @@ ViewerLevel& main_level() {
   static ViewerLevel level;
   if (!reader_started) {
     prepare_headless();
-    start_reader(&bench_instance);
+    static ReaderProgram program;
+    program.start(&bench_instance);
     reader_started = true;
     enter_level(level, kMainPage);
     if (!run_to_first_present(level)) std::abort();

@@ -1,6 +1,7 @@
 #include "checker/check_issue.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -39,13 +40,6 @@ struct Place {
   int32_t line = 0;
   int32_t column = 0;
 };
-
-bool is_page_name(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ending = name.substr(name.size() - 4);
-  for (char& c : ending) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  return ending == ".tvr";
-}
 
 void report_damage(const char* file, const ArchiveWalk& archive, CheckReport& report) {
   if (!archive.damaged) return;
@@ -86,6 +80,7 @@ struct CheckedPage {
   std::vector<Finding> findings;   // as FindingList::kept() gives them
   std::vector<LinkPlace> records;  // one a completed link record, in their order
   std::map<std::string, StyleUses> unknown_styles;  // by the name
+  std::vector<LetterUse> letters;  // the page's first use of each font and code
 };
 
 // The places of the page that gave a finding of each kind already, a bit a
@@ -209,6 +204,7 @@ class PageCheck final : public PageObserver {
     std::set<std::pair<int32_t, uint8_t>> missing_glyphs;  // (font, character) told on this page
     FindingList findings;
     PlacesMet places_met;
+    std::bitset<256> drawn[kLibraryFontCount];             // characters of each library font met on this page
     CheckedPage found;
   };
 
@@ -341,6 +337,11 @@ void PageCheck::text_run(const TextRun& run) {
   const FontRecord& font = document_.fonts[run.font];
   for (int32_t k = 0; k < run.length; ++k) {
     const uint8_t code = run.at[k];
+    if (code > ' ' && run.font < kLibraryFontCount && !page_.drawn[run.font].test(code)) {
+      page_.drawn[run.font].set(code);
+      const Place place = place_of(run.at + k);
+      page_.found.letters.push_back(LetterUse{run.font, code, page_.group, page_.name, place.line, place.column});
+    }
     if (code <= ' ' || font.glyph_end[code] > font.glyph_start[code]) continue;
     if (!page_.missing_glyphs.insert({run.font, code}).second) continue;
     char number[8];
@@ -560,6 +561,7 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
 
   std::mutex checked_mutex;
   std::map<size_t, CheckedPage> checked;  // checked and not yet taken, by index
+  std::bitset<256> letters_met[kLibraryFontCount];
   std::optional<Failure> failed;
   auto begin = [&](size_t worker, const PageVisit& visit, size_t index) {
     workers[worker]->check->begin_page(visit, int(index) + 1);
@@ -593,6 +595,12 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
     for (Finding& finding : page.text_findings) report.add(std::move(finding));
     for (Finding& finding : page.findings) report.add(std::move(finding));
     page.findings.clear();
+    for (LetterUse& use : page.letters) {
+      if (letters_met[use.font].test(use.code)) continue;
+      letters_met[use.font].set(use.code);
+      report.letters.push_back(std::move(use));
+    }
+    page.letters.clear();
     walked.taken.push_back(std::move(page));
     walked.names.push_back(visit.name);
     walked.targets.emplace_back();

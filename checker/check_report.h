@@ -16,11 +16,24 @@
 
 inline constexpr size_t kShownInAReport = 1000;
 
+// Where the pages first draw a character in one of the library's fonts, in
+// the reading order: what `build` weighs the glyphs its strips cut against.
+struct LetterUse {
+  int32_t font = 0;  // index in kLibraryFonts
+  uint8_t code = 0;
+  int group = 0;     // the page's, as its findings have it
+  std::string entry;
+  int32_t line = 0;
+  int32_t column = 0;
+};
+
 struct CheckReport {
   int32_t pages_checked = 0;
   // The soundtrack entries found, in playing order; told in a line of their
   // own above the summary when there are any.
   std::vector<std::string> soundtrack;
+  // Each font and code the pages draw, once, at its first place; not told in the text.
+  std::vector<LetterUse> letters;
 
   // Adds the finding and its `more` unless the same one is there already
   // (the engine meets some places in both passes).

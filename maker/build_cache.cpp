@@ -1,16 +1,27 @@
 #include "maker/build_cache.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <nettle/memops.h>
+#include <nettle/sha2.h>
 #include <sys/stat.h>
-#include <xxhash.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "base/file_io.h"
+#include "base/replace_file.h"
 
 namespace {
+
+// A record: the mark, a seal of its key (enough to tell a record this user
+// made), a seal of its key and value, then the value.
+constexpr std::string_view kMark = "tavro cache 1\n";
+constexpr size_t kSealBytes = SHA256_DIGEST_SIZE;
+constexpr size_t kHeaderBytes = kMark.size() + 2 * kSealBytes;
+constexpr size_t kKeyTextBytes = 32;
 
 // The running tool: a new build of it may make things differently.
 std::string tool_identity() {
@@ -20,81 +31,212 @@ std::string tool_identity() {
          std::to_string(info.st_mtim.tv_nsec);
 }
 
-void add_part(XXH3_state_t* state, std::string_view part) {
-  const uint64_t size = part.size();
-  XXH3_128bits_update(state, &size, sizeof size);
-  XXH3_128bits_update(state, part.data(), part.size());
+void add_part(struct hmac_sha256_ctx* context, std::string_view part) {
+  uint8_t size[8];
+  for (int i = 0; i < 8; ++i) size[i] = uint8_t(uint64_t(part.size()) >> (8 * i));
+  hmac_sha256_update(context, sizeof size, size);
+  hmac_sha256_update(context, part.size(), reinterpret_cast<const uint8_t*>(part.data()));
+}
+
+std::string seal_of(struct hmac_sha256_ctx* context) {
+  std::string seal(kSealBytes, '\0');
+  hmac_sha256_digest(context, kSealBytes, reinterpret_cast<uint8_t*>(seal.data()));
+  return seal;
+}
+
+bool same_seal(std::string_view a, std::string_view b) {
+  return a.size() == kSealBytes && b.size() == kSealBytes && memeql_sec(a.data(), b.data(), kSealBytes) != 0;
+}
+
+// The names keys have: 32 lowercase hexadecimal digits.
+bool key_like(std::string_view name) {
+  if (name.size() != kKeyTextBytes) return false;
+  for (const char c : name) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-BuildCache::BuildCache(std::string folder, std::function<void(const std::string&)> notice)
-    : folder_(std::move(folder)), notice_(std::move(notice)), identity_(tool_identity()) {}
+BuildCache::BuildCache(std::function<void(const std::string&)> notice)
+    : notice_(std::move(notice)), identity_(tool_identity()) {}
+
+void BuildCache::start(std::string secret, const HeldFolder& parent, std::string name, std::string shown) {
+  secret_ = std::move(secret);
+  parent_ = &parent;
+  name_ = std::move(name);
+  shown_ = std::move(shown);
+}
+
+void BuildCache::go_without(const std::string& why) {
+  secret_.clear();
+  folder_.close();
+  tell("builds without a cache: " + why);
+}
+
+void BuildCache::tell(const std::string& what) {
+  if (!told_ && notice_) notice_(what);
+  told_ = true;
+}
+
+struct hmac_sha256_ctx BuildCache::keyed(std::string_view purpose) const {
+  struct hmac_sha256_ctx context {};
+  hmac_sha256_set_key(&context, secret_.size(), reinterpret_cast<const uint8_t*>(secret_.data()));
+  add_part(&context, purpose);
+  return context;
+}
+
+void BuildCache::Digest::add(std::string_view bytes) {
+  hmac_sha256_update(&context_, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+}
+
+std::string BuildCache::Digest::done() { return seal_of(&context_); }
+
+BuildCache::Digest BuildCache::digest() const {
+  Digest digest;
+  digest.context_ = keyed("digest");
+  return digest;
+}
 
 std::string BuildCache::key(std::initializer_list<std::string_view> parts) const {
-  XXH3_state_t* state = XXH3_createState();
-  XXH3_128bits_reset(state);
-  add_part(state, identity_);
-  for (std::string_view part : parts) add_part(state, part);
-  const XXH128_hash_t hash = XXH3_128bits_digest(state);
-  XXH3_freeState(state);
-  char text[33];
-  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
-                static_cast<unsigned long long>(hash.low64));
+  if (!on()) return "";
+  struct hmac_sha256_ctx context = keyed("key");
+  add_part(&context, identity_);
+  for (std::string_view part : parts) add_part(&context, part);
+  const std::string seal = seal_of(&context);
+  std::string text;
+  for (size_t i = 0; i < kKeyTextBytes / 2; ++i) {
+    text += "0123456789abcdef"[uint8_t(seal[i]) >> 4];
+    text += "0123456789abcdef"[uint8_t(seal[i]) & 15];
+  }
   return text;
 }
 
-bool BuildCache::get(const std::string& key, std::string* value) {
-  used_.insert(key);
-  std::string unread;  // a missing or unreadable entry is one not cached
-  return read_whole_file(folder_ + "/" + key, value, &unread);
+std::string BuildCache::made_mark(const std::string& key) const {
+  struct hmac_sha256_ctx context = keyed("made");
+  add_part(&context, key);
+  return seal_of(&context);
 }
 
-void BuildCache::put(const std::string& key, const std::string& value) {
+bool BuildCache::open_folder(bool make) {
+  if (folder_.is_open()) return true;
+  if (!on()) return false;
+  const int error = folder_.open_in(*parent_, name_, make);
+  if (error == 0) return true;
+  if (error == ENOENT && !make) return false;
+  // Refused (a link put in its place meanwhile, say): the cache is not used again in this build.
+  go_without("cannot use " + shown_ + " (" + std::strerror(error) + ")");
+  return false;
+}
+
+bool BuildCache::get(const std::string& key, std::initializer_list<std::string*> values) {
+  if (!on()) return false;
   used_.insert(key);
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  if (!error && write_file_atomically(folder_ + "/" + key, value)) return;
-  if (!warned_ && notice_) {
-    const std::string why = error ? error.message() : std::strerror(errno);
-    notice_("cannot keep what was made in " + folder_ + " (" + why + "); the next build makes it again");
+  if (!key_like(key) || !open_folder(false)) return false;
+  const int descriptor = openat(folder_.descriptor(), key.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  InputFile file;
+  // A missing, unreadable, damaged or foreign record is one not cached.
+  if (descriptor < 0 || !file.adopt(descriptor, key)) return false;
+  if (file.size() < kHeaderBytes || file.size() > kWholeFileBytesAtMost) return false;
+  std::string header(kHeaderBytes, '\0');
+  if (!file.read_at(0, header.data(), header.size())) return false;
+  const std::string_view seen(header);
+  if (seen.substr(0, kMark.size()) != kMark || !same_seal(seen.substr(kMark.size(), kSealBytes), made_mark(key))) {
+    return false;
   }
-  warned_ = true;
+  struct hmac_sha256_ctx context = keyed("record");
+  add_part(&context, key);
+  uint64_t at = kHeaderBytes;
+  bool whole = true;
+  for (std::string* value : values) {
+    uint8_t size_bytes[8];
+    if (!whole || file.size() - at < sizeof size_bytes || !file.read_at(at, size_bytes, sizeof size_bytes)) {
+      whole = false;
+      break;
+    }
+    uint64_t size = 0;
+    for (int i = 7; i >= 0; --i) size = size << 8 | size_bytes[i];
+    at += sizeof size_bytes;
+    if (size > file.size() - at) {
+      whole = false;
+      break;
+    }
+    value->assign(size_t(size), '\0');
+    if (!file.read_at(at, value->data(), value->size())) {
+      whole = false;
+      break;
+    }
+    at += size;
+    add_part(&context, *value);
+  }
+  char past_end;
+  whole = whole && at == file.size() && file.read_some(at, &past_end, 1) == 0 &&
+          same_seal(seen.substr(kMark.size() + kSealBytes), seal_of(&context));
+  if (!whole) {
+    for (std::string* value : values) *value = std::string();
+  }
+  return whole;
+}
+
+void BuildCache::put(const std::string& key, std::initializer_list<std::string_view> values) {
+  if (!on()) return;
+  used_.insert(key);
+  if (!key_like(key) || !open_folder(true)) return;
+  struct hmac_sha256_ctx context = keyed("record");
+  add_part(&context, key);
+  for (std::string_view value : values) add_part(&context, value);
+  const std::string header = std::string(kMark) + made_mark(key) + seal_of(&context);
+  FileReplacement file;
+  int error = file.begin_in(folder_.descriptor(), key);
+  if (error == 0) {
+    errno = 0;
+    bool written = std::fwrite(header.data(), 1, header.size(), file.stream()) == header.size();
+    for (std::string_view value : values) {
+      uint8_t size[8];
+      for (int i = 0; i < 8; ++i) size[i] = uint8_t(uint64_t(value.size()) >> (8 * i));
+      written = written && std::fwrite(size, 1, sizeof size, file.stream()) == sizeof size &&
+                (value.empty() || std::fwrite(value.data(), 1, value.size(), file.stream()) == value.size());
+    }
+    if (!written) {
+      error = errno != 0 ? errno : EIO;
+      file.abandon();
+    } else {
+      error = file.commit();
+    }
+  }
+  if (error != 0) {
+    tell("cannot keep what was made in " + shown_ + " (" + std::strerror(error) + "); the next build makes it again");
+  }
 }
 
 void BuildCache::prune() {
-  std::error_code error;
-  for (const auto& item : std::filesystem::directory_iterator(folder_, error)) {
-    const std::string name = item.path().filename().string();
-    if (item.is_regular_file() && name.size() == 32 && used_.count(name) == 0) {
-      std::filesystem::remove(item.path(), error);
+  if (!on() || !open_folder(false)) return;
+  const int listing = fcntl(folder_.descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (listing < 0) return;
+  DIR* folder = fdopendir(listing);
+  if (folder == nullptr) {
+    close(listing);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* item = readdir(folder)) {
+    const std::string name = item->d_name;
+    if (key_like(name) && used_.count(name) == 0) stale.push_back(name);
+  }
+  closedir(folder);
+  for (const std::string& name : stale) {
+    // Only a regular file that starts as this user's record of that very name goes.
+    const int descriptor =
+        openat(folder_.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    InputFile file;
+    if (descriptor < 0 || !file.adopt(descriptor, name) || file.size() < kHeaderBytes) continue;
+    std::string header(kMark.size() + kSealBytes, '\0');
+    if (!file.read_at(0, header.data(), header.size())) continue;
+    const std::string_view seen(header);
+    if (seen.substr(0, kMark.size()) == kMark && same_seal(seen.substr(kMark.size()), made_mark(name))) {
+      unlinkat(folder_.descriptor(), name.c_str(), 0);
     }
   }
 }
 
-std::string BuildCache::pack(std::initializer_list<std::string_view> values) {
-  std::string record;
-  for (std::string_view value : values) {
-    record += std::to_string(value.size());
-    record += '\n';
-    record.append(value);
-  }
-  return record;
-}
-
-bool BuildCache::unpack(const std::string& record, std::initializer_list<std::string*> values) {
-  size_t at = 0;
-  for (std::string* value : values) {
-    const size_t end = record.find('\n', at);
-    if (end == std::string::npos || end == at || end - at > 12) return false;
-    size_t size = 0;
-    for (size_t i = at; i < end; ++i) {
-      if (record[i] < '0' || record[i] > '9') return false;
-      size = size * 10 + size_t(record[i] - '0');
-    }
-    if (record.size() - (end + 1) < size) return false;
-    value->assign(record, end + 1, size);
-    at = end + 1 + size;
-  }
-  return at == record.size();
-}

@@ -2,7 +2,16 @@
 // a key over everything it was made from (the tool itself, the kind of work,
 // its options and its input bytes), so an unchanged source is never made again
 // and a changed one never reuses a stale result.
+//
+// Keys and records are made with the user's secret (maker/cache_secret.h):
+// a key cannot be computed without it, and each record carries a keyed check
+// of its own bytes, so a record someone planted, damaged or copied from
+// another user's cache is not found. The cache's folder is held by a
+// descriptor and never a link (base/held_folder.h), and the cache removes only
+// records it can tell it made. Nothing here throws but for memory.
 #pragma once
+
+#include <nettle/hmac.h>
 
 #include <functional>
 #include <initializer_list>
@@ -10,30 +19,62 @@
 #include <string>
 #include <string_view>
 
+#include "base/held_folder.h"
+
 class BuildCache {
  public:
-  // The cache's folder, made when the first entry is stored; `notice` (may be
-  // empty) is told once when entries cannot be kept.
-  explicit BuildCache(std::string folder, std::function<void(const std::string&)> notice = {});
+  // Off until started; `notice` (may be empty) is told once when entries
+  // cannot be kept or the cache is not used.
+  explicit BuildCache(std::function<void(const std::string&)> notice = {});
+  BuildCache(const BuildCache&) = delete;
+  BuildCache& operator=(const BuildCache&) = delete;
 
-  // A key over the parts, the running tool's own file included.
+  // Keeps the records in the folder `name` of the open folder `parent` (which
+  // outlives the cache), made when the first is stored; `shown` names that
+  // folder in notices.
+  void start(std::string secret, const HeldFolder& parent, std::string name, std::string shown);
+  // Tells, once, why there is no cache; the cache stays off.
+  void go_without(const std::string& why);
+  bool on() const { return !secret_.empty(); }
+
+  // A keyed hash of bytes given piece by piece, for inputs too large to hold
+  // whole (an archive written an entry at a time): a part of a key.
+  class Digest {
+   public:
+    void add(std::string_view bytes);
+    std::string done();  // 32 bytes; the digest is then spent
+
+   private:
+    friend class BuildCache;
+    struct hmac_sha256_ctx context_ {};
+  };
+  Digest digest() const;
+
+  // A key over the parts, the running tool's own file included; empty when off.
   std::string key(std::initializer_list<std::string_view> parts) const;
 
-  // The value stored under the key, if any. Either call keeps the key for prune.
-  bool get(const std::string& key, std::string* value);
-  void put(const std::string& key, const std::string& value);
+  // The values stored under the key and sealed by this user, if any, read
+  // straight into `values` (a record holds as many as were put); on false
+  // they are left empty. Either call keeps the key for prune.
+  bool get(const std::string& key, std::initializer_list<std::string*> values);
+  void put(const std::string& key, std::initializer_list<std::string_view> values);
 
-  // Removes the stored entries no get or put of this run named.
+  // Removes this user's records that no get or put of this run named.
   void prune();
 
-  // A record of several values in one stored value, and back.
-  static std::string pack(std::initializer_list<std::string_view> values);
-  static bool unpack(const std::string& record, std::initializer_list<std::string*> values);
-
  private:
-  std::string folder_;
+  bool open_folder(bool make);
+  std::string made_mark(const std::string& key) const;
+  struct hmac_sha256_ctx keyed(std::string_view purpose) const;
+  void tell(const std::string& what);
+
   std::function<void(const std::string&)> notice_;
+  std::string secret_;
+  const HeldFolder* parent_ = nullptr;
+  std::string name_;
+  std::string shown_;
+  HeldFolder folder_;
   std::string identity_;  // of the running tool
   std::set<std::string> used_;
-  bool warned_ = false;
+  bool told_ = false;
 };

@@ -2,13 +2,41 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <climits>
+#include <cstdlib>
+
+#include "base/confined_folder.h"
+
 FontLookup::~FontLookup() {
   if (config_ != nullptr) FcConfigDestroy(config_);
 }
 
+bool FontLookup::started(bool fonts) {
+  if (config_ == nullptr) config_ = FcInitLoadConfig();
+  if (config_ == nullptr) return false;
+  // The fonts are listed only for a lookup: the folders alone are told without.
+  if (fonts && !fonts_built_) fonts_built_ = FcConfigBuildFonts(config_) == FcTrue;
+  return !fonts || fonts_built_;
+}
+
+bool FontLookup::in_font_folder(const std::string& real_path) {
+  if (!started(false)) return false;
+  FcStrList* folders = FcConfigGetFontDirs(config_);
+  if (folders == nullptr) return false;
+  bool found = false;
+  while (FcChar8* folder = FcStrListNext(folders)) {
+    char real[PATH_MAX];
+    if (realpath(reinterpret_cast<const char*>(folder), real) != nullptr && lies_inside(real_path, real)) {
+      found = true;
+      break;
+    }
+  }
+  FcStrListDone(folders);
+  return found;
+}
+
 bool FontLookup::find(const std::string& pattern, std::string* file, std::string* error) {
-  if (config_ == nullptr) config_ = FcInitLoadConfigAndFonts();
-  if (config_ == nullptr) {
+  if (!started(true)) {
     *error = "fontconfig cannot start";
     return false;
   }

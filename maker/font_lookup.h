@@ -16,9 +16,16 @@ class FontLookup {
   // The file of the best match for the pattern, when its family is the one
   // the pattern names (fontconfig always offers something, often another
   // family); false with what was found instead. Fontconfig starts on the
-  // first call.
+  // first call of either.
   bool find(const std::string& pattern, std::string* file, std::string* error);
 
+  // Whether the file of that real path lies in a folder fontconfig takes
+  // fonts from (one it is configured with, or one below such a folder).
+  bool in_font_folder(const std::string& real_path);
+
  private:
+  bool started(bool fonts);
+
   _FcConfig* config_ = nullptr;  // fontconfig's FcConfig
+  bool fonts_built_ = false;
 };

@@ -1,29 +1,41 @@
 #include "maker/issue_build.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "archive/format.h"
-#include "music/music.h"
-#include "page/conventions.h"
 #include "archive/archive_file.h"
-#include "maker/build_cache.h"
-#include "checker/check_issue.h"
+#include "archive/format.h"
+#include "base/confined_folder.h"
+#include "base/descriptor.h"
 #include "base/file_io.h"
+#include "base/held_folder.h"
+#include "checker/check_issue.h"
+#include "maker/build_cache.h"
+#include "maker/cache_secret.h"
+#include "maker/check_record.h"
 #include "maker/font_lookup.h"
 #include "maker/issue_manifest.h"
-#include "checker/issue_render.h"
 #include "maker/page_source.h"
 #include "maker/picture_source.h"
+#include "maker/staged_archives.h"
+#include "music/music.h"
+#include "page/conventions.h"
 
 namespace {
 
@@ -34,11 +46,30 @@ constexpr const char* kLibraryFile = kLibraryArchivePath;
 constexpr const char* kArticlesFile = kPageArchivePath;
 constexpr int kSteps = 7;
 
-// One entry of an archive and the source it came from.
+// An entry packed, and the source it came from as the findings name it.
 struct Entry {
   std::string name;
+  std::string shown;
+};
+
+// An entry of the library, made whole: the loading picture and the strips are small.
+struct LibraryEntry {
+  Entry entry;
   std::string data;
-  std::string shown;  // the source as the findings name it
+};
+
+enum class SourceKind { page, picture, music };
+
+// A file of a source folder that gives an entry of the page archive.
+struct Source {
+  SourceKind kind = SourceKind::page;
+  int folder = -1;  // its folder's descriptor, which the build holds
+  std::string file_name;
+  std::string entry;
+  std::string shown;
+  int group = 0;
+  uint64_t size = 0;    // as listed
+  bool made = false;    // read and converted, or converted with findings (a page)
 };
 
 // A progress line a step, to the caller's sink.
@@ -54,36 +85,6 @@ class Progress {
  private:
   std::function<void(const std::string&)> sink_;
   int done_ = 0;
-};
-
-// The folder the archives are checked in, removed with everything in it on
-// every way out of the build.
-class StagingFolder {
- public:
-  StagingFolder() = default;
-  StagingFolder(const StagingFolder&) = delete;
-  StagingFolder& operator=(const StagingFolder&) = delete;
-  ~StagingFolder() { remove(); }
-
-  // Makes a folder of a new name in `parent`; false with errno set.
-  bool make(const std::string& parent) {
-    remove();
-    std::string made = (fs::path(parent) / ".tavro-build-XXXXXX").string();
-    if (mkdtemp(made.data()) == nullptr) return false;
-    path_ = std::move(made);
-    return true;
-  }
-  const std::string& path() const { return path_; }
-  bool made() const { return !path_.empty(); }
-  void remove() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-    path_.clear();
-  }
-
- private:
-  std::string path_;
 };
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -102,56 +103,58 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-// A check's findings stored in the cache: one a line, fields apart by tabs
-// (no message holds a tab or a line end), the count of those of its kind left
-// out before the message, after the number of pages.
-std::string store_report(const CheckReport& report) {
-  std::string text = std::to_string(report.pages_checked) + "\n";
-  // The soundtrack's names in hexadecimal: a name may hold any byte.
-  text += "soundtrack";
-  for (const std::string& name : report.soundtrack) {
-    text += '\t';
-    for (const char c : name) {
-      static constexpr char kDigits[] = "0123456789abcdef";
-      text += kDigits[static_cast<unsigned char>(c) >> 4];
-      text += kDigits[static_cast<unsigned char>(c) & 15];
-    }
+// A picture's width or height as a cache record holds it.
+std::optional<int32_t> stored_side(const std::string& text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
   }
-  text += "\n";
-  for (const Finding& f : report.findings()) {
-    text += std::to_string(f.group) + "\t" + f.entry + "\t" + std::to_string(f.line) + "\t" +
-            std::to_string(f.column) + "\t" + (f.severity == Severity::error ? "e" : "w") + "\t" +
-            std::to_string(f.more) + "\t" + f.message + "\n";
-  }
-  return text;
+  return value;
 }
 
-std::optional<CheckReport> restore_report(const std::string& text) {
-  const std::vector<std::string> lines = split_lines(text);
-  if (lines.empty()) return std::nullopt;
-  CheckReport report;
-  report.pages_checked = std::atoi(lines[0].c_str());
-  if (lines.size() < 2 || lines[1].rfind("soundtrack", 0) != 0) return std::nullopt;
-  for (size_t at = lines[1].find('\t'); at != std::string::npos; at = lines[1].find('\t', at + 1)) {
-    const size_t end = std::min(lines[1].find('\t', at + 1), lines[1].size());
-    std::string name;
-    for (size_t k = at + 1; k + 1 < end; k += 2) name += char(std::stoi(lines[1].substr(k, 2), nullptr, 16));
-    report.soundtrack.push_back(std::move(name));
+// What measuring a font's strip found and what mends it, kept in the cache
+// beside the strip.
+struct StripMeasure {
+  bool made = false;
+  int last_fit = 0;
+  StripFaults faults;
+  StripMend mend;
+
+  static StripMeasure of(const FontStrip& strip, std::string_view font_bytes, const StripOptions& options) {
+    StripMeasure measure;
+    measure.last_fit = strip.last_fit;
+    measure.faults = strip.faults;
+    if (strip.faults.empty()) return measure;
+    measure.mend = {largest_whole_pixels(font_bytes, options), strip.whole_baseline};
+    return measure;
   }
-  for (size_t i = 2; i < lines.size(); ++i) {
-    std::vector<std::string> fields;
-    for (size_t at = 0, count = 0; count < 7; ++count) {
-      const size_t end = count == 6 ? std::string::npos : lines[i].find('\t', at);
-      if (end == std::string::npos && count < 6) return std::nullopt;
-      fields.push_back(lines[i].substr(at, end - at));
-      at = end + 1;
+  // The last code that fits and the mends, then one line a fault of its codes.
+  std::string store() const {
+    std::string text = std::to_string(last_fit) + " " + std::to_string(mend.pixels) + " " +
+                       std::to_string(mend.baseline) + "\n";
+    for (const std::vector<int>& codes : faults.codes) {
+      for (const int code : codes) text.append(std::to_string(code)).append(" ");
+      text += "\n";
     }
-    report.add(Finding{std::atoi(fields[0].c_str()), fields[1], std::atoi(fields[2].c_str()),
-                       std::atoi(fields[3].c_str()), fields[4] == "e" ? Severity::error : Severity::warning,
-                       fields[6], std::atoll(fields[5].c_str())});
+    return text;
   }
-  return report;
-}
+  bool restore(const std::string& text) {
+    std::istringstream in(text);
+    *this = StripMeasure{};
+    std::string line;
+    if (!(in >> last_fit >> mend.pixels >> mend.baseline) || !std::getline(in, line)) return false;
+    for (std::vector<int>& codes : faults.codes) {
+      if (!std::getline(in, line)) return false;
+      std::istringstream numbers(line);
+      for (int code; numbers >> code;) codes.push_back(code);
+    }
+    return true;
+  }
+};
+
+std::string manifest_setting(const char* key, int value) { return std::string(key) + " = " + std::to_string(value); }
 
 std::string strip_options_text(const StripOptions& o) {
   return std::to_string(o.pixels) + "," + std::to_string(o.height) + "," + std::to_string(o.baseline) + "," +
@@ -159,39 +162,61 @@ std::string strip_options_text(const StripOptions& o) {
          (o.cp437 ? "cp437" : "latin1");
 }
 
+std::string leads_outside(const std::string& real) {
+  return "leads outside the issue's folder, to " + ::quoted(real) + ": a build reads only what lies inside it";
+}
+
 class IssueBuild {
  public:
   // dir and out absolute.
   IssueBuild(const BuildRequest& request, std::string dir, std::string out);
   BuildOutcome run();
+  // What ended the build when something threw: status 2, nothing written.
+  BuildOutcome stopped_by(const std::string& what);
 
  private:
   std::string shown(const std::string& relative) const {
     if (!relative.empty() && relative[0] == '/') return relative;
     return shown_dir_.empty() ? relative : shown_dir_ + "/" + relative;
   }
-  fs::path source_path(const std::string& relative) const { return fs::path(dir_) / relative; }
-  void add(const std::string& where, int32_t line, int32_t column, Severity severity, const std::string& message) {
-    report_.add(Finding{group_, where, line, column, severity, message});
+  std::string source_path(const std::string& relative) const { return (fs::path(dir_) / relative).string(); }
+  void add(int group, const std::string& where, int32_t line, int32_t column, Severity severity,
+           const std::string& message) {
+    report_.add(Finding{group, where, line, column, severity, message});
   }
-  void error_in(const std::string& where, const std::string& message) { add(where, 0, 0, Severity::error, message); }
+  void error_in(const std::string& where, const std::string& message) {
+    add(group_, where, 0, 0, Severity::error, message);
+  }
   void manifest_error(ManifestPlace place, const std::string& message) {
     report_.add(Finding{0, shown(kManifestFile), place.line, place.column, Severity::error, message});
   }
+  bool has_errors() const { return report_.count(Severity::error) != 0; }
 
+  bool outputs_usable();
   bool read_manifest_file();
-  std::vector<fs::path> folder_files(const std::string& folder);
-  void convert_pages();
-  ConvertedPicture picture(const std::string& file_name, const std::string& bytes);
-  void convert_pictures();
-  void take_music();
+  bool open_output();
+  void start_cache();
+  bool read_source(int folder, const std::string& name, const std::string& relative, const std::string& where,
+                   int group, std::string* bytes);
+  void list_folder(SourceKind kind, const std::string& folder, bool may_be_missing);
+  void list_sources();
+  std::vector<Source*> archive_order();
+  void check_archive_size();
+  bool convert_page(const Source& source, std::string* data);
+  ConvertedPicture picture(const std::string& file_name, std::string bytes);
+  bool convert_picture_file(const Source& source, std::string* data);
+  bool take_music(const Source& source, std::string* data);
+  void convert_sources();
+  void pack(const Source& source, const std::string& data);
   void convert_loading();
   void make_strips();
+  void tell_strip_faults(const CheckReport* checked);
   void claim_names();
-  std::string pack_articles() const;
-  std::string pack_library() const;
-  std::optional<CheckReport> check(const std::string& library, const std::string& articles);
-  bool commit(const std::string& name, const std::string& bytes);
+  bool stage(ArchiveStream& archive, const char* name);
+  bool finish_articles();
+  bool stage_library();
+  std::optional<CheckReport> check();
+  bool commit(const std::string& name);
   void merge_check(const CheckReport& checked);
   // Records what could not be used (the first one counts); always false.
   bool stop(const std::string& problem) {
@@ -205,24 +230,29 @@ class IssueBuild {
   std::string out_;        // absolute
   std::string shown_dir_;  // the folder as given, "" for "."
   std::string shown_out_;
+  ConfinedFolder source_;
+  std::vector<Descriptor> folders_;  // the source folders listed
+  HeldFolder out_folder_;
   BuildCache cache_;
   Progress progress_;
   Manifest manifest_;
   CheckReport report_;
   int group_ = 1;
+  std::vector<Source> sources_;  // in the order they were listed
   std::vector<Entry> pages_, pictures_, music_;
-  Entry loading_;
-  std::vector<Entry> strips_;
+  std::optional<LibraryEntry> loading_;
+  std::vector<LibraryEntry> strips_;
+  StripMeasure measures_[kLibraryFontCount];  // by font, as made
+  // The streams are declared after the folder they are written in, so they go first.
   StagingFolder staging_;
-  std::string problem_;  // what could not be used: the build ends with status 2
+  ArchiveStream articles_, library_;
+  bool too_large_ = false;  // the page archive would not fit the format
+  std::string problem_;     // what could not be used: the build ends with status 2
 };
 
 IssueBuild::IssueBuild(const BuildRequest& request, std::string dir, std::string out)
-    : request_(request),
-      dir_(std::move(dir)),
-      out_(std::move(out)),
-      cache_((fs::path(out_) / kBuildCacheFolder).string(), request.notice),
-      progress_(request.progress) {
+    : request_(request), dir_(std::move(dir)), out_(std::move(out)), cache_(request.notice), progress_(request.progress) {
+  while (out_.size() > 1 && out_.back() == '/') out_.pop_back();
   shown_dir_ = request.dir;
   while (shown_dir_.size() > 1 && shown_dir_.back() == '/') shown_dir_.pop_back();
   if (shown_dir_ == ".") shown_dir_.clear();
@@ -230,172 +260,411 @@ IssueBuild::IssueBuild(const BuildRequest& request, std::string dir, std::string
   while (shown_out_.size() > 1 && shown_out_.back() == '/') shown_out_.pop_back();
 }
 
-bool IssueBuild::read_manifest_file() {
-  std::string text;
-  const std::string path = (fs::path(dir_) / kManifestFile).string();
-  std::string problem;
-  if (!read_whole_file(path, &text, &problem)) {
-    if (errno == ENOENT) {
-      return stop("no " + shown(kManifestFile) + ": an issue's folder has one ('tavro-tool new DIR' makes an issue to start from)");
+// OUTDIR and its cache are folders of the build's own, never links: a link
+// planted there (in a source folder handed over with its build/) would lead
+// the writes, and the cache's removals, elsewhere.
+bool IssueBuild::outputs_usable() {
+  const std::pair<std::string, std::string> outputs[] = {
+      {out_, shown_out_},
+      {out_ + "/" + kBuildCacheFolder, shown_out_ + "/" + kBuildCacheFolder},
+  };
+  for (const auto& [path, shown_path] : outputs) {
+    struct stat facts {};
+    if (lstat(path.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode)) {
+      return stop(shown_path + " is a link (to " + ::quoted(link_at(path)) +
+                  "): a build writes only into a folder of its own, never through a link; remove the link");
     }
-    return stop(problem);
+  }
+  return true;
+}
+
+bool IssueBuild::read_manifest_file() {
+  const std::string missing = "no " + shown(kManifestFile) +
+                              ": an issue's folder has one ('tavro-tool new DIR' makes an issue to start from)";
+  if (const int error = source_.open(dir_); error != 0) {
+    if (error == ENOENT || error == ENOTDIR) return stop(missing);
+    return stop("cannot read the folder " + (shown_dir_.empty() ? std::string(".") : shown_dir_) + ": " +
+                std::strerror(error));
+  }
+  ConfinedFolder::Opening opened = source_.open_inside(source_.descriptor(), kManifestFile);
+  if (opened.how == ConfinedFolder::Opened::failed && opened.error == ENOENT) return stop(missing);
+  std::string text;
+  if (opened.how == ConfinedFolder::Opened::outside) {
+    add(0, shown(kManifestFile), 0, 0, Severity::error, leads_outside(opened.real));
+    return false;
+  }
+  const std::string path = source_path(kManifestFile);
+  InputFile file;
+  std::string problem;
+  if (opened.how == ConfinedFolder::Opened::failed) {
+    return stop("cannot read " + escaped(path) + ": " + std::strerror(opened.error));
+  }
+  if (!file.adopt(opened.descriptor.release(), path) || !read_whole_file(file, &text, &problem)) {
+    return stop(problem.empty() ? file.problem() : problem);
   }
   std::vector<Finding> findings;
   manifest_ = read_manifest(text, shown(kManifestFile), findings);
   for (Finding& finding : findings) report_.add(std::move(finding));
-  return report_.count(Severity::error) == 0;
+  return !has_errors();
+}
+
+bool IssueBuild::open_output() {
+  int error = out_folder_.open(out_, true);
+  if (error == ENOENT) {
+    std::error_code made;
+    fs::create_directories(fs::path(out_).parent_path(), made);
+    error = out_folder_.open(out_, true);
+  }
+  if (error == ELOOP) outputs_usable();  // a link put there meanwhile: told as one found at the start
+  if (error != 0) return stop("cannot make the folder " + shown_out_ + ": " + std::strerror(error));
+  return true;
+}
+
+// The cache only with the user's secret, kept outside the folders a build reads and writes.
+void IssueBuild::start_cache() {
+  Result<std::string> secret = user_cache_secret({source_.real_path(), real_path_of(out_folder_.descriptor())});
+  if (!secret.ok()) {
+    cache_.go_without(secret.failure().text);
+    return;
+  }
+  cache_.start(std::move(*secret), out_folder_, kBuildCacheFolder, shown_out_ + "/" + kBuildCacheFolder);
+}
+
+// A source file read whole when it lies inside the issue's folder; false with
+// the finding made.
+bool IssueBuild::read_source(int folder, const std::string& name, const std::string& relative,
+                             const std::string& where, int group, std::string* bytes) {
+  ConfinedFolder::Opening opened = source_.open_inside(folder, name);
+  const std::string path = source_path(relative);
+  std::string problem;
+  if (opened.how == ConfinedFolder::Opened::outside) {
+    problem = leads_outside(opened.real);
+  } else if (opened.how == ConfinedFolder::Opened::failed) {
+    problem = "cannot read " + escaped(path) + ": " + std::strerror(opened.error);
+  } else {
+    InputFile file;
+    if (!file.adopt(opened.descriptor.release(), path)) {
+      problem = file.problem();
+    } else if (read_whole_file(file, bytes, &problem)) {
+      return true;
+    }
+  }
+  add(group, where, 0, 0, Severity::error, problem);
+  return false;
 }
 
 // The files of a source folder by name, leaving out hidden ones (editors keep
-// their own files there); a folder inside is reported, not read.
-std::vector<fs::path> IssueBuild::folder_files(const std::string& folder) {
-  std::vector<fs::path> files;
-  std::error_code error;
-  const fs::path path = source_path(folder);
-  if (!fs::is_directory(path, error)) {
-    error_in(shown(folder), "no folder " + ::quoted(folder) + " in the issue's folder");
-    return files;
+// their own files there); a folder inside is reported, not read, and a file
+// that is not of the folder's kind is left out with a warning.
+void IssueBuild::list_folder(SourceKind kind, const std::string& folder, bool may_be_missing) {
+  ConfinedFolder::Opening opened = source_.open_inside(source_.descriptor(), folder, O_DIRECTORY);
+  if (opened.how == ConfinedFolder::Opened::outside) {
+    error_in(shown(folder), leads_outside(opened.real));
+    return;
   }
-  for (const auto& item : fs::directory_iterator(path, error)) {
-    const std::string name = item.path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
-    if (item.is_directory()) {
-      report_.add(Finding{0, shown(folder + "/" + name), 0, 0, Severity::warning,
-                          "a folder inside " + ::quoted(folder) + " is not read; its files go in " + ::quoted(folder) + " itself"});
+  if (opened.how == ConfinedFolder::Opened::failed) {
+    if (may_be_missing && opened.error == ENOENT) return;
+    error_in(shown(folder), opened.error == ENOENT || opened.error == ENOTDIR
+                                ? "no folder " + ::quoted(folder) + " in the issue's folder"
+                                : "cannot read the folder: " + std::string(std::strerror(opened.error)));
+    return;
+  }
+  const int at = opened.descriptor.get();
+  std::vector<std::string> names;
+  const int listing = fcntl(at, F_DUPFD_CLOEXEC, 0);
+  DIR* items = listing < 0 ? nullptr : fdopendir(listing);
+  if (items == nullptr) {
+    if (listing >= 0) close(listing);
+    error_in(shown(folder), "cannot read the folder: " + std::string(std::strerror(errno)));
+    return;
+  }
+  errno = 0;
+  while (const dirent* item = readdir(items)) {
+    const std::string name = item->d_name;
+    if (!name.empty() && name[0] != '.') names.push_back(name);
+    errno = 0;
+  }
+  const int read_error = errno;
+  closedir(items);
+  if (read_error != 0) error_in(shown(folder), "cannot read the folder: " + std::string(std::strerror(read_error)));
+  std::sort(names.begin(), names.end());
+  folders_.push_back(std::move(opened.descriptor));
+  for (const std::string& name : names) {
+    const std::string relative = folder + "/" + name;
+    const std::string where = shown(relative);
+    struct stat facts {};
+    const bool known = fstatat(at, name.c_str(), &facts, 0) == 0;
+    if (known && S_ISDIR(facts.st_mode)) {
+      add(0, where, 0, 0, Severity::warning,
+          "a folder inside " + ::quoted(folder) + " is not read; its files go in " + ::quoted(folder) + " itself");
       continue;
     }
-    files.push_back(item.path());
-  }
-  if (error) error_in(shown(folder), "cannot read the folder: " + error.message());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-void IssueBuild::convert_pages() {
-  for (const fs::path& path : folder_files(manifest_.pages)) {
-    const std::string name = path.filename().string();
-    const std::string where = shown(manifest_.pages + "/" + name);
-    std::string source;
-    ++group_;
-    std::string unread;
-    if (!read_whole_file(path.string(), &source, &unread)) {
-      error_in(where, unread);
+    Source source{kind, at, name, name, where, 0, known ? uint64_t(facts.st_size) : 0, false};
+    const char* not_packed = nullptr;
+    if (kind == SourceKind::page) {
+      if (!is_page_name(name)) not_packed = "is not a page (a page's name ends in .tvr)";
+    } else if (kind == SourceKind::picture) {
+      if (!names_picture(name)) {
+        not_packed = "is not a picture (pictures are PNG, .png, JPEG, .jpg, or PCX, .pcx)";
+      } else {
+        ++group_;
+        std::string why_not;
+        source.entry = picture_entry_name(name, &why_not);
+        if (source.entry.empty()) {
+          error_in(where, why_not);
+          continue;
+        }
+      }
+    } else if (music_format(name) == MusicFormat::none) {
+      // A file of a soundtrack format by a name the reader does not play is told as an error.
+      if (music_format("music" + name) == MusicFormat::none) {
+        not_packed = "is not a soundtrack file (music*.mod, .xm, .s3m, .it or .ogg)";
+      } else {
+        ++group_;
+        error_in(where, "is not played: a soundtrack file's name starts with \"music\" and ends in .mod, .xm, .s3m, "
+                        ".it or .ogg (\"music.xm\", \"music2.ogg\"), and the files play in name order");
+        continue;
+      }
+    }
+    if (not_packed != nullptr) {
+      add(0, where, 0, 0, Severity::warning, std::string(not_packed) + ", so it is not packed");
       continue;
     }
-    ConvertedPage page = convert_page_source(source);
-    for (const SourceProblem& problem : page.errors) {
-      report_.add(Finding{group_, where, problem.line, problem.column, Severity::error, problem.message, problem.more});
-    }
-    pages_.push_back(Entry{name, std::move(page.bytes), where});
+    if (kind != SourceKind::picture) ++group_;
+    source.group = group_;
+    sources_.push_back(std::move(source));
   }
-  progress_.step(std::to_string(pages_.size()) + " pages");
 }
 
-// The picture converted, or as it was converted before.
-ConvertedPicture IssueBuild::picture(const std::string& file_name, const std::string& bytes) {
+void IssueBuild::list_sources() {
+  list_folder(SourceKind::page, manifest_.pages, false);
+  list_folder(SourceKind::picture, manifest_.pictures, false);
+  list_folder(SourceKind::music, manifest_.music, !manifest_.music_named);
+}
+
+// The entries named first, in their order, then pages, pictures and music in name order.
+std::vector<Source*> IssueBuild::archive_order() {
+  std::vector<Source*> order;
+  std::set<std::string> placed;
+  for (const ManifestEntry& first : manifest_.first) {
+    if (placed.count(first.name) != 0) continue;
+    for (Source& source : sources_) {
+      if (source.entry == first.name) {
+        order.push_back(&source);
+        placed.insert(first.name);
+        break;
+      }
+    }
+  }
+  for (Source& source : sources_) {
+    if (placed.count(source.entry) == 0) order.push_back(&source);
+  }
+  return order;
+}
+
+// What goes in as it is already passes the format's limit: nothing is written.
+void IssueBuild::check_archive_size() {
+  uint64_t as_is = 0;
+  for (const Source& source : sources_) {
+    if (source.kind == SourceKind::music || (source.kind == SourceKind::picture && stored_as_is(source.file_name))) {
+      as_is += archive_entry_bytes(source.entry.size(), source.size);
+    }
+  }
+  if (as_is <= uint64_t(kArchiveBytesAtMost)) return;
+  too_large_ = true;
+  add(0, shown_out_ + "/" + kArticlesFile, 0, 0, Severity::error,
+      "would hold " + std::to_string(as_is) + " bytes of pictures and soundtrack files alone: an archive holds at most " +
+          std::to_string(kArchiveBytesAtMost) + " (the reader's file positions are 32-bit)");
+}
+
+bool IssueBuild::convert_page(const Source& source, std::string* data) {
+  std::string text;
+  if (!read_source(source.folder, source.file_name, manifest_.pages + "/" + source.file_name, source.shown,
+                   source.group, &text)) {
+    return false;
+  }
+  ConvertedPage page = convert_page_source(text);
+  for (const SourceProblem& problem : page.errors) {
+    report_.add(Finding{source.group, source.shown, problem.line, problem.column, Severity::error, problem.message,
+                        problem.more});
+  }
+  *data = std::move(page.bytes);
+  return true;
+}
+
+// The picture converted, or as it was converted before. A picture stored as
+// it is keeps only the verdict on its bytes: they are the source's own.
+ConvertedPicture IssueBuild::picture(const std::string& file_name, std::string bytes) {
+  const bool as_is = stored_as_is(file_name);
   const std::string key = cache_.key({"picture", file_name, bytes});
-  std::string record, warnings, width, height;
+  std::string stored, warnings, width, height;
   ConvertedPicture converted;
-  if (cache_.get(key, &record) &&
-      BuildCache::unpack(record, {&converted.bytes, &warnings, &width, &height})) {
-    converted.warnings = split_lines(warnings);
-    converted.width = std::atoi(width.c_str());
-    converted.height = std::atoi(height.c_str());
-    return converted;
+  if (cache_.get(key, {&stored, &warnings, &width, &height})) {
+    const std::optional<int32_t> w = stored_side(width), h = stored_side(height);
+    if (w && h && (as_is ? stored.empty() : !stored.empty())) {
+      converted.bytes = as_is ? std::move(bytes) : std::move(stored);
+      converted.warnings = split_lines(warnings);
+      converted.width = *w;
+      converted.height = *h;
+      return converted;
+    }
   }
-  converted = convert_picture(file_name, bytes);
+  converted = convert_picture(file_name, std::move(bytes));
   if (converted.error.empty()) {
-    cache_.put(key, BuildCache::pack({converted.bytes, joined(converted.warnings), std::to_string(converted.width),
-                                      std::to_string(converted.height)}));
+    cache_.put(key, {as_is ? std::string_view() : std::string_view(converted.bytes), joined(converted.warnings),
+                     std::to_string(converted.width), std::to_string(converted.height)});
   }
   return converted;
 }
 
-void IssueBuild::convert_pictures() {
-  for (const fs::path& path : folder_files(manifest_.pictures)) {
-    const std::string file_name = path.filename().string();
-    const std::string where = shown(manifest_.pictures + "/" + file_name);
-    ++group_;
-    std::string why_not;
-    const std::string entry = picture_entry_name(file_name, &why_not);
-    if (entry.empty()) {
-      error_in(where, why_not);
-      continue;
-    }
-    std::string bytes;
-    std::string problem;
-    if (!read_whole_file(path.string(), &bytes, &problem)) {
-      error_in(where, problem);
-      continue;
-    }
-    ConvertedPicture converted = picture(file_name, bytes);
-    for (const std::string& warning : converted.warnings) add(where, 0, 0, Severity::warning, warning);
-    if (!converted.error.empty()) {
-      error_in(where, converted.error);
-      continue;
-    }
-    pictures_.push_back(Entry{entry, std::move(converted.bytes), where});
+bool IssueBuild::convert_picture_file(const Source& source, std::string* data) {
+  std::string bytes;
+  if (!read_source(source.folder, source.file_name, manifest_.pictures + "/" + source.file_name, source.shown,
+                   source.group, &bytes)) {
+    return false;
   }
-  progress_.step(std::to_string(pictures_.size()) + " pictures");
+  ConvertedPicture converted = picture(source.file_name, std::move(bytes));
+  for (const std::string& warning : converted.warnings) {
+    add(source.group, source.shown, 0, 0, Severity::warning, warning);
+  }
+  if (!converted.error.empty()) {
+    add(source.group, source.shown, 0, 0, Severity::error, converted.error);
+    return false;
+  }
+  *data = std::move(converted.bytes);
+  return true;
 }
 
 // The soundtrack's files go in as they are, once the reader's player has
 // opened each; their names are the entries' names, which say what plays.
-void IssueBuild::take_music() {
-  std::error_code error;
-  if (!manifest_.music_named && !fs::exists(source_path(manifest_.music), error)) return;
-  for (const fs::path& path : folder_files(manifest_.music)) {
-    const std::string name = path.filename().string();
-    const std::string where = shown(manifest_.music + "/" + name);
-    ++group_;
-    if (music_format(name) == MusicFormat::none) {
-      error_in(where, "is not played: a soundtrack file's name starts with \"music\" and ends in .mod, .xm, .s3m, "
-                      ".it or .ogg (\"music.xm\", \"music2.ogg\"), and the files play in name order");
-      continue;
-    }
-    std::string bytes, unread;
-    if (!read_whole_file(path.string(), &bytes, &unread)) {
-      error_in(where, unread);
-      continue;
-    }
-    // The player's verdict on the same bytes is kept: opening a module costs more than the rest of a build.
-    const std::string key = cache_.key({"music", name, bytes});
-    std::string known;
-    if (!cache_.get(key, &known)) {
-      const Status readable = music_entry_readable(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-      if (!readable) {
-        error_in(where, "the reader's player cannot play it: " + readable.failure().text);
-        continue;
-      }
-      cache_.put(key, "");
-    }
-    music_.push_back(Entry{name, std::move(bytes), where});
+bool IssueBuild::take_music(const Source& source, std::string* data) {
+  std::string bytes;
+  if (!read_source(source.folder, source.file_name, manifest_.music + "/" + source.file_name, source.shown,
+                   source.group, &bytes)) {
+    return false;
   }
+  // The player's verdict on the same bytes is kept: opening a module costs more than the rest of a build.
+  const std::string key = cache_.key({"music", source.file_name, bytes});
+  if (!cache_.get(key, {})) {
+    const Status readable = music_entry_readable(source.file_name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    if (!readable) {
+      add(source.group, source.shown, 0, 0, Severity::error,
+          "the reader's player cannot play it: " + readable.failure().text);
+      return false;
+    }
+    cache_.put(key, {});
+  }
+  *data = std::move(bytes);
+  return true;
+}
+
+// Each source is converted in the order of the archive and written to it at
+// once, so only one entry is held at a time.
+void IssueBuild::convert_sources() {
+  check_archive_size();
+  for (Source* source : archive_order()) {
+    // Once the archive cannot be made, what goes in as it is is not even read: it would never be packed.
+    const bool as_is = source->kind == SourceKind::music ||
+                       (source->kind == SourceKind::picture && stored_as_is(source->file_name));
+    if (too_large_ && as_is) {
+      source->made = true;
+      continue;
+    }
+    std::string data;
+    switch (source->kind) {
+      case SourceKind::page:
+        source->made = convert_page(*source, &data);
+        break;
+      case SourceKind::picture:
+        source->made = convert_picture_file(*source, &data);
+        break;
+      case SourceKind::music:
+        source->made = take_music(*source, &data);
+        break;
+    }
+    if (source->made) pack(*source, data);
+    if (!problem_.empty()) return;
+  }
+  for (const Source& source : sources_) {
+    if (!source.made) continue;
+    std::vector<Entry>& entries =
+        source.kind == SourceKind::page ? pages_ : source.kind == SourceKind::picture ? pictures_ : music_;
+    entries.push_back(Entry{source.entry, source.shown});
+  }
+  progress_.step(std::to_string(pages_.size()) + " pages");
+  progress_.step(std::to_string(pictures_.size()) + " pictures");
   if (!music_.empty()) progress_.step(std::to_string(music_.size()) + " soundtrack files");
+}
+
+bool IssueBuild::stage(ArchiveStream& archive, const char* name) {
+  if (!staging_.made()) {
+    if (const int error = staging_.make(out_folder_, out_); error != 0) {
+      return stop("cannot make a folder in " + shown_out_ + ": " + std::strerror(error));
+    }
+  }
+  if (const int error = archive.begin(staging_, name, cache_.digest()); error != 0) {
+    return stop("cannot write " + staging_.path() + "/" + name + ": " + std::strerror(error));
+  }
+  return true;
+}
+
+// The entry into the page archive, while the build has no error: one that
+// would take the archive past the format's limit is an error instead.
+void IssueBuild::pack(const Source& source, const std::string& data) {
+  if (has_errors() || too_large_) {
+    articles_.abandon();
+    return;
+  }
+  if (!articles_.open() && !stage(articles_, kArticlesFile)) return;
+  if (!articles_.fits(source.entry.size(), data.size())) {
+    too_large_ = true;
+    articles_.abandon();
+    add(source.group, source.shown, 0, 0, Severity::error,
+        "would take " + std::string(kArticlesFile) + " past " + std::to_string(kArchiveBytesAtMost) +
+            " bytes, the most an archive holds (the reader's file positions are 32-bit): " +
+            std::to_string(articles_.size()) + " bytes before it, " + std::to_string(data.size()) + " for it");
+    return;
+  }
+  if (const int error = articles_.append(source.entry, data); error != 0) {
+    stop("cannot write " + staging_.path() + "/" + kArticlesFile + ": " + std::strerror(error));
+  }
 }
 
 void IssueBuild::convert_loading() {
   const std::string where = shown(manifest_.loading);
   ++group_;
-  std::string bytes;
   if (picture_kind(manifest_.loading) == PictureKind::jpeg) {
     manifest_error(manifest_.loading_place, "the loading picture is a PNG or a PCX: the reader decodes it as PCX");
     return;
   }
-  std::string problem;
-  if (!read_whole_file(source_path(manifest_.loading).string(), &bytes, &problem)) {
+  ConfinedFolder::Opening opened = source_.open_inside(source_.descriptor(), manifest_.loading);
+  if (opened.how == ConfinedFolder::Opened::outside) {
+    error_in(where, leads_outside(opened.real));
+    return;
+  }
+  const std::string path = source_path(manifest_.loading);
+  std::string bytes, problem;
+  InputFile file;
+  if (opened.how == ConfinedFolder::Opened::failed) {
+    problem = "cannot read " + escaped(path) + ": " + std::strerror(opened.error);
+  } else if (!file.adopt(opened.descriptor.release(), path)) {
+    problem = file.problem();
+  } else {
+    read_whole_file(file, &bytes, &problem);
+  }
+  if (!problem.empty()) {
     manifest_error(manifest_.loading_place, "cannot read the loading picture: " + problem);
     return;
   }
-  ConvertedPicture converted = picture(fs::path(manifest_.loading).filename().string(), bytes);
-  for (const std::string& warning : converted.warnings) add(where, 0, 0, Severity::warning, warning);
+  ConvertedPicture converted = picture(fs::path(manifest_.loading).filename().string(), std::move(bytes));
+  for (const std::string& warning : converted.warnings) add(group_, where, 0, 0, Severity::warning, warning);
   if (!converted.error.empty()) {
     error_in(where, converted.error);
   } else if (converted.width != kLoadingImageWidth || converted.height != kLoadingImageHeight) {
     error_in(where, "the loading picture is " + std::to_string(converted.width) + " x " +
                         std::to_string(converted.height) + "; the reader shows it at 320 x 200");
   } else {
-    loading_ = Entry{kLoadingPicture, std::move(converted.bytes), where};
+    loading_ = LibraryEntry{Entry{kLoadingPicture, where}, std::move(converted.bytes)};
   }
   progress_.step("loading picture");
 }
@@ -411,38 +680,113 @@ void IssueBuild::make_strips() {
   for (int i = 0; i < kLibraryFontCount; ++i) {
     const ManifestFont& font = manifest_.fonts[i];
     const char* strip_name = kLibraryStrips[kLibraryFonts[i].strip].name;
+    const bool named_file = names_font_file(font.font);
+    const bool absolute = named_file && font.font[0] == '/';
     std::string file, error;
-    if (names_font_file(font.font)) {
-      file = source_path(font.font).string();
+    if (named_file) {
+      file = absolute ? font.font : source_path(font.font);
     } else if (!lookup.find(font.font, &file, &error)) {
       manifest_error(font.place, "the font pattern " + ::quoted(font.font) + " " + error);
       continue;
     }
     auto read = font_files.find(file);
     if (read == font_files.end()) {
+      // A font file of the issue's lies inside its folder; one named by its whole path, in a font folder of the system.
+      ConfinedFolder::Opening opened;
+      if (named_file && !absolute) {
+        opened = source_.open_inside(source_.descriptor(), font.font);
+      } else {
+        opened.descriptor = Descriptor(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        opened.how = opened.descriptor.valid() ? ConfinedFolder::Opened::inside : ConfinedFolder::Opened::failed;
+        opened.error = errno;
+        if (absolute && opened.descriptor.valid() && !lookup.in_font_folder(real_path_of(opened.descriptor.get()))) {
+          manifest_error(font.place, "the font file " + ::quoted(font.font) +
+                                         " lies in no font folder of the system (those fontconfig reads, as "
+                                         "/usr/share/fonts): a font file is one of those or lies inside the issue's "
+                                         "folder, named relative to it");
+          continue;
+        }
+      }
+      if (opened.how == ConfinedFolder::Opened::outside) {
+        manifest_error(font.place, "the font file " + ::quoted(font.font) + " " + leads_outside(opened.real));
+        continue;
+      }
       MappedFile mapped;
-      if (!mapped.open(file)) {
-        manifest_error(font.place, "cannot read the font file " + shown(names_font_file(font.font) ? font.font : file) +
-                                       ": " + std::strerror(errno));
+      if (opened.how == ConfinedFolder::Opened::failed || !mapped.map(opened.descriptor.release())) {
+        const int reason = opened.how == ConfinedFolder::Opened::failed ? opened.error : errno;
+        manifest_error(font.place, "cannot read the font file " + shown(named_file ? font.font : file) + ": " +
+                                       std::strerror(reason));
         continue;
       }
       std::string key = cache_.key({"font", mapped.bytes()});
       read = font_files.emplace(file, FontFile{std::move(mapped), std::move(key)}).first;
     }
     const std::string key = cache_.key({"strip", strip_options_text(font.strip), read->second.key});
-    std::string record;
     FontStrip strip;
-    if (!cache_.get(key, &record) || !BuildCache::unpack(record, {&strip.pcx, &strip.fits})) {
+    std::string measured;
+    StripMeasure& measure = measures_[i];
+    if (!cache_.get(key, {&strip.pcx, &strip.fits, &measured}) || !measure.restore(measured)) {
       if (!make_font_strip(read->second.file.bytes(), font.strip, &strip, &error)) {
         manifest_error(font.place, "the font file " + file + " " + error);
         continue;
       }
-      cache_.put(key, BuildCache::pack({strip.pcx, strip.fits}));
+      measure = StripMeasure::of(strip, read->second.file.bytes(), font.strip);
+      cache_.put(key, {strip.pcx, strip.fits, measure.store()});
       ++made;
     }
-    strips_.push_back(Entry{strip_name, std::move(strip.pcx), shown(kManifestFile)});
+    measure.made = true;
+    strips_.push_back(LibraryEntry{Entry{strip_name, shown(kManifestFile)}, std::move(strip.pcx)});
   }
   progress_.step(std::to_string(strips_.size()) + " font strips (" + std::to_string(made) + " made, the others kept)");
+}
+
+// What the strips cut off or leave out: an error at the first place a page
+// draws one of those letters in that font, and a warning at the font's size
+// for the others (`checked` is the check's report, null when it did not run,
+// and then no letter is known to be drawn).
+void IssueBuild::tell_strip_faults(const CheckReport* checked) {
+  std::map<std::pair<int32_t, int>, const LetterUse*> drawn;
+  if (checked != nullptr) {
+    for (const LetterUse& use : checked->letters) drawn.emplace(std::make_pair(use.font, int(use.code)), &use);
+  }
+  std::map<std::string, std::string> sources;
+  for (const Entry& page : pages_) sources.emplace(page.name, page.shown);
+  for (int i = 0; i < kLibraryFontCount; ++i) {
+    const StripMeasure& measure = measures_[i];
+    if (!measure.made) continue;
+    const ManifestFont& font = manifest_.fonts[i];
+    const std::string subject = "the font " + ::quoted(kLibraryFonts[i].name);
+    for (int f = 0; f < kGlyphFaults; ++f) {
+      std::vector<int> used, unused;
+      const LetterUse* first = nullptr;
+      for (const int code : measure.faults.codes[f]) {
+        const auto use = drawn.find({i, code});
+        if (use == drawn.end()) {
+          unused.push_back(code);
+          continue;
+        }
+        used.push_back(code);
+        const LetterUse& u = *use->second;
+        if (first == nullptr || std::tie(u.group, u.line, u.column) < std::tie(first->group, first->line, first->column)) {
+          first = &u;
+        }
+      }
+      auto message = [&](const std::vector<int>& codes, const std::string& note) {
+        return strip_fault_message(subject, GlyphFault(f), codes, note, font.strip, measure.last_fit, measure.mend,
+                                   manifest_setting);
+      };
+      if (first != nullptr) {
+        const auto source = sources.find(first->entry);
+        report_.add(Finding{first->group + group_, source != sources.end() ? source->second : first->entry, first->line,
+                            first->column, Severity::error, message(used, "first used here")});
+      }
+      if (!unused.empty()) {
+        const std::string note = checked == nullptr ? "" : unused.size() == 1 ? "no page uses it" : "no page uses them";
+        report_.add(Finding{0, shown(kManifestFile), font.pixels_place.line, font.pixels_place.column,
+                            Severity::warning, message(unused, note)});
+      }
+    }
+  }
 }
 
 // Every entry name fits the archive and comes from one source; the entries
@@ -466,62 +810,39 @@ void IssueBuild::claim_names() {
   }
 }
 
-std::string IssueBuild::pack_articles() const {
-  std::string archive;
-  size_t size = 0;
-  for (const std::vector<Entry>* entries : {&pages_, &pictures_, &music_}) {
-    for (const Entry& entry : *entries) size += entry.name.size() + 1 + kArchiveSizeBytes + entry.data.size();
+bool IssueBuild::finish_articles() {
+  if (!articles_.open() && !stage(articles_, kArticlesFile)) return false;
+  if (const int error = articles_.finish(); error != 0) {
+    return stop("cannot write " + staging_.path() + "/" + kArticlesFile + ": " + std::strerror(error));
   }
-  archive.reserve(size);
-  std::map<std::string, const Entry*> by_name;
-  for (const std::vector<Entry>* entries : {&pages_, &pictures_, &music_}) {
-    for (const Entry& entry : *entries) by_name.emplace(entry.name, &entry);
-  }
-  std::map<std::string, bool> packed;
-  for (const ManifestEntry& first : manifest_.first) {
-    const auto found = by_name.find(first.name);
-    if (found == by_name.end() || packed[first.name]) continue;
-    append_archive_entry(archive, found->second->name, found->second->data);
-    packed[first.name] = true;
-  }
-  for (const std::vector<Entry>* entries : {&pages_, &pictures_, &music_}) {
-    for (const Entry& entry : *entries) {
-      if (!packed[entry.name]) append_archive_entry(archive, entry.name, entry.data);
-    }
-  }
-  return archive;
+  return true;
 }
 
 // The loading picture, then the strips in the order the reader registers their fonts.
-std::string IssueBuild::pack_library() const {
-  std::string archive;
-  size_t size = loading_.name.size() + 1 + kArchiveSizeBytes + loading_.data.size();
-  for (const Entry& strip : strips_) size += strip.name.size() + 1 + kArchiveSizeBytes + strip.data.size();
-  archive.reserve(size);
-  append_archive_entry(archive, loading_.name, loading_.data);
-  for (const Entry& strip : strips_) append_archive_entry(archive, strip.name, strip.data);
-  return archive;
+bool IssueBuild::stage_library() {
+  if (!stage(library_, kLibraryFile)) return false;
+  std::vector<const LibraryEntry*> entries;
+  if (loading_) entries.push_back(&*loading_);
+  for (const LibraryEntry& strip : strips_) entries.push_back(&strip);
+  for (const LibraryEntry* entry : entries) {
+    int error = library_.fits(entry->entry.name.size(), entry->data.size()) ? 0 : EFBIG;
+    if (error == 0) error = library_.append(entry->entry.name, entry->data);
+    if (error != 0) return stop("cannot write " + staging_.path() + "/" + kLibraryFile + ": " + std::strerror(error));
+  }
+  if (const int error = library_.finish(); error != 0) {
+    return stop("cannot write " + staging_.path() + "/" + kLibraryFile + ": " + std::strerror(error));
+  }
+  return true;
 }
 
-// The check of the archives, run in a folder of their own inside OUTDIR, or
-// as it came out before for the same bytes.
-std::optional<CheckReport> IssueBuild::check(const std::string& library, const std::string& articles) {
-  const std::string key = cache_.key({"check", library, articles});
+// The check of the staged archives, or as it came out before for the same bytes.
+std::optional<CheckReport> IssueBuild::check() {
+  const std::string key = cache_.key({"check", library_.digest(), articles_.digest()});
   std::string stored;
-  if (cache_.get(key, &stored)) {
+  if (cache_.get(key, {&stored})) {
     if (std::optional<CheckReport> report = restore_report(stored)) return report;
   }
-  if (!staging_.make(out_)) {
-    stop("cannot make a folder in " + shown_out_ + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
   const std::string& staged = staging_.path();
-  std::string problem;
-  if (!write_file_telling(staged + "/" + kLibraryFile, library, &problem) ||
-      !write_file_telling(staged + "/" + kArticlesFile, articles, &problem)) {
-    stop(problem);
-    return std::nullopt;
-  }
   ArchiveOnDisk library_file, articles_file;
   if (!library_file.open(staged + "/" + kLibraryFile)) {
     stop(library_file.problem());
@@ -538,7 +859,7 @@ std::optional<CheckReport> IssueBuild::check(const std::string& library, const s
     stop(failure.caption == kToolCaption ? failure.text : failure.caption + ": " + failure.text);
     return std::nullopt;
   }
-  cache_.put(key, store_report(*report));
+  cache_.put(key, {store_report(*report)});
   return std::move(*report);
 }
 
@@ -562,22 +883,17 @@ void IssueBuild::merge_check(const CheckReport& checked) {
   report_.soundtrack = checked.soundtrack;
 }
 
-// The one place the archives in OUTDIR are replaced, each through a temporary
-// file beside it renamed over it: the staged copy the check read, or a new one.
-bool IssueBuild::commit(const std::string& name, const std::string& bytes) {
-  const std::string target = (fs::path(out_) / name).string();
-  std::string old;
-  std::string unread;
-  if (read_whole_file(target, &old, &unread) && old == bytes) return false;
-  const std::string staged = staging_.made() ? staging_.path() + "/" + name : "";
-  std::string problem;
-  if (staged.empty() || std::rename(staged.c_str(), target.c_str()) != 0) {
-    if (!write_file_telling(target, bytes, &problem)) stop(problem);
-  }
-  return true;
+// The one place the archives in OUTDIR are replaced: the staged copy the check
+// read is renamed over the old one, unless that has the same bytes.
+bool IssueBuild::commit(const std::string& name) {
+  const int moved = staging_.replace(name);
+  if (moved < 0) stop("cannot write " + (fs::path(out_) / name).string() + ": " + std::strerror(-moved));
+  return moved == 1;
 }
 
 BuildOutcome IssueBuild::outcome() {
+  articles_.abandon();
+  library_.abandon();
   staging_.remove();
   BuildOutcome outcome;
   if (!problem_.empty()) {
@@ -586,41 +902,45 @@ BuildOutcome IssueBuild::outcome() {
     return outcome;
   }
   outcome.report = report_.text();
-  outcome.status = report_.count(Severity::error) == 0 ? 0 : 1;
+  outcome.status = has_errors() ? 1 : 0;
   return outcome;
 }
 
+BuildOutcome IssueBuild::stopped_by(const std::string& what) {
+  problem_.clear();
+  stop("the build of " + (shown_dir_.empty() ? std::string(".") : shown_dir_) + " stopped: " + what);
+  return outcome();
+}
+
 BuildOutcome IssueBuild::run() {
-  if (!read_manifest_file()) return outcome();
+  if (!outputs_usable() || !read_manifest_file()) return outcome();
   progress_.step(shown(kManifestFile) + (manifest_.title.empty() ? "" : ": " + ::quoted(manifest_.title)));
-  convert_pages();
-  convert_pictures();
-  take_music();
+  if (!open_output()) return outcome();
+  start_cache();
+  list_sources();
+  convert_sources();
+  if (!problem_.empty()) return outcome();
   convert_loading();
   make_strips();
   claim_names();
   report_.pages_checked = int32_t(pages_.size());
-  if (report_.count(Severity::error) == 0) {
-    std::error_code error;
-    fs::create_directories(out_, error);
-    if (error) {
-      stop("cannot make the folder " + shown_out_ + ": " + error.message());
-      return outcome();
-    }
-    const std::string library = pack_library();
-    const std::string articles = pack_articles();
-    const std::optional<CheckReport> checked = check(library, articles);
-    if (!checked) return outcome();
-    merge_check(*checked);
-    progress_.step("checked " + std::to_string(checked->pages_checked) + " pages");
-    if (report_.count(Severity::error) == 0) {
-      const bool library_written = commit(kLibraryFile, library);
-      const bool articles_written = problem_.empty() && commit(kArticlesFile, articles);
-      if (!problem_.empty()) return outcome();
-      cache_.prune();
-      progress_.step(shown_out_ + "/" + kLibraryFile + (library_written ? " written, " : " unchanged, ") +
-                     kArticlesFile + (articles_written ? " written" : " unchanged"));
-    }
+  if (has_errors()) {
+    tell_strip_faults(nullptr);
+    return outcome();
+  }
+  if (!finish_articles() || !stage_library()) return outcome();
+  const std::optional<CheckReport> checked = check();
+  if (!checked) return outcome();
+  merge_check(*checked);
+  tell_strip_faults(&*checked);
+  progress_.step("checked " + std::to_string(checked->pages_checked) + " pages");
+  if (!has_errors()) {
+    const bool library_written = commit(kLibraryFile);
+    const bool articles_written = problem_.empty() && commit(kArticlesFile);
+    if (!problem_.empty()) return outcome();
+    cache_.prune();
+    progress_.step(shown_out_ + "/" + kLibraryFile + (library_written ? " written, " : " unchanged, ") +
+                   kArticlesFile + (articles_written ? " written" : " unchanged"));
   }
   return outcome();
 }
@@ -647,12 +967,31 @@ bool absolute_folder(const std::string& path, std::string* absolute, std::string
 BuildOutcome build_issue(const BuildRequest& request) {
   BuildOutcome failed;
   failed.status = 2;
-  std::string dir, out;
-  if (!absolute_folder(request.dir, &dir, &failed.problem) ||
-      !absolute_folder(request.out.empty() ? request.dir + "/build" : request.out, &out, &failed.problem)) {
-    return failed;
+  try {
+    std::string dir, out;
+    if (!absolute_folder(request.dir, &dir, &failed.problem) ||
+        !absolute_folder(request.out.empty() ? request.dir + "/build" : request.out, &out, &failed.problem)) {
+      return failed;
+    }
+    // The last resort of a caller that goes on (the reader's live preview):
+    // what throws ends this build as a folder that cannot be used, and the
+    // staging folder goes as the build's objects do.
+    IssueBuild build(request, std::move(dir), std::move(out));
+    try {
+      return build.run();
+    } catch (const std::bad_alloc&) {
+      return build.stopped_by("out of memory");
+    } catch (const std::exception& error) {
+      return build.stopped_by(error.what());
+    }
+  } catch (const std::bad_alloc&) {
+    failed.problem = "the build stopped: out of memory";
+  } catch (const std::exception& error) {
+    failed.problem = std::string("the build stopped: ") + error.what();
+  } catch (...) {
+    failed.problem = "the build stopped";
   }
-  return IssueBuild(request, std::move(dir), std::move(out)).run();
+  return failed;
 }
 
 std::string first_error_line(const std::string& report) {

@@ -5,6 +5,13 @@
 // replaced only when no source and no finding of the check is an error, and
 // only when their bytes change. What was made is kept by content
 // (maker/build_cache.h), so an unchanged source is not made again.
+//
+// A source folder may come from anyone, so the build reads only what lies
+// inside it (a link leading out is an error, base/confined_folder.h; a file
+// of the wrong kind in a folder is left out with a warning), writes only into
+// OUTDIR, its cache and a staging folder of its own, none of which may be a
+// link (base/held_folder.h), and holds one entry of the page archive at a
+// time, which it writes as it goes (maker/staged_archives.h).
 #pragma once
 
 #include <cstddef>
@@ -26,6 +33,7 @@ struct BuildRequest {
 
 struct BuildOutcome {
   int status = 0;       // 0 without errors, 1 with errors, 2 when DIR or OUTDIR cannot be used
+                        // (or, as the last resort, when something threw: nothing is written then)
   std::string report;   // status 0 and 1: the findings one a line, then the summary
   std::string problem;  // status 2: what could not be used
 };

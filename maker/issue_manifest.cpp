@@ -11,6 +11,23 @@
 
 namespace {
 
+// Whether a relative path climbs above where it starts ("../x", "a/../../x").
+bool leads_out(const std::string& path) {
+  int depth = 0;
+  for (size_t at = 0; at <= path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part(path.data() + at, end - at);
+    if (part == "..") {
+      if (--depth < 0) return true;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
 class ManifestReader {
  public:
   ManifestReader(const std::string& shown_path, std::vector<Finding>& findings)
@@ -35,6 +52,19 @@ class ManifestReader {
     add(place_of(node.source()), Severity::error, ::quoted(key) + " is text, in double quotes");
     return std::nullopt;
   }
+  // A folder or file of the issue's: the text when it lies inside the folder.
+  std::optional<std::string> inside(const toml::node& node, const std::string& key, const char* example) {
+    std::optional<std::string> value = text(node, key);
+    if (!value) return value;
+    const char* problem = value->starts_with('/') ? "is an absolute path"
+                          : leads_out(*value)     ? "leads out of the issue's folder"
+                                                  : nullptr;
+    if (problem == nullptr) return value;
+    add(place_of(node.source()), Severity::error,
+        ::quoted(key) + " = " + ::quoted(*value) + " " + problem +
+            ": a build reads only what lies inside the issue's folder, named relative to it (as " + ::quoted(example) + ")");
+    return std::nullopt;
+  }
   std::optional<int> number(const toml::node& node, const std::string& key, int low, int high) {
     const auto* value = node.as_integer();
     if (value == nullptr || value->get() < low || value->get() > high) {
@@ -45,6 +75,14 @@ class ManifestReader {
     return int(value->get());
   }
   void read_font(const std::string& name, const toml::table& table, ManifestFont& font, int index);
+  // A font file named relative to the folder that leads out of it: told.
+  bool leads_out_as_font(const std::string& font, ManifestPlace place) {
+    if (!names_font_file(font) || font.starts_with('/') || !leads_out(font)) return false;
+    add(place, Severity::error,
+        "the font file " + ::quoted(font) + " leads out of the issue's folder: a font file lies inside it (named "
+        "relative to it) or in a font folder of the system (named by its whole path)");
+    return true;
+  }
 
   const std::string& shown_path_;
   std::vector<Finding>& findings_;
@@ -64,12 +102,13 @@ void ManifestReader::read_font(const std::string& name, const toml::table& table
     const std::string k(key.str());
     if (k == "font") {
       if (auto value = text(node, k)) {
-        font.font = *value;
         font.place = place_of(node.source());
         has_font = !value->empty();
+        if (!leads_out_as_font(*value, font.place)) font.font = *value;
       }
     } else if (k == "pixels") {
       if (auto value = number(node, k, 1, 255)) font.strip.pixels = *value, has_pixels = true;
+      font.pixels_place = place_of(node.source());
     } else if (k == "height") {
       if (auto value = number(node, k, 2, kStripRows); value && *value > library_font.height) {
         add(place_of(node.source()), Severity::error,
@@ -130,14 +169,16 @@ void ManifestReader::read(const toml::table& root, Manifest& manifest) {
     if (k == "title") {
       if (auto value = text(node, k)) manifest.title = *value;
     } else if (k == "loading") {
-      if (auto value = text(node, k)) manifest.loading = *value;
+      if (auto value = inside(node, k, "loading.png")) manifest.loading = *value;
       manifest.loading_place = place_of(node.source());
     } else if (k == "pages") {
-      if (auto value = text(node, k)) manifest.pages = *value;
+      if (auto value = inside(node, k, "pages")) manifest.pages = *value;
+      manifest.pages_place = place_of(node.source());
     } else if (k == "pictures") {
-      if (auto value = text(node, k)) manifest.pictures = *value;
+      if (auto value = inside(node, k, "pictures")) manifest.pictures = *value;
+      manifest.pictures_place = place_of(node.source());
     } else if (k == "music") {
-      if (auto value = text(node, k)) manifest.music = *value;
+      if (auto value = inside(node, k, "music")) manifest.music = *value;
       manifest.music_named = true;
       manifest.music_place = place_of(node.source());
     } else if (k == "first") {

@@ -19,9 +19,12 @@ struct ManifestPlace {
 
 struct ManifestFont {
   bool given = false;
-  std::string font;  // a font file relative to the folder, or a fontconfig pattern
+  // A font file inside the folder (relative to it) or in a font folder
+  // of the system (absolute), or a fontconfig pattern.
+  std::string font;
   StripOptions strip;
   ManifestPlace place;  // of its table, or of its font when given
+  ManifestPlace pixels_place;  // of its pixels
 };
 
 struct ManifestEntry {
@@ -29,12 +32,17 @@ struct ManifestEntry {
   ManifestPlace place;
 };
 
+// Every folder and file named is relative to the folder and inside
+// it: a path that is absolute or leads out (through "..") is an error at its
+// place.
 struct Manifest {
   std::string title;
   std::string loading = "loading.png";
   ManifestPlace loading_place;
   std::string pages = "pages";
+  ManifestPlace pages_place;
   std::string pictures = "pictures";
+  ManifestPlace pictures_place;
   std::string music = "music";  // the soundtrack's files; the folder may be missing unless named
   bool music_named = false;
   ManifestPlace music_place;

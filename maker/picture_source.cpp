@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "base/sizes.h"
 #include "image/jpeg.h"
@@ -43,7 +44,7 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-void check_jpeg(const std::string& bytes, ConvertedPicture& out) {
+void check_jpeg(std::string& bytes, ConvertedPicture& out) {
   std::unique_ptr<std::FILE, FileCloser> stream(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"));
   if (!stream || bytes.empty()) {
     out.error = "is empty";
@@ -60,10 +61,10 @@ void check_jpeg(const std::string& bytes, ConvertedPicture& out) {
   if (!said.empty()) out.warnings.push_back("the reader's JPEG decoder says: " + said);
   out.width = picture.width;
   out.height = picture.height;
-  out.bytes = bytes;
+  out.bytes = std::move(bytes);
 }
 
-void check_pcx(const std::string& bytes, ConvertedPicture& out) {
+void check_pcx(std::string& bytes, ConvertedPicture& out) {
   uint8_t header_bytes[kPcxHeaderBytes] = {};
   if (bytes.size() < size_t(kPcxHeaderBytes)) {
     out.error = "ends inside its PCX header";
@@ -83,7 +84,7 @@ void check_pcx(const std::string& bytes, ConvertedPicture& out) {
   } else {
     out.width = int32_t(width);
     out.height = int32_t(height);
-    out.bytes = bytes;
+    out.bytes = std::move(bytes);
   }
 }
 
@@ -151,7 +152,16 @@ void convert_png(const std::string& bytes, ConvertedPicture& out) {
   out.height = png.height;
 }
 
+// A JPEG by a name the reader does not decode as one.
+bool misnamed_jpeg(const std::string& file_name) {
+  return lower_ending(file_name, 5) == ".jpeg" || lower_ending(file_name, 4) == ".jpe";
+}
+
 }  // namespace
+
+bool names_picture(const std::string& file_name) {
+  return kind_of(file_name) != SourceKind::none || misnamed_jpeg(file_name);
+}
 
 std::string picture_entry_name(const std::string& file_name, std::string* why_not) {
   switch (kind_of(file_name)) {
@@ -163,8 +173,7 @@ std::string picture_entry_name(const std::string& file_name, std::string* why_no
     case SourceKind::none:
       break;
   }
-  const std::string ending = lower_ending(file_name, 5);
-  if (ending == ".jpeg" || lower_ending(file_name, 4) == ".jpe") {
+  if (misnamed_jpeg(file_name)) {
     *why_not = "the reader takes a JPEG picture only by a name ending in \"jpg\": rename it";
   } else {
     *why_not = "is no picture the build takes: pictures are PNG (.png), JPEG (.jpg) or PCX (.pcx)";
@@ -172,7 +181,12 @@ std::string picture_entry_name(const std::string& file_name, std::string* why_no
   return "";
 }
 
-ConvertedPicture convert_picture(const std::string& file_name, const std::string& bytes) {
+bool stored_as_is(const std::string& file_name) {
+  const SourceKind kind = kind_of(file_name);
+  return kind == SourceKind::jpeg || kind == SourceKind::pcx;
+}
+
+ConvertedPicture convert_picture(const std::string& file_name, std::string bytes) {
   ConvertedPicture out;
   switch (kind_of(file_name)) {
     case SourceKind::png:

@@ -16,6 +16,10 @@
 // is no picture source.
 std::string picture_entry_name(const std::string& file_name, std::string* why_not);
 
+// Whether the name is a picture's: one the build takes, or a JPEG by an ending
+// the reader does not take (".jpeg", ".jpe"), which picture_entry_name refuses.
+bool names_picture(const std::string& file_name);
+
 struct ConvertedPicture {
   std::string bytes;  // the entry's data; empty on an error
   int32_t width = 0;
@@ -24,5 +28,9 @@ struct ConvertedPicture {
   std::vector<std::string> warnings;
 };
 
-// Converts or checks the picture file `file_name` with contents `bytes`.
-ConvertedPicture convert_picture(const std::string& file_name, const std::string& bytes);
+// Converts or checks the picture file `file_name` with contents `bytes`; a
+// picture stored as it is keeps the bytes given, without a copy.
+ConvertedPicture convert_picture(const std::string& file_name, std::string bytes);
+
+// Whether the picture file's entry holds its bytes as they are (JPEG, PCX).
+bool stored_as_is(const std::string& file_name);

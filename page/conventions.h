@@ -17,6 +17,18 @@ inline constexpr int kLoadingImageHeight = 200;
 inline constexpr const char* kMainPage = "main.tvr";  // every issue opens on it
 inline constexpr const char* kHelpPage = "help.tvr";  // opened by F1
 
+// Whether an entry is a page: its name ends in ".tvr", in any letter case.
+// The reader opens any name a link gives; the tools take these for pages.
+constexpr bool is_page_name(std::string_view name) {
+  if (name.size() < 4) return false;
+  constexpr std::string_view kEnding = ".tvr";
+  for (size_t i = 0; i < 4; ++i) {
+    const char c = name[name.size() - 4 + i];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kEnding[i]) return false;
+  }
+  return true;
+}
+
 // Links the reader follows in a row from the main page: its history holds the
 // ten pages to come back to.
 inline constexpr int kHistoryDepth = 10;

@@ -80,8 +80,8 @@ struct State {
 };
 
 State& state() {
-  static State* s = new State;  // never destroyed: tests may present from exit paths
-  return *s;
+  static State s;
+  return s;
 }
 
 bool should_fail(headless::Step step) {

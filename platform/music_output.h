@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 struct MusicFeed {
   // Called on the output's thread: fills up to max_frames frames and sets
@@ -20,9 +21,13 @@ struct MusicFeed {
   float (*gain)(int32_t volume) = nullptr;
 };
 
-// Starts playing. False, with one line on standard error, when no audio device
+// Music playing. Destroying it fades out within one buffer, closes the device
+// and ends the thread; the feed is not called after that.
+class MusicOutput {
+ public:
+  virtual ~MusicOutput() = default;
+};
+
+// Starts playing. None, with one line on standard error, when no audio device
 // opens; the program goes on in silence.
-bool start_music_output(MusicFeed feed);
-// Fades out within one buffer, closes the device and ends the thread. Nothing
-// when no music plays.
-void stop_music_output();
+std::unique_ptr<MusicOutput> start_music_output(MusicFeed feed);

@@ -31,9 +31,10 @@ constexpr size_t kBlockFrames = 1024;
 // for a device on standard error; the reader says once what it means.
 void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
 
-class Output {
+class Output : public MusicOutput {
  public:
   explicit Output(MusicFeed feed) : feed_(std::move(feed)), ring_(kRingFrames * kChannels) {}
+  ~Output() override { close(); }
 
   // SDL's audio is set up here, on the caller's thread; the decoding's first
   // block and the device are waited for on a thread of their own, so the
@@ -217,23 +218,10 @@ class Output {
   std::atomic<bool> faded_{false};
 };
 
-Output* output = nullptr;
-
 }  // namespace
 
-bool start_music_output(MusicFeed feed) {
-  stop_music_output();
-  output = new Output(std::move(feed));
-  if (output->open()) return true;
-  output->close();
-  delete output;
-  output = nullptr;
-  return false;
-}
-
-void stop_music_output() {
-  if (output == nullptr) return;
-  output->close();
-  delete output;
-  output = nullptr;
+std::unique_ptr<MusicOutput> start_music_output(MusicFeed feed) {
+  auto output = std::make_unique<Output>(std::move(feed));
+  if (!output->open()) return nullptr;
+  return output;
 }

@@ -23,12 +23,16 @@ std::string missing_archive_hint(const char* path, const std::string& folder) {
   return hint;
 }
 
-void open_issue_archive(ResourceArchive& archive, const char* path) {
-  Status opened = archive.open_archive(path);
+void open_issue_archive(ResourceArchive& archive, const std::string& folder, const char* path) {
+  Status opened = archive.open_archive_in(folder, path);
   if (!opened.ok()) {
     std::error_code error;
-    std::filesystem::path folder = std::filesystem::current_path(error);
-    std::fprintf(stderr, "%s\n", missing_archive_hint(path, error ? std::string(".") : folder.string()).c_str());
+    std::string looked_in = folder;
+    if (looked_in.empty()) {
+      const std::filesystem::path current = std::filesystem::current_path(error);
+      looked_in = error ? std::string(".") : current.string();
+    }
+    std::fprintf(stderr, "%s\n", missing_archive_hint(path, looked_in).c_str());
     std::fflush(stderr);
   }
   exit_on_failure(opened);

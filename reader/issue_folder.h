@@ -12,11 +12,11 @@
 // and returns false.
 bool enter_issue_folder(const std::string& folder);
 
-// Opens one of the issue's archives in the current folder. One that does not
-// open gets a line on standard error naming the file and the folder looked in,
-// and how to point the reader at an issue; then the archive's own failure
-// ends the program as it always does.
-void open_issue_archive(ResourceArchive& archive, const char* path);
+// Opens one of the issue's archives in `folder` ("" the current folder). One
+// that does not open gets a line on standard error naming the file and the
+// folder looked in, and how to point the reader at an issue; then the
+// archive's own failure ends the program as it always does.
+void open_issue_archive(ResourceArchive& archive, const std::string& folder, const char* path);
 
 // That line, without its newline.
 std::string missing_archive_hint(const char* path, const std::string& folder);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "reader/live_preview.h"
+#include "reader/build_thread.h"
 #include "reader/live_preview_rules.h"
 #include "maker/issue_manifest.h"
 #include "page/conventions.h"
@@ -29,7 +29,7 @@ BuildOutcome build_issue_source(const std::string& source) {
   request.jobs = std::max(1u, std::thread::hardware_concurrency());
   request.notice = [](const std::string& line) { std::fprintf(stderr, "tavro: %s\n", line.c_str()); };
   request.decoder = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
-  BuildOutcome built = build_issue(request);
+  BuildOutcome built = build_without_throwing([&request] { return build_issue(request); });
   if (built.status == 2) {
     std::fprintf(stderr, "tavro: %s\n", built.problem.c_str());
   } else {
@@ -40,7 +40,7 @@ BuildOutcome build_issue_source(const std::string& source) {
   return built;
 }
 
-std::optional<std::string> open_issue_source(const std::string& source, bool watch) {
+std::optional<OpenedSource> open_issue_source(const std::string& source, bool watch) {
   std::error_code error;
   // Absolute, for the builds the preview runs from inside the archives' folder.
   const fs::path absolute = fs::absolute(source.empty() ? "." : source, error).lexically_normal();
@@ -51,6 +51,11 @@ std::optional<std::string> open_issue_source(const std::string& source, bool wat
     return std::nullopt;
   }
   if (build_issue_source(root).status != 0) return std::nullopt;
-  if (watch && !start_live_preview(root)) return std::nullopt;
-  return root + "/" + kSourceOutputFolder;
+  OpenedSource opened;
+  opened.folder = root + "/" + kSourceOutputFolder;
+  if (watch) {
+    opened.preview = LivePreview::start(root);
+    if (opened.preview == nullptr) return std::nullopt;
+  }
+  return opened;
 }

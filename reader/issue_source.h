@@ -3,10 +3,12 @@
 // opens; with --watch it is built again as it changes (reader/live_preview.h).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "maker/issue_build.h"
+#include "reader/live_preview.h"
 
 // Whether the folder holds an issue's manifest, "issue.toml".
 bool is_issue_source(const std::string& folder);
@@ -18,10 +20,16 @@ bool is_issue_source(const std::string& folder);
 bool opens_as_sources(const std::string& operand, bool watch);
 
 // Builds the source folder (absolute) into its build/: the report to standard
-// output, a folder that cannot be used to standard error as "tavro: PROBLEM".
+// output, a build that cannot run (a folder it cannot use, what the build
+// threw) to standard error as "tavro: PROBLEM". Any thread may run it.
 BuildOutcome build_issue_source(const std::string& source);
 
+struct OpenedSource {
+  std::string folder;                    // the issue's folder to run in, absolute: SOURCE/build
+  std::unique_ptr<LivePreview> preview;  // with watch
+};
+
 // The first build of `source` (as given, "" for the current folder), and with
-// `watch` the live preview started on it. The folder of the archives to open,
-// absolute; none when the build has errors or the folder cannot be used (told).
-std::optional<std::string> open_issue_source(const std::string& source, bool watch);
+// `watch` the live preview started on it. None when the build has errors or
+// the folder cannot be used or watched (told).
+std::optional<OpenedSource> open_issue_source(const std::string& source, bool watch);

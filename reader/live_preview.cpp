@@ -2,51 +2,58 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
+#include <exception>
 
 #include "display/display.h"
 #include "image/pcx.h"
 #include "page/conventions.h"
-#include "page/library_fonts.h"
 #include "reader/issue_source.h"
-#include "reader/live_preview_rules.h"
 #include "reader/loading.h"
 #include "reader/reader_state.h"
-#include "reader/source_watch.h"
 #include "reader/startup.h"
-#include "reader/viewer.h"
 
 namespace {
-
-struct LivePreview {
-  std::string source;
-  SourceWatch watch;
-  BuildDebounce debounce;
-  // The strips the fonts draw from since the last reload; start-up's until then.
-  LibraryFontStrips strips;
-};
-
-// Lives until the process ends, as the fonts may draw from its strips.
-LivePreview* preview = nullptr;
 
 int64_t now_milliseconds() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+}  // namespace
+
+LivePreview::LivePreview(const std::string& source)
+    : source_(source), builds_([source] { return build_issue_source(source); }) {}
+
+std::unique_ptr<LivePreview> LivePreview::start(const std::string& source) {
+  std::unique_ptr<LivePreview> started;
+  try {
+    started.reset(new LivePreview(source));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tavro: cannot start the builds of %s: %s\n", source.c_str(), error.what());
+    return nullptr;
+  }
+  std::string problem;
+  if (!started->watch_.start(source, kSourceOutputFolder, &problem) ||
+      !started->shown_.start(source + "/" + kSourceOutputFolder, &problem)) {
+    std::fprintf(stderr, "tavro: %s\n", problem.c_str());
+    return nullptr;
+  }
+  return started;
+}
+
 // The library's fonts and loading picture as the new "library.dat" has them;
 // what cannot be read (never so after a clean build) stays as it was.
-void reload_library() {
+void LivePreview::reload_library() {
   LibraryFontStrips fresh;
   if (read_font_strips(library_archive, fresh).ok()) {
-    preview->strips = std::move(fresh);
+    strips_ = std::move(fresh);
     document.font_count = 0;
-    (void)register_library_fonts(document, preview->strips);
+    (void)register_library_fonts(document, strips_);
   }
   (void)load_pcx_rgb(library_archive, kLoadingPicture, loading_image, kLoadingImageWidth, kLoadingImageHeight);
 }
 
-void reload(ViewerLevel& level, const ReloadPlan& plan) {
+void LivePreview::reload(ViewerLevel& level, const ReloadPlan& plan) {
   ReaderState& state = reader_state;
   document.release_page();
   reload_library();
@@ -64,10 +71,14 @@ void reload(ViewerLevel& level, const ReloadPlan& plan) {
   state.redraw_frames = 1;
 }
 
-void rebuild(ViewerLevel& level) {
-  const BuildOutcome built = build_issue_source(preview->source);
+void LivePreview::show(ViewerLevel& level, BuildOutcome built) {
+  std::string problem;
+  if (built.status == 0 && !shown_.show(&problem)) {
+    built.status = 2;
+    built.problem = problem;
+  }
   const ReloadPlan plan =
-      plan_reload(built, preview->source, reader_state.current_page, reader_state.history, [](const char* name) {
+      plan_reload(built, source_, reader_state.current_page, reader_state.history, [](const char* name) {
         Result<bool> held = page_archive.has_entry(name);
         return held.ok() && held.value();
       });
@@ -75,25 +86,13 @@ void rebuild(ViewerLevel& level) {
   if (!plan.note.empty()) display.show_note(plan.note.c_str());
 }
 
-void between_frames(ViewerLevel& level) {
+void LivePreview::between_frames(ViewerLevel& level) {
+  // Taken before another build is asked for: no build then runs, and the output
+  // folder holds what this one left.
+  if (std::optional<BuildOutcome> built = builds_.take()) show(level, std::move(*built));
   const int64_t now = now_milliseconds();
-  for (const std::string& path : preview->watch.take_changes()) {
-    if (change_needs_build(path)) preview->debounce.changed(now);
+  for (const std::string& path : watch_.take_changes()) {
+    if (change_needs_build(path)) debounce_.changed(now);
   }
-  if (preview->debounce.due(now)) rebuild(level);
-}
-
-}  // namespace
-
-bool start_live_preview(const std::string& source) {
-  auto started = std::make_unique<LivePreview>();
-  started->source = source;
-  std::string problem;
-  if (!started->watch.start(source, kSourceOutputFolder, &problem)) {
-    std::fprintf(stderr, "tavro: %s\n", problem.c_str());
-    return false;
-  }
-  preview = started.release();
-  set_between_frames(between_frames);
-  return true;
+  if (debounce_.due(now)) builds_.ask();
 }

@@ -1,15 +1,56 @@
 // tavro --watch: the issue on screen follows its source folder. Between two
 // frames of the viewer (reader/viewer.h) the changes the kernel told are taken
 // in; once a burst of them has settled the folder is built again with the
-// toolkit's build, and a clean build is shown: the library's fonts and loading
-// picture read again, the page on show reloaded through the viewer's own page
-// loading at the place it was shown, the history kept. A build with errors
-// leaves everything as it is and notes its first error on screen. The rules
-// are reader/live_preview_rules.h.
+// toolkit's build, on a thread of its own (reader/build_thread.h) while the
+// frames go on. Between two later frames the finished build is taken: a clean
+// one is shown (reader/shown_issue.h), the library's fonts and loading picture
+// read again, the page on show reloaded through the viewer's own page loading
+// at the place it was shown, the history kept. A build with errors, or one
+// that could not run (a folder it cannot use, memory running out), leaves
+// everything as it is and notes its first error on screen; the reader goes on.
+// The rules are reader/live_preview_rules.h.
 #pragma once
 
+#include <memory>
 #include <string>
 
-// Watches `source` (absolute), built once already, and sets the viewer's
-// between-frames call. False, told on standard error, when it cannot watch.
-bool start_live_preview(const std::string& source);
+#include "page/library_fonts.h"
+#include "reader/build_thread.h"
+#include "reader/live_preview_rules.h"
+#include "reader/shown_issue.h"
+#include "reader/source_watch.h"
+#include "reader/viewer.h"
+
+class LivePreview {
+ public:
+  // Watches `source` (absolute), built once already into its build/, and
+  // shows that build. None, told on standard error, when it cannot watch.
+  static std::unique_ptr<LivePreview> start(const std::string& source);
+  // Lets a build that runs end, ends its thread, and removes the shown folder.
+  ~LivePreview() = default;
+  LivePreview(const LivePreview&) = delete;
+  LivePreview& operator=(const LivePreview&) = delete;
+
+  // Where the reader opens its archives, absolute.
+  const std::string& archive_folder() const { return shown_.folder(); }
+
+  // The viewer's between-frames call: never waits for a build.
+  void between_frames(ViewerLevel& level);
+
+  // Whether a build runs now.
+  bool building() { return builds_.running(); }
+
+ private:
+  explicit LivePreview(const std::string& source);
+  void show(ViewerLevel& level, BuildOutcome built);
+  void reload_library();
+  void reload(ViewerLevel& level, const ReloadPlan& plan);
+
+  std::string source_;
+  SourceWatch watch_;
+  BuildDebounce debounce_;
+  ShownIssue shown_;
+  // The strips the fonts draw from since the last reload; start-up's until then.
+  LibraryFontStrips strips_;
+  BuildThread builds_;  // last: it ends first, before what a build's outcome reaches
+};

@@ -33,6 +33,21 @@ bool BuildDebounce::due(int64_t now) {
   return true;
 }
 
+bool BuildSchedule::ask() {
+  if (running_) {
+    asked_again_ = true;
+    return false;
+  }
+  running_ = true;
+  return true;
+}
+
+bool BuildSchedule::finished() {
+  running_ = asked_again_;
+  asked_again_ = false;
+  return running_;
+}
+
 namespace {
 
 // A finding's place told from the source folder, as an editor inside it names its files.

@@ -1,7 +1,8 @@
-// The live preview's decisions (tavro --watch), apart from files, clocks and
-// the window, so that each rule is tested alone: which changes in the source
-// folder ask for a build, when a burst of changes has settled, and what a
-// finished build does to the issue on screen.
+// The live preview's decisions (tavro --watch), apart from files, clocks,
+// threads and the window, so that each rule is tested alone: which changes in
+// the source folder ask for a build, when a burst of changes has settled, when
+// the build thread starts a build and when its outcome may be taken, and what
+// a finished build does to the issue on screen.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,26 @@ class BuildDebounce {
   bool pending_ = false;
   int64_t first_ = 0;
   int64_t last_ = 0;
+};
+
+// The build thread's queue, a queue of one: a build asked for while another
+// runs starts once that one ends, however many were asked meanwhile, and reads
+// the folder as it is then, so the newest save wins. A finished build is taken
+// only while no build runs: then the build's output folder holds exactly what
+// the last build left, and a newer outcome replaces one not taken yet.
+class BuildSchedule {
+ public:
+  // A build is asked for; true when it is to start now.
+  bool ask();
+  // The running build has ended; true when another is to start at once.
+  bool finished();
+  bool running() const { return running_; }
+  // Whether a finished build's outcome may be taken now.
+  bool may_take() const { return !running_; }
+
+ private:
+  bool running_ = false;
+  bool asked_again_ = false;
 };
 
 struct ReloadPlan {

@@ -1,6 +1,8 @@
 // The reader's entry: reads the command line, builds an issue given as its
-// sources, enters the issue's folder and runs the reader there.
+// sources, enters the issue's folder and runs the reader there. The program's
+// objects are owned here, by one ReaderProgram, and ended before the return.
 #include <cstdio>
+#include <utility>
 
 #include "reader/command_line.h"
 #include "reader/issue_folder.h"
@@ -31,12 +33,14 @@ int main(int argc, char** argv) {
     case CommandAction::run:
       break;
   }
+  ReaderProgram program;
   std::string folder = line.issue;
   if (opens_as_sources(folder, line.options.watch)) {
-    std::optional<std::string> built = open_issue_source(folder, line.options.watch);
-    if (!built) return 1;
-    folder = *built;
+    std::optional<OpenedSource> opened = open_issue_source(folder, line.options.watch);
+    if (!opened) return 1;
+    folder = opened->folder;
+    program.watch(std::move(opened->preview));
   }
   if (!enter_issue_folder(folder)) return 1;
-  return run_reader(&program_instance, line.options);
+  return program.run(&program_instance, line.options);
 }

@@ -179,10 +179,11 @@ int run_replay(InstanceHandle instance, const ReaderOptions& options, ReplayRun 
   headless::set_keeping(headless::Keeping::records);
   set_frame_hooks(FrameHooks{begin_frame, end_frame});
 
-  start_reader(instance, options);
+  ReaderProgram program;
+  program.start(instance, options);
   end_when_done();  // a script without a frame to run ends before the first
   view_page(kMainPage);
-  shut_down_reader();
+  program.end();
 
   set_frame_hooks(FrameHooks{});
   replay = nullptr;

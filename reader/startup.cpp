@@ -3,12 +3,12 @@
 #include "display/display.h"
 #include "image/pcx.h"
 #include "page/conventions.h"
-#include "page/library_fonts.h"
 #include "platform/audio.h"
 #include "platform/fatal.h"
 #include "platform/platform.h"
 #include "reader/command_keys.h"
 #include "reader/issue_folder.h"
+#include "reader/live_preview.h"
 #include "reader/loading.h"
 #include "reader/reader_state.h"
 #include "reader/settings.h"
@@ -24,8 +24,6 @@ namespace {
 
 inline constexpr int kBitsPerPixel = 32;
 
-LibraryFontStrips font_strips;
-
 void bring_up_display(InstanceHandle instance) {
   display.register_window_class(instance, kWindowClassName, window_procedure);
   display.set_window_style(kFullscreenWindowStyle);
@@ -38,20 +36,35 @@ void bring_up_display(InstanceHandle instance) {
 
 }  // namespace
 
-void start_reader(InstanceHandle instance, const ReaderOptions& options) {
+ReaderProgram::ReaderProgram() = default;
+
+ReaderProgram::~ReaderProgram() {
+  stop_threads();
+  if (screen_buffer == screen_buffer_.data()) screen_buffer = nullptr;
+  if (loading_image == loading_image_.data()) loading_image = nullptr;
+}
+
+void ReaderProgram::watch(std::unique_ptr<LivePreview> preview) {
+  preview_ = std::move(preview);
+  archive_folder_ = preview_ == nullptr ? std::string() : preview_->archive_folder();
+}
+
+void ReaderProgram::start(InstanceHandle instance, const ReaderOptions& options) {
   initialize_platform();
   // Connected before the display exists: the first present finds no window and shows nothing.
   set_present_function(present_on_display);
-  open_issue_archive(library_archive, kLibraryArchivePath);
-  open_issue_archive(page_archive, kPageArchivePath);
+  open_issue_archive(library_archive, archive_folder_, kLibraryArchivePath);
+  open_issue_archive(page_archive, archive_folder_, kPageArchivePath);
   read_settings(kSettingsPath, reader_state.settings);
   // Before its first use: a step from the file that is not a number would stop the page for good.
   reader_state.settings.scroll_step = clamp_scroll_step(reader_state.settings.scroll_step);
   reader_state.music_volume = reader_state.settings.music_volume;
 
   // Zero-filled, so no frame ever shows memory that was never written.
-  loading_image = new Pixel[size_t(kLoadingImageWidth) * kLoadingImageHeight]();
-  screen_buffer = new Pixel[size_t(kScreenWidth) * kScreenHeight]();
+  loading_image_.assign(size_t(kLoadingImageWidth) * kLoadingImageHeight, Pixel(0));
+  screen_buffer_.assign(size_t(kScreenWidth) * kScreenHeight, Pixel(0));
+  loading_image = loading_image_.data();
+  screen_buffer = screen_buffer_.data();
   exit_on_failure(
       load_pcx_rgb(library_archive, kLoadingPicture, loading_image, kLoadingImageWidth, kLoadingImageHeight));
   // No window exists yet: nothing is shown, and the first frame overwrites the buffer.
@@ -60,27 +73,54 @@ void start_reader(InstanceHandle instance, const ReaderOptions& options) {
   display.set_picture_scale(options.scale == kAutoScale ? fitting_scale() : options.scale);
   bring_up_display(instance);
 
-  exit_on_failure(read_font_strips(library_archive, font_strips));
+  exit_on_failure(read_font_strips(library_archive, font_strips_));
   document.init_document(kCanvasWidth, kDefaultTextColour, page_archive);
-  exit_on_failure(register_library_fonts(document, font_strips));
+  exit_on_failure(register_library_fonts(document, font_strips_));
 
   apply_music_volume();
   start_soundtrack();
+  if (preview_ != nullptr) {
+    LivePreview* preview = preview_.get();
+    set_between_frames([preview](ViewerLevel& level) { preview->between_frames(level); });
+  }
 }
 
-void shut_down_reader() {
-  delete[] screen_buffer;
+void ReaderProgram::stop_threads() {
+  if (preview_ != nullptr) set_between_frames(nullptr);
+  preview_.reset();
+  soundtrack_.reset();
+}
+
+void ReaderProgram::end() {
+  if (preview_ != nullptr) set_between_frames(nullptr);
+  preview_.reset();
   screen_buffer = nullptr;
+  screen_buffer_ = std::vector<Pixel>();
   // The fonts keep pointers into the strips; nothing draws text after the top level.
-  font_strips = LibraryFontStrips{};
+  document.font_count = 0;
+  font_strips_ = LibraryFontStrips{};
   stop_soundtrack();
   reader_state.settings.music_volume = reader_state.music_volume;
   write_settings(reader_state.settings, kSettingsPath);
+  loading_image = nullptr;
+  loading_image_ = std::vector<Pixel>();
+}
+
+int ReaderProgram::run(InstanceHandle instance, const ReaderOptions& options) {
+  start(instance, options);
+  view_page(kMainPage);
+  end();
+  return 0;
+}
+
+void ReaderProgram::stop_soundtrack() { soundtrack_.reset(); }
+
+void ReaderProgram::start_soundtrack() {
+  soundtrack_.reset();
+  soundtrack_ = Soundtrack::start(archive_folder_);
 }
 
 int run_reader(InstanceHandle instance, const ReaderOptions& options) {
-  start_reader(instance, options);
-  view_page(kMainPage);
-  shut_down_reader();
-  return 0;
+  ReaderProgram program;
+  return program.run(instance, options);
 }

@@ -1,6 +1,7 @@
 #include "reader/viewer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "display/display.h"
 #include "page/conventions.h"
@@ -35,7 +36,7 @@ void load_current_page() {
 namespace {
 
 FrameHooks frame_hooks;
-BetweenFrames between_frames = nullptr;
+BetweenFrames between_frames;
 
 Canvas screen_canvas() { return Canvas{screen_buffer, int64_t(kScreenWidth) * kScreenHeight}; }
 
@@ -254,14 +255,14 @@ void leave_level() {
   state.right_click = 0;
 }
 
-void set_between_frames(BetweenFrames hook) { between_frames = hook; }
+void set_between_frames(BetweenFrames hook) { between_frames = std::move(hook); }
 
 void view_page(const char* name) {
   ViewerLevel level;
   enter_level(level, name);
   if (reader_state.exit_request == 0) {
     while (!run_frame(level)) {
-      if (between_frames != nullptr) between_frames(level);
+      if (between_frames) between_frames(level);
     }
   }
   leave_level();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/canvas.h"
 #include "platform/platform.h"
@@ -61,8 +62,9 @@ struct FrameHooks {
 void set_frame_hooks(const FrameHooks& hooks);  // both null: none
 
 // Called by view_page after every frame that does not end its level; none
-// unless set. The live preview reloads the page there, never inside a frame.
-using BetweenFrames = void (*)(ViewerLevel& level);
+// unless set (empty: none). The live preview reloads the page there, never
+// inside a frame.
+using BetweenFrames = std::function<void(ViewerLevel& level)>;
 void set_between_frames(BetweenFrames hook);
 
 // Loads current_page from the page archive and renders it: the one way every

@@ -124,6 +124,20 @@ def speed_up(program, prefix):
 
 paired("build_bench", "BM_BuildSampleIssue", "clean build, start taken out", ratio_at_most(0.1))
 paired("build_bench", "BM_BuildOf16MiBBadPage", "-", time_under(5e6, "< 5 s"))
+# The live preview: no frame waits for a build (its longest frame during a
+# rebuild at most 2x the longest of as many idle frames), and a save of the
+# sample issue on screen within 500 ms.
+for name, b in runs.get("preview_bench", {}).items():
+    if b.get("error_occurred"):
+        continue
+    shown = name.split("/iterations")[0]
+    ratio = b["frame_ratio"]
+    rows.append((shown + " longest frame", b["longest_frame_us"], "an idle frame", ratio, "ratio <= 2", ratio <= 2))
+    to_screen = b["save_to_screen_us"]
+    if shown.endswith("/sample"):
+        rows.append((shown + " save to screen", to_screen, "-", None, "< 500 ms", to_screen < 500e3))
+    else:
+        rows.append((shown + " save to screen", to_screen, "-", None, "", None))
 speed_up("walk_bench", "BM_Check2000Pages")
 speed_up("walk_bench", "BM_Publish2000Pages")
 

@@ -8,7 +8,7 @@ native=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libdeflate-dev libjpeg62-turbo-dev libfreetype-dev libsdl2-dev libx11-dev libasound2-dev
   libopenmpt-dev libvorbis-dev libsamplerate0-dev
-  libtomlplusplus-dev libfontconfig-dev libxxhash-dev
+  libtomlplusplus-dev libfontconfig-dev libxxhash-dev nettle-dev
   fonts-dejavu-core fonts-liberation2
   xvfb xdotool openbox x11-utils chromium
   clang-14 libclang-rt-14-dev valgrind python3

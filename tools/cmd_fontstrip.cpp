@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/plain_text.h"
 #include "font/font.h"
 #include "tools/command.h"
 #include "maker/font_strip.h"
@@ -28,6 +29,8 @@ struct StripCommand {
   std::string out;
   StripOptions strip;
 };
+
+std::string option(const char* key, int value) { return std::string("--") + key + " " + std::to_string(value); }
 
 StripCommand parse_options(std::vector<std::string> args) {
   StripCommand command;
@@ -69,6 +72,14 @@ int run_fontstrip(const std::vector<std::string>& args) {
   if (!make_font_strip(font, command.strip, &strip, &error)) tool_fail(1, command.font_path + " " + error);
   write_file_or_fail(command.out, strip.pcx);
   std::printf("%s\n", strip.fits.c_str());
+  StripMend mend;
+  if (!strip.faults.empty()) mend = {largest_whole_pixels(font, command.strip), strip.whole_baseline};
+  for (const GlyphFault fault : {GlyphFault::cut_above, GlyphFault::cut_below, GlyphFault::left_out}) {
+    if (strip.faults.of(fault).empty()) continue;
+    const std::string message = strip_fault_message("the strip", fault, strip.faults.of(fault), "", command.strip,
+                                                    strip.last_fit, mend, option);
+    std::fprintf(stderr, "%s:0:0: warning: %s\n", escaped(command.font_path).c_str(), message.c_str());
+  }
   return 0;
 }
 
@@ -82,6 +93,10 @@ const CommandRegistration fontstrip_command({
     "character for get width 0. Only the first 2040 columns hold glyphs: the tool\n"
     "prints which codes fit (\"codes 20..196 fit; 197..255 left out\"). Code 255 is\n"
     "always left out: it follows the last marker, so it measures negative.\n"
+    "Each glyph is measured with FreeType: a warning on standard error names the\n"
+    "letters whose ink lies above row 1 or below row H - 1 (cut off), and those\n"
+    "left out for want of room, with the largest smaller --pixels that has none\n"
+    "(and the --baseline that keeps every row whole at N, when one does).\n"
     "\n"
     "options:\n"
     "  --pixels N         the em size in pixels (1 to 255)\n"

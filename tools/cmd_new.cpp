@@ -12,6 +12,7 @@
 #include "page/library_fonts.h"
 #include "tools/command.h"
 #include "maker/font_lookup.h"
+#include "maker/font_strip.h"
 #include "maker/issue_manifest.h"
 #include "maker/page_source.h"
 #include "image/png_io.h"
@@ -23,19 +24,30 @@ namespace fs = std::filesystem;
 constexpr size_t kLongestTitle = 50;  // characters of Arial Large that fit the page's width
 
 // The fonts of a new issue, in the order of kLibraryFonts: patterns of fonts
-// Debian ships (fonts-liberation2, fonts-dejavu-core), sized as the sample issue's.
+// Debian ships (fonts-liberation2, fonts-dejavu-core), the sample issue's.
+// Their sizes are chosen from the files found, as the sample's were.
 struct NewFont {
   const char* pattern;
-  int pixels;
-  int height;
-  int baseline;  // 0: from the font's ascent
   bool solid;
 };
 constexpr NewFont kNewFonts[kLibraryFontCount] = {
-    {"Liberation Sans", 13, 14, 11, false},       {"Liberation Sans:bold", 20, 25, 0, true},
-    {"Liberation Sans:bold", 13, 14, 11, true},   {"Liberation Sans", 20, 22, 17, false},
-    {"Liberation Sans", 11, 12, 10, false},       {"DejaVu Sans Mono", 12, 12, 10, true},
+    {"Liberation Sans", false}, {"Liberation Sans:bold", true}, {"Liberation Sans:bold", true},
+    {"Liberation Sans", false}, {"Liberation Sans", false},     {"DejaVu Sans Mono", true},
 };
+
+// The largest size at which every Latin-1 letter of the font lies whole in
+// the reader's rows of it and in its strip.
+StripOptions whole_size(int font, const std::string& file) {
+  StripOptions options;
+  options.height = kLibraryFonts[font].height;
+  options.stride = kLibraryStrips[kLibraryFonts[font].strip].stride;
+  options.solid = kNewFonts[font].solid;
+  std::string why;
+  if (!choose_whole_size(read_file_or_fail(file), &options, &why)) {
+    tool_fail(2, "the font file " + file + " " + why + " (for \"" + kLibraryFonts[font].name + "\")");
+  }
+  return options;
+}
 
 std::string toml_text(const std::string& text) {
   std::ostringstream out;
@@ -43,7 +55,8 @@ std::string toml_text(const std::string& text) {
   return out.str();
 }
 
-std::string manifest(const std::string& title, const std::string files[kLibraryFontCount]) {
+std::string manifest(const std::string& title, const std::string files[kLibraryFontCount],
+                     const StripOptions sizes[kLibraryFontCount]) {
   std::string text =
       "# The sources of an issue, made into library.dat and articles.dat by\n"
       "# 'tavro-tool build' (see 'tavro-tool build --help').\n"
@@ -59,15 +72,16 @@ std::string manifest(const std::string& title, const std::string files[kLibraryF
       "# (at most the font's line height in the reader); baseline: the first row below\n"
       "# the letters' base line (default: from the font); solid = true: one ink value\n"
       "# (for the fonts the reader draws unblended: Large, Arial Straight, Dos), false:\n"
-      "# coverage, blended.\n";
+      "# coverage, blended. Each size is the largest at which every Latin-1 letter\n"
+      "# (codes 32 to 254: no strip holds 255) lies whole in the rows and the strip.\n";
   for (int i = 0; i < kLibraryFontCount; ++i) {
-    const NewFont& font = kNewFonts[i];
+    const StripOptions& size = sizes[i];
     text += std::string("\n[fonts.\"") + kLibraryFonts[i].name + "\"]\n";
-    text += "font = " + toml_text(font.pattern) + "  # now " + files[i] + "\n";
-    text += "pixels = " + std::to_string(font.pixels) + "\n";
-    text += "height = " + std::to_string(font.height) + "\n";
-    if (font.baseline > 0) text += "baseline = " + std::to_string(font.baseline) + "\n";
-    if (font.solid) text += "solid = true\n";
+    text += "font = " + toml_text(kNewFonts[i].pattern) + "  # now " + files[i] + "\n";
+    text += "pixels = " + std::to_string(size.pixels) + "\n";
+    text += "height = " + std::to_string(size.height) + "\n";
+    text += "baseline = " + std::to_string(size.baseline) + "\n";
+    if (size.solid) text += "solid = true\n";
     if (kLibraryStrips[kLibraryFonts[i].strip].stride != 2048) {
       text += "stride = " + std::to_string(kLibraryStrips[kLibraryFonts[i].strip].stride) + "\n";
     }
@@ -213,10 +227,12 @@ int run_new(const std::vector<std::string>& given) {
                        " (Debian's fonts-liberation2 and fonts-dejavu-core have the fonts; scripts/deps.sh installs them)");
     }
   }
+  StripOptions sizes[kLibraryFontCount];
+  for (int i = 0; i < kLibraryFontCount; ++i) sizes[i] = whole_size(i, files[i]);
   const std::vector<std::pair<std::string, std::string>> made = {
-      {kManifestFile, manifest(title, files)},   {"pages/main.tvr", main_page(title)},
-      {"pages/article.tvr", article_page()},     {"pages/help.tvr", help_page()},
-      {"loading.png", loading_picture()},        {"pictures/tile.png", tile_picture()},
+      {kManifestFile, manifest(title, files, sizes)}, {"pages/main.tvr", main_page(title)},
+      {"pages/article.tvr", article_page()},          {"pages/help.tvr", help_page()},
+      {"loading.png", loading_picture()},             {"pictures/tile.png", tile_picture()},
       {"pictures/picture.png", article_picture()},
   };
   fs::create_directories(dir / "pages", error);
@@ -233,11 +249,13 @@ const CommandRegistration new_command({
     "usage: tavro-tool new DIR [--title TEXT]\n"
     "Makes the sources of an issue in DIR, a new or empty folder: issue.toml with\n"
     "the six fonts (fontconfig patterns of fonts Debian ships in fonts-liberation2\n"
-    "and fonts-dejavu-core, each checked to be there), pages/main.tvr with the title\n"
-    "and a contents link to pages/article.tvr, which shows a picture, pages/help.tvr\n"
-    "(F1), and the pictures drawn by the tool: loading.png and, in pictures/, the\n"
-    "background tile and the article's picture. 'tavro-tool build DIR' makes it into\n"
-    "DIR/build/library.dat and DIR/build/articles.dat.\n"
+    "and fonts-dejavu-core, each checked to be there, at the largest size at which\n"
+    "every Latin-1 letter lies whole in the reader's rows of the font and in its\n"
+    "strip), pages/main.tvr with the title and a contents link to pages/article.tvr,\n"
+    "which shows a picture, pages/help.tvr (F1), and the pictures drawn by the tool:\n"
+    "loading.png and, in pictures/, the background tile and the article's picture.\n"
+    "'tavro-tool build DIR' makes it into DIR/build/library.dat and\n"
+    "DIR/build/articles.dat.\n"
     "  --title TEXT   the main page's heading (default \"A New Issue\"), Latin-1\n"
     "                 letters, at most 50\n"
     "Exit status: 0 when made, 2 when DIR is not empty or a font is missing (nothing\n"

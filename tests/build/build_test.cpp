@@ -463,4 +463,96 @@ TEST(Build, AfterEachKindOfChangeABuildMakesWhatAFreshFolderGets) {
   }
 }
 
+// The manifest with the line of `key` in the font table `font` set to
+// `value`; `line` is set to the number of that key's line.
+std::string with_font_key_at(const std::string& manifest, const std::string& font, const std::string& key,
+                             const std::string& value, int* line = nullptr) {
+  const size_t table = manifest.find("[fonts.\"" + font + "\"]");
+  EXPECT_NE(table, std::string::npos) << font;
+  const size_t at = manifest.find("\n" + key + " = ", table) + 1;
+  const size_t end = manifest.find('\n', at);
+  if (line != nullptr) *line = int(std::count(manifest.begin(), manifest.begin() + long(at), '\n')) + 1;
+  return manifest.substr(0, at) + key + " = " + value + manifest.substr(end);
+}
+
+// What a strip cuts off or leaves out: an error at the first place a page
+// draws such a letter in that font, a warning at the font's size for the
+// rest, each naming the size that mends it; the same from the cache, and
+// the size named really mends it.
+TEST(Build, LettersAStripCutsAreErrorsWhereAPageDrawsThemAndWarningsOtherwise) {
+  const struct {
+    const char* name;
+    std::string font, key, value;  // the manifest's change
+    std::string page_line;         // added to pages/help.tvr (its line 12), "" for none
+    std::vector<std::string> findings;  // "{size}" stands for the place of the font's pixels
+    std::string fix_key;                // the key of the setting the findings name first
+  } cases[] = {
+      {"accents above, drawn", "Arial", "pixels", "13", "<font>Arial<>\xC3\x84rger",
+       {"pages/help.tvr:12:14: error: the font \"Arial\" cuts off the top of \xC3\x84 (first used here): the ink "
+        "reaches above row 1, the strip's first row of glyphs; pixels = 10 keeps every letter whole in 14 rows",
+        "{size}: warning: the font \"Arial\" cuts off the tops of $ \xC3\x80 \xC3\x81"},
+       "pixels"},
+      {"accents above, drawn by no page", "Arial", "pixels", "13", "",
+       {"{size}: warning: the font \"Arial\" cuts off the tops of $ \xC3\x80 \xC3\x81 \xC3\x82 \xC3\x83 \xC3\x84 "},
+       "pixels"},
+      {"descenders below, drawn", "Arial", "baseline", "13", "",
+       {"pages/main.tvr:8:78: error: the font \"Arial\" cuts off the bottoms of ( ) g p y (first used here): the ink "
+        "reaches below row 13, the last of its 14 rows; baseline = 11 keeps every letter whole in 14 rows at this "
+        "size, as does pixels = 4",
+        "{size}: warning: the font \"Arial\" cuts off the bottoms of Q [ ] _ j q"},
+       "baseline"},
+      {"left out, drawn", "Arial Large", "pixels", "20", "<font>Arial Large<>Caf\xC3\xA9",
+       {"pages/help.tvr:12:23: error: the font \"Arial Large\" leaves out \xC3\xA9 (first used here): its marker row "
+        "has room for codes 32..230 only; pixels = 17 fits codes 32..254 in it",
+        "{size}: warning: the font \"Arial Large\" leaves out \xC3\xA7 \xC3\xA8 \xC3\xAA ",
+        "{size}: warning: the font \"Arial Large\" cuts off the tops of "},
+       "pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string issue = new_issue(dir);
+    int line = 0;
+    const std::string made = test::read_file(issue + "/issue.toml");
+    std::string manifest = with_font_key_at(made, c.font, c.key, c.value);
+    with_font_key_at(manifest, c.font, "pixels", "0", &line);
+    test::write_file(issue + "/issue.toml", manifest);
+    if (!c.page_line.empty()) {
+      test::write_file(issue + "/pages/help.tvr", test::read_file(issue + "/pages/help.tvr") + c.page_line + "\n");
+    }
+    const test::ProcessResult built = build(issue);
+    bool error = false;
+    for (std::string finding : c.findings) {
+      if (finding.rfind("{size}", 0) == 0) finding.replace(0, 6, "issue.toml:" + std::to_string(line) + ":10");
+      error = error || finding.find(": error: ") != std::string::npos;
+      EXPECT_NE(("\n" + built.out).find("\n" + finding), std::string::npos) << finding << "\n" << built.out;
+    }
+    EXPECT_EQ(built.status, error ? 1 : 0) << built.out;
+    EXPECT_EQ(build(issue).out, built.out) << "again, from the cache";
+
+    // The setting the findings name first, once given, leaves nothing to find.
+    const std::string named = "; " + c.fix_key + " = ";
+    const size_t at = built.out.find(named);
+    ASSERT_NE(at, std::string::npos) << built.out;
+    const std::string value = std::to_string(std::stoi(built.out.substr(at + named.size())));
+    test::write_file(issue + "/issue.toml", with_font_key_at(manifest, c.font, c.fix_key, value));
+    const test::ProcessResult mended = build(issue);
+    EXPECT_EQ(mended.status, 0) << mended.out;
+    EXPECT_EQ(mended.out, "0 errors, 0 warnings in 3 pages\n") << c.fix_key << " = " << value;
+  }
+
+  // With an error in the sources the pages are not checked, so no letter is
+  // known to be drawn: each fault is a warning that says nothing of pages.
+  test::TempDir dir;
+  const std::string issue = new_issue(dir);
+  test::write_file(issue + "/issue.toml", with_font_key_at(test::read_file(issue + "/issue.toml"), "Arial", "pixels", "13"));
+  test::write_file(issue + "/pages/help.tvr", test::read_file(issue + "/pages/help.tvr") + "\t\xC3\x84rger\n");
+  const test::ProcessResult unchecked = build(issue);
+  EXPECT_EQ(unchecked.status, 1);
+  EXPECT_NE(unchecked.out.find(": warning: the font \"Arial\" cuts off the tops of $ \xC3\x80 "), std::string::npos)
+      << unchecked.out;
+  EXPECT_NE(unchecked.out.find(" \xC3\xA5: the ink reaches above row 1"), std::string::npos) << unchecked.out;
+  EXPECT_EQ(unchecked.out.find("first used here"), std::string::npos) << unchecked.out;
+}
+
 }  // namespace

@@ -153,6 +153,45 @@ TEST_F(FontStripTest, FirstCodeAndEncodingChooseTheCharacters) {
   }
 }
 
+// Letters cut off or left out are warned about on standard error, beside the
+// line of what fits, with the settings that mend them; a whole strip is not.
+TEST_F(FontStripTest, LettersCutOffOrLeftOutAreWarnedAboutWithWhatMendsThem) {
+  const std::string sans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  const std::string out = dir_.file("strip.pcx");
+  const test::ProcessResult large =
+      test::run_tool({"fontstrip", sans, "--pixels", "20", "--height", "22", "--baseline", "17", "--stride", "2100",
+                      "--out", out});
+  EXPECT_EQ(large.status, 0) << large.err;
+  EXPECT_EQ(large.out, "codes 20..230 fit; 231..255 left out\n");
+  EXPECT_EQ(large.err,
+            sans + ":0:0: warning: the strip cuts off the tops of \xC3\x80 \xC3\x81 \xC3\x82 \xC3\x83 \xC3\x84 \xC3\x85 "
+            "\xC3\x88 \xC3\x89 \xC3\x8A \xC3\x8B \xC3\x8C \xC3\x8D \xC3\x8E \xC3\x8F \xC3\x91 \xC3\x92 \xC3\x93 \xC3\x94 "
+            "\xC3\x95 \xC3\x96 \xC3\x99 \xC3\x9A \xC3\x9B \xC3\x9C \xC3\x9D \xC3\xA5: the ink reaches above row 1, the "
+            "strip's first row of glyphs; --pixels 17 keeps every letter whole in 22 rows\n" +
+                sans + ":0:0: warning: the strip leaves out \xC3\xA7 \xC3\xA8 \xC3\xA9 \xC3\xAA \xC3\xAB \xC3\xAC \xC3\xAD "
+                "\xC3\xAE \xC3\xAF \xC3\xB0 \xC3\xB1 \xC3\xB2 \xC3\xB3 \xC3\xB4 \xC3\xB5 \xC3\xB6 \xC3\xB7 \xC3\xB8 \xC3\xB9 "
+                "\xC3\xBA \xC3\xBB \xC3\xBC \xC3\xBD \xC3\xBE: its marker row has room for codes 32..230 only; --pixels 17 "
+                "fits codes 32..254 in it\n");
+  const test::ProcessResult low =
+      test::run_tool({"fontstrip", sans, "--pixels", "10", "--height", "14", "--baseline", "13", "--out", out});
+  EXPECT_EQ(low.status, 0);
+  EXPECT_NE(low.err.find(": warning: the strip cuts off the bottoms of ( ) Q [ ] _ g j p q y"), std::string::npos)
+      << low.err;
+  EXPECT_NE(low.err.find("; --baseline 11 keeps every letter whole in 14 rows at this size, as does --pixels 4\n"),
+            std::string::npos)
+      << low.err;
+  for (const std::vector<std::string>& mended :
+       {std::vector<std::string>{"--pixels", "17", "--height", "22", "--baseline", "17", "--stride", "2100"},
+        std::vector<std::string>{"--pixels", "10", "--height", "14", "--baseline", "11"}}) {
+    std::vector<std::string> args = {"fontstrip", sans, "--out", out};
+    args.insert(args.end(), mended.begin(), mended.end());
+    const test::ProcessResult whole = test::run_tool(args);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.out, "codes 20..254 fit; 255 left out\n");
+    EXPECT_EQ(whole.err, "") << testing::PrintToString(mended);
+  }
+}
+
 TEST(FontStripTool, RefusesBadInputWithoutWritingAnything) {
   test::TempDir dir;
   const std::string out = dir.file("s.pcx");

@@ -1,16 +1,26 @@
 // The live preview's rules: which changes ask for a build, how a burst of
-// them settles, what a finished build does to the issue on screen; the
-// kernel's watch of a source folder; and a build that cannot run telling so
-// to the reader that goes on, rather than ending it.
+// them settles, when the build thread builds and gives its outcome, what a
+// finished build does to the issue on screen; the build thread itself; the
+// kernel's watch of a source folder; the shown archives; and a build that
+// cannot run telling so to the reader that goes on, rather than ending it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "reader/issue_source.h"
+#include "reader/build_thread.h"
 #include "reader/live_preview_rules.h"
+#include "reader/shown_issue.h"
 #include "reader/source_watch.h"
 #include "reader/viewer.h"
 #include "tests/support/support.h"
@@ -65,6 +75,170 @@ TEST(LivePreviewDebounce, ABurstBuildsOnceWhenQuietOrAtTheLongestWait) {
   EXPECT_TRUE(busy.due(BuildDebounce::kLongest));
 }
 
+TEST(LivePreviewSchedule, ABuildAskedWhileOneRunsFollowsItOnceAndOutcomesAreTakenOnlyWhileNoneRuns) {
+  // Events in order and what the schedule answers: 's' a build starts, '-' none does.
+  const struct {
+    const char* events;  // 'a' ask, 'f' the running build finished
+    const char* answers;
+  } cases[] = {
+      {"af", "s-"},
+      {"afaf", "s-s-"},
+      {"aaaff", "s--s-"},      // three asked during one: one more build, not three
+      {"aafaf", "s-s-s"},      // asked during the second: a third
+      {"afaaf", "s-s-s"},
+      {"aaafaf", "s--s-s"},
+  };
+  for (const auto& c : cases) {
+    BuildSchedule schedule;
+    std::string answers;
+    for (const char* e = c.events; *e != '\0'; ++e) {
+      const bool started = *e == 'a' ? schedule.ask() : schedule.finished();
+      answers += started ? 's' : '-';
+      EXPECT_EQ(schedule.may_take(), !schedule.running()) << c.events;
+    }
+    EXPECT_EQ(answers, c.answers) << c.events;
+  }
+  BuildSchedule schedule;
+  EXPECT_TRUE(schedule.may_take());
+  schedule.ask();
+  EXPECT_FALSE(schedule.may_take()) << "the output folder is being replaced";
+  schedule.ask();
+  EXPECT_TRUE(schedule.finished());
+  EXPECT_FALSE(schedule.may_take()) << "the next build already runs: the outcome waits for it";
+  EXPECT_FALSE(schedule.finished());
+  EXPECT_TRUE(schedule.may_take());
+}
+
+// Builds that each wait to be let through; each outcome's report names the build.
+class GatedBuilds {
+ public:
+  std::function<BuildOutcome()> build() {
+    return [this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      const int number = ++started_;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return let_through_ >= number; });
+      if (number == throw_at_) throw std::runtime_error("the disk is gone");
+      BuildOutcome outcome;
+      outcome.report = "build " + std::to_string(number);
+      return outcome;
+    };
+  }
+  void let_through(int builds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    let_through_ += builds;
+    changed_.notify_all();
+  }
+  // Waits until `count` builds have started; false after ten seconds.
+  bool started(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return started_ >= count; });
+  }
+  int started_count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+  }
+  void throw_at(int number) { throw_at_ = number; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int started_ = 0;
+  int let_through_ = 0;
+  int throw_at_ = 0;
+};
+
+// Polls the thread until no build runs; false after ten seconds.
+bool settles(BuildThread& builds) {
+  for (int tries = 0; tries < 1000 && builds.running(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return !builds.running();
+}
+
+TEST(LivePreviewBuildThread, SavesDuringABuildMakeOneMoreBuildWhoseOutcomeIsTheOneTaken) {
+  GatedBuilds gate;
+  BuildThread builds(gate.build());
+  EXPECT_FALSE(builds.take()) << "nothing built yet";
+  builds.ask();
+  ASSERT_TRUE(gate.started(1));
+  builds.ask();
+  builds.ask();
+  builds.ask();
+  EXPECT_TRUE(builds.running());
+  EXPECT_FALSE(builds.take()) << "a build runs";
+  gate.let_through(1);
+  ASSERT_TRUE(gate.started(2));
+  EXPECT_FALSE(builds.take()) << "the first build's outcome is not taken while the second runs";
+  gate.let_through(1);
+  ASSERT_TRUE(settles(builds));
+  const std::optional<BuildOutcome> taken = builds.take();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->report, "build 2") << "the newest save wins";
+  EXPECT_FALSE(builds.take()) << "an outcome is taken once";
+  EXPECT_EQ(gate.started_count(), 2) << "the asks during a build make one build";
+
+  builds.ask();
+  ASSERT_TRUE(gate.started(3));
+  gate.let_through(1);
+  ASSERT_TRUE(settles(builds));
+  ASSERT_TRUE(builds.take());
+}
+
+TEST(LivePreviewBuildThread, WhatABuildThrowsIsItsOutcomeAndTheThreadBuildsOn) {
+  const struct {
+    std::function<BuildOutcome()> build;
+    const char* problem;
+  } cases[] = {
+      {[]() -> BuildOutcome { throw std::bad_alloc(); }, "the build ran out of memory"},
+      {[]() -> BuildOutcome { throw std::runtime_error("cannot read pages/a.tvr"); },
+       "the build stopped: cannot read pages/a.tvr"},
+      {[]() -> BuildOutcome { throw 7; }, "the build stopped"},
+  };
+  for (const auto& c : cases) {
+    const BuildOutcome outcome = build_without_throwing(c.build);
+    EXPECT_EQ(outcome.status, 2) << c.problem;
+    EXPECT_EQ(outcome.problem, c.problem);
+    EXPECT_EQ(outcome.report, "");
+  }
+
+  GatedBuilds gate;
+  gate.throw_at(1);
+  BuildThread builds(gate.build());
+  builds.ask();
+  gate.let_through(2);
+  ASSERT_TRUE(gate.started(1));
+  ASSERT_TRUE(settles(builds));
+  std::optional<BuildOutcome> thrown = builds.take();
+  ASSERT_TRUE(thrown);
+  EXPECT_EQ(thrown->status, 2);
+  EXPECT_EQ(thrown->problem, "the build stopped: the disk is gone");
+  builds.ask();
+  ASSERT_TRUE(gate.started(2));
+  ASSERT_TRUE(settles(builds));
+  std::optional<BuildOutcome> next = builds.take();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 0);
+  EXPECT_EQ(next->report, "build 2");
+}
+
+TEST(LivePreviewBuildThread, EndingWhileABuildRunsLetsItEndAndStartsNoOther) {
+  GatedBuilds gate;
+  auto builds = std::make_unique<BuildThread>(gate.build());
+  builds->ask();
+  ASSERT_TRUE(gate.started(1));
+  builds->ask();  // a save during the build, which the end makes moot
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gate.let_through(2);
+  });
+  builds.reset();
+  later.join();
+  EXPECT_EQ(gate.started_count(), 1);
+
+  BuildThread idle(gate.build());  // never asked: ends at once
+}
+
 HistoryStack history_of(std::initializer_list<const char*> names) {
   HistoryStack history;
   for (const char* name : names) copy_page_name(history.entries[history.depth++], name);
@@ -114,12 +288,24 @@ TEST(LivePreviewReload, ABuildWithErrorsChangesNothingAndNotesItsFirstErrorFromT
   EXPECT_FALSE(failed.reload);
   EXPECT_EQ(failed.note, "pages/a.tvr:4:2: error: tab: the reader's fonts have no tab");
 
-  BuildOutcome unusable;
-  unusable.status = 2;
-  unusable.problem = "no /home/ed/issue/issue.toml: an issue's folder has one";
-  ReloadPlan stopped = plan_reload(unusable, source, "a.tvr", history, none);
-  EXPECT_FALSE(stopped.reload);
-  EXPECT_EQ(stopped.note, "no /home/ed/issue/issue.toml: an issue's folder has one");
+  // A build that could not run: its problem is the note, whatever stopped it.
+  const struct {
+    const char* problem;
+    const char* note;
+  } stops[] = {
+      {"no /home/ed/issue/issue.toml: an issue's folder has one", "no /home/ed/issue/issue.toml: an issue's folder has one"},
+      {"ERROR: Not enough memory for the page", "ERROR: Not enough memory for the page"},
+      {"the build ran out of memory", "the build ran out of memory"},
+      {"/home/ed/issue/build: cannot make a folder", "build: cannot make a folder"},
+  };
+  for (const auto& stop : stops) {
+    BuildOutcome unusable;
+    unusable.status = 2;
+    unusable.problem = stop.problem;
+    ReloadPlan stopped = plan_reload(unusable, source, "a.tvr", history, none);
+    EXPECT_FALSE(stopped.reload) << stop.problem;
+    EXPECT_EQ(stopped.note, stop.note);
+  }
 }
 
 // `tavro` with no folder opens the current folder's sources as `tavro .`
@@ -186,6 +372,57 @@ TEST(SourceWatch, TellsChangesInEveryFolderAndFoldersMadeLaterButNotTheSkippedOn
   std::filesystem::remove(dir.file("pages/other.tvr"));
   test::write_file(dir.file("build/library.dat"), "y");
   for (const std::string& path : watch.take_changes()) EXPECT_EQ(path.rfind("build", 0), std::string::npos) << path;
+}
+
+std::string shown_file(const ShownIssue& shown, const char* name) { return test::read_file(shown.folder() + "/" + name); }
+
+// As the build replaces an archive in its output folder: a new file renamed over it.
+void replace_archive(const std::string& built, const char* name, const std::string& bytes) {
+  test::write_file(built + "/" + name + ".new", bytes);
+  std::filesystem::rename(built + "/" + name + ".new", built + "/" + name);
+}
+
+TEST(LivePreviewShownIssue, ShowsABuildUntilToldToShowTheNextAndGoesWithItsFolder) {
+  test::TempDir dir;
+  const std::string built = dir.file("build");
+  std::filesystem::create_directories(built);
+  replace_archive(built, "library.dat", "library 1");
+  replace_archive(built, "articles.dat", "articles 1");
+  std::string folder;
+  {
+    ShownIssue shown;
+    std::string problem;
+    ASSERT_TRUE(shown.start(built, &problem)) << problem;
+    folder = shown.folder();
+    EXPECT_EQ(std::filesystem::path(folder).parent_path(), built);
+    EXPECT_EQ(std::filesystem::path(folder).filename().string().rfind(kShownFolderPrefix, 0), 0u) << folder;
+    EXPECT_EQ(shown_file(shown, "library.dat"), "library 1");
+    EXPECT_EQ(shown_file(shown, "articles.dat"), "articles 1");
+
+    replace_archive(built, "library.dat", "library 2");
+    replace_archive(built, "articles.dat", "articles 2");
+    EXPECT_EQ(shown_file(shown, "articles.dat"), "articles 1") << "the next build is not shown before it is taken";
+    ASSERT_TRUE(shown.show(&problem)) << problem;
+    EXPECT_EQ(shown_file(shown, "library.dat"), "library 2");
+    EXPECT_EQ(shown_file(shown, "articles.dat"), "articles 2");
+
+    // One archive missing: neither is shown, and nothing is left beside them.
+    replace_archive(built, "library.dat", "library 3");
+    std::filesystem::remove(built + "/articles.dat");
+    EXPECT_FALSE(shown.show(&problem));
+    EXPECT_NE(problem.find("articles.dat"), std::string::npos) << problem;
+    EXPECT_EQ(shown_file(shown, "library.dat"), "library 2");
+    EXPECT_EQ(shown_file(shown, "articles.dat"), "articles 2");
+    std::set<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) names.insert(item.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"library.dat", "articles.dat"}));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  ShownIssue nowhere;
+  std::string problem;
+  EXPECT_FALSE(nowhere.start(dir.file("missing"), &problem));
+  EXPECT_NE(problem.find("cannot make a folder in " + dir.file("missing")), std::string::npos) << problem;
 }
 
 }  // namespace

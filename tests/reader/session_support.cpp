@@ -14,6 +14,7 @@ namespace session {
 
 namespace {
 const char test_instance = 0;
+ReaderProgram* running = nullptr;
 // Far more than any session needs; a script that runs dry ends the child instead of hanging it.
 constexpr int64_t kDryPeekLimit = 5000;
 }  // namespace
@@ -26,12 +27,17 @@ void run(const std::function<void()>& body, const Options& options) {
     if (chdir(dir.path().c_str()) != 0) return 99;
     headless::reset();
     headless::set_dry_peek_limit(kDryPeekLimit);
-    start_reader(&test_instance);
+    ReaderProgram program;
+    program.start(&test_instance);
+    running = &program;
     body();
+    running = nullptr;
     return ::testing::Test::HasFailure() ? 1 : 0;
   });
   EXPECT_EQ(result.status, 0) << result.out << result.err;
 }
+
+ReaderProgram& program() { return *running; }
 
 void enter_settled(ViewerLevel& level, const char* page) {
   enter_level(level, page);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/canvas.h"
+#include "reader/startup.h"
 #include "reader/viewer.h"
 #include "tests/reader/test_issue.h"
 
@@ -17,9 +18,12 @@ struct Options {
   std::string settings_bytes;  // written as "tavro.set" when not empty
 };
 
-// Runs body after start_reader in a child; the test fails with the child's
-// output when body records a failure or the child ends otherwise than with 0.
+// Runs body after the reader's start-up in a child; the test fails with the
+// child's output when body records a failure or the child ends otherwise than with 0.
 void run(const std::function<void()>& body, const Options& options = Options{});
+
+// The program the body runs in, started.
+ReaderProgram& program();
 
 // Enters a level on the page and runs a few frames without input, so that what
 // start-up left in the queue is gone; then forgets the presents.

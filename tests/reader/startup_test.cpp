@@ -48,7 +48,8 @@ test::ProcessResult start_in(const test::TempDir& dir, const std::string& librar
   return test::run_in_child([&] {
     if (chdir(dir.path().c_str()) != 0) return 99;
     headless::reset();
-    start_reader(&test_instance);
+    ReaderProgram program;
+    program.start(&test_instance);
     body();
     return ::testing::Test::HasFailure() ? 1 : 0;
   });
@@ -131,7 +132,8 @@ TEST(StartUp, AnArchiveThatDoesNotOpenKeepsItsBoxAndGetsALineNamingTheFileAndThe
     test::ProcessResult result = test::run_in_child([&] {
       if (chdir(dir.path().c_str()) != 0) return 99;
       headless::reset();
-      start_reader(&test_instance);
+      ReaderProgram program;
+      program.start(&test_instance);
       return 98;
     });
     EXPECT_EQ(result.status, 255) << missing;

@@ -331,7 +331,7 @@ TEST(Links, ClosingTheWindowThreeLevelsDeepUnwindsEveryLevelAndReloadsTheTopPage
     leave_level();
     EXPECT_EQ(document.canvas, nullptr);
     EXPECT_EQ(reader_state.exit_request, kExitQuit);
-    shut_down_reader();
+    session::program().end();
     EXPECT_EQ(test::read_file("tavro.set"), std::string("\x00\x00\x80\x40\x08\x00\x00\x00\x32\x00\x00\x00", 12));
   });
 }

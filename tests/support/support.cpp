@@ -15,6 +15,35 @@
 
 namespace test {
 
+namespace {
+
+// The builds a test runs keep their cache's secret in a folder of the test
+// process's own, removed at its end, never in the user's home.
+class OwnCacheHome {
+ public:
+  OwnCacheHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavro-cache-home-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr || setenv("XDG_CACHE_HOME", pattern.c_str(), 1) != 0) std::abort();
+    path_ = pattern;
+  }
+  ~OwnCacheHome() {
+    // A forked child that ends by exit() leaves the folder to the process that made it.
+    if (getpid() != owner_) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  OwnCacheHome(const OwnCacheHome&) = delete;
+  OwnCacheHome& operator=(const OwnCacheHome&) = delete;
+
+ private:
+  std::string path_;
+  pid_t owner_ = getpid();
+};
+
+const OwnCacheHome own_cache_home;
+
+}  // namespace
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tavro-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

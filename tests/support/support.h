@@ -1,5 +1,7 @@
 // Helpers shared by the tests: temporary folders, files, archives made in
-// memory, and running a program (or a function) in a child process.
+// memory, and running a program (or a function) in a child process. A test
+// process's builds keep their cache's secret in a temporary folder of its own
+// (XDG_CACHE_HOME is set to one as it starts), never in the user's home.
 #pragma once
 
 #include <functional>

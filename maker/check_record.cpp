@@ -1,0 +1,125 @@
+#include "maker/check_record.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "page/library_fonts.h"  // kLibraryFontCount
+
+namespace {
+
+void put_field(std::string& record, std::string_view field) {
+  record += std::to_string(field.size());
+  record += ':';
+  record.append(field);
+}
+
+void put_number(std::string& record, int64_t number) { put_field(record, std::to_string(number)); }
+
+class Fields {
+ public:
+  explicit Fields(std::string_view record) : rest_(record) {}
+
+  std::optional<std::string_view> field() {
+    const size_t colon = rest_.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 10) return std::nullopt;
+    size_t size = 0;
+    const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + colon, size);
+    if (error != std::errc() || end != rest_.data() + colon || size > rest_.size() - colon - 1) return std::nullopt;
+    const std::string_view value = rest_.substr(colon + 1, size);
+    rest_.remove_prefix(colon + 1 + size);
+    return value;
+  }
+
+  template <class Number>
+  std::optional<Number> number(Number low, Number high) {
+    const std::optional<std::string_view> text = field();
+    if (!text || text->empty()) return std::nullopt;
+    Number value{};
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size() || value < low || value > high) return std::nullopt;
+    return value;
+  }
+
+  bool ended() const { return rest_.empty(); }
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace
+
+std::string store_report(const CheckReport& report) {
+  std::string record;
+  put_number(record, report.pages_checked);
+  put_number(record, int64_t(report.soundtrack.size()));
+  for (const std::string& name : report.soundtrack) put_field(record, name);
+  put_number(record, int64_t(report.letters.size()));
+  for (const LetterUse& use : report.letters) {
+    put_number(record, use.font);
+    put_number(record, use.code);
+    put_number(record, use.group);
+    put_field(record, use.entry);
+    put_number(record, use.line);
+    put_number(record, use.column);
+  }
+  const std::vector<Finding> findings = report.findings();
+  put_number(record, int64_t(findings.size()));
+  for (const Finding& f : findings) {
+    put_number(record, f.group);
+    put_field(record, f.entry);
+    put_number(record, f.line);
+    put_number(record, f.column);
+    put_field(record, f.severity == Severity::error ? "e" : "w");
+    put_number(record, f.more);
+    put_field(record, f.message);
+  }
+  return record;
+}
+
+std::optional<CheckReport> restore_report(const std::string& record) {
+  Fields fields(record);
+  CheckReport report;
+  const auto pages = fields.number<int32_t>(0, INT32_MAX);
+  // A count is at most what the record's bytes could hold, so nothing large is reserved or looped over.
+  const auto names = fields.number<size_t>(0, record.size());
+  if (!pages || !names) return std::nullopt;
+  report.pages_checked = *pages;
+  for (size_t i = 0; i < *names; ++i) {
+    const auto name = fields.field();
+    if (!name) return std::nullopt;
+    report.soundtrack.emplace_back(*name);
+  }
+  const auto letters = fields.number<size_t>(0, record.size());
+  if (!letters) return std::nullopt;
+  for (size_t i = 0; i < *letters; ++i) {
+    const auto font = fields.number<int32_t>(0, kLibraryFontCount - 1);
+    const auto code = fields.number<int>(0, 255);
+    const auto group = fields.number<int>(INT32_MIN, INT32_MAX);
+    const auto entry = fields.field();
+    const auto line = fields.number<int32_t>(INT32_MIN, INT32_MAX);
+    const auto column = fields.number<int32_t>(INT32_MIN, INT32_MAX);
+    if (!font || !code || !group || !entry || !line || !column) return std::nullopt;
+    report.letters.push_back(LetterUse{*font, uint8_t(*code), *group, std::string(*entry), *line, *column});
+  }
+  const auto count = fields.number<size_t>(0, record.size());
+  if (!count) return std::nullopt;
+  for (size_t i = 0; i < *count; ++i) {
+    const auto group = fields.number<int>(INT32_MIN, INT32_MAX);
+    const auto entry = fields.field();
+    const auto line = fields.number<int32_t>(INT32_MIN, INT32_MAX);
+    const auto column = fields.number<int32_t>(INT32_MIN, INT32_MAX);
+    const auto severity = fields.field();
+    const auto more = fields.number<int64_t>(0, INT64_MAX);
+    const auto message = fields.field();
+    if (!group || !entry || !line || !column || !severity || !more || !message ||
+        (*severity != "e" && *severity != "w")) {
+      return std::nullopt;
+    }
+    report.add(Finding{*group, std::string(*entry), *line, *column, *severity == "e" ? Severity::error : Severity::warning,
+                       std::string(*message), *more});
+  }
+  if (!fields.ended()) return std::nullopt;
+  return report;
+}

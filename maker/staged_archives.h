@@ -1,0 +1,78 @@
+// Where a build writes its archives before they take the place of those in
+// OUTDIR: a folder of a new name made inside OUTDIR and held by a descriptor,
+// each archive written into it an entry at a time (only one entry is held at
+// once, however large the issue), kept within the size the format allows and
+// hashed for the cache as it goes. The check reads the archives there; only
+// then does each replace OUTDIR's, by a rename, when its bytes differ. The
+// folder goes, with the files the build put in it, on every way out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/held_folder.h"
+#include "base/replace_file.h"
+#include "maker/build_cache.h"
+
+class StagingFolder {
+ public:
+  StagingFolder() = default;
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+  ~StagingFolder() { remove(); }
+
+  // Makes the folder in `out`, whose path is `out_path`: 0, or the errno value
+  // that stopped it.
+  int make(const HeldFolder& out, const std::string& out_path);
+  bool made() const { return self_.is_open(); }
+  const std::string& path() const { return path_; }
+  int descriptor() const { return self_.descriptor(); }
+
+  // Moves the staged file `name` over the file of that name in OUTDIR unless
+  // that holds the same bytes: 1 when moved, 0 when left, or minus the errno
+  // value that stopped it.
+  int replace(const std::string& name);
+
+  // Removes the files named by `holds` and the folder.
+  void holds(const std::string& name) { files_.push_back(name); }
+  void remove();
+
+ private:
+  const HeldFolder* out_ = nullptr;
+  std::string name_;  // in OUTDIR
+  std::string path_;
+  HeldFolder self_;
+  std::vector<std::string> files_;
+};
+
+class ArchiveStream {
+ public:
+  // Starts the archive `name` in the staging folder: 0 or an errno value.
+  int begin(StagingFolder& folder, const std::string& name, BuildCache::Digest digest);
+  bool open() const { return file_.stream() != nullptr; }
+
+  // Whether an entry of this name and data size still fits the format.
+  bool fits(size_t name_size, uint64_t data_size) const;
+  // Writes the entry (the caller has checked the name and that it fits): 0 or an errno value.
+  int append(const std::string& name, std::string_view data);
+  // Writes the archive out whole: 0 or an errno value.
+  int finish();
+  void abandon() { file_.abandon(); }
+
+  uint64_t size() const { return size_; }
+  // The keyed hash of its bytes, once finished.
+  const std::string& digest() const { return digested_; }
+
+ private:
+  FileReplacement file_;
+  BuildCache::Digest digest_;
+  std::string digested_;
+  uint64_t size_ = 0;
+};
+
+// The bytes an entry takes in an archive.
+inline uint64_t archive_entry_bytes(size_t name_size, uint64_t data_size) {
+  return uint64_t(name_size) + 1 + 4 + data_size;
+}

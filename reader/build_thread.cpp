@@ -1,0 +1,80 @@
+#include "reader/build_thread.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <new>
+#include <utility>
+
+BuildOutcome build_without_throwing(const std::function<BuildOutcome()>& build) {
+  BuildOutcome failed;
+  failed.status = 2;
+  try {
+    return build();
+  } catch (const std::bad_alloc&) {
+    failed.problem = "the build ran out of memory";
+  } catch (const std::exception& error) {
+    failed.problem = std::string("the build stopped: ") + error.what();
+  } catch (...) {
+    failed.problem = "the build stopped";
+  }
+  return failed;
+}
+
+BuildThread::BuildThread(std::function<BuildOutcome()> build)
+    : build_(std::move(build)), thread_([this] { serve(); }) {}
+
+BuildThread::~BuildThread() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void BuildThread::ask() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (schedule_.ask()) {
+    start_ = true;
+    wake_.notify_one();
+  }
+}
+
+std::optional<BuildOutcome> BuildThread::take() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!schedule_.may_take() || !finished_) return std::nullopt;
+  std::optional<BuildOutcome> taken = std::move(finished_);
+  finished_.reset();
+  return taken;
+}
+
+bool BuildThread::running() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return schedule_.running();
+}
+
+void BuildThread::serve() {
+  // The frames come first: this thread, and the threads its builds start, which
+  // take its niceness, get the processor the frame thread leaves.
+  const id_t self = id_t(syscall(SYS_gettid));
+  errno = 0;
+  const int niceness = getpriority(PRIO_PROCESS, self);
+  if (errno == 0) (void)setpriority(PRIO_PROCESS, self, std::min(niceness + kBuildNiceness, 19));
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return quit_ || start_; });
+      if (quit_) return;
+      start_ = false;
+    }
+    BuildOutcome outcome = build_without_throwing(build_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = std::move(outcome);
+    start_ = schedule_.finished();
+  }
+}
