@@ -109,15 +109,20 @@ std::string style_sheet(Pixel link_colour) {
   std::string out =
       "html, body { margin: 0; padding: 0; background: #000; }\n"
       "body { container: site / inline-size; }\n"
-      ".page { --u: 1px; position: relative; width: calc(640 * var(--u)); height: calc(var(--rows) * var(--u));"
+      // What lies under the page (the soundtrack's control, the issue's links)
+      // is as wide as the page at every scale.
+      ".page, .sound, .chrome { --u: 1px; }\n"
+      ".page { position: relative; width: calc(640 * var(--u)); height: calc(var(--rows) * var(--u));"
       " margin: 0 auto; overflow: hidden; }\n"
+      ".sound { display: block; width: calc(640 * var(--u)); margin: 0 auto; }\n"
       ".page img { display: block; width: 100%; height: 100%; image-rendering: pixelated; }\n"
       // Shrunk, whole pixels would drop rows and columns of letters: smoothed instead.
-      "@container site (max-width: 639.98px) { .page { --u: calc(100cqw / 640); } .page img { image-rendering: auto; } }\n";
+      "@container site (max-width: 639.98px) { .page, .sound, .chrome { --u: calc(100cqw / 640); }"
+      " .page img { image-rendering: auto; } }\n";
   for (int scale = 2; scale <= kLargestScale; ++scale) {
     out += "@container site (min-width: ";
     out += std::to_string(640 * scale);
-    out += "px) { .page { --u: ";
+    out += "px) { .page, .sound, .chrome { --u: ";
     out += std::to_string(scale);
     out += "px; } }\n";
   }
@@ -136,7 +141,8 @@ std::string style_sheet(Pixel link_colour) {
       ".text a:focus { outline: none; }\n"
       ".unseen { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);"
       " white-space: nowrap; }\n"
-      ".chrome { max-width: 640px; margin: 0 auto; padding: 8px 2px; font: 14px sans-serif; color: #e6e6e6; }\n"
+      ".chrome { width: calc(640 * var(--u)); box-sizing: border-box; margin: 0 auto; padding: 8px 2px;"
+      " font: 14px sans-serif; color: #e6e6e6; }\n"
       ".chrome a { color: #9cd0ff; }\n";
   return out;
 }
@@ -278,14 +284,16 @@ std::string text_layer(const PublishedPage& page) {
 // The issue's own links, outside the page picture.
 std::vector<std::string> chrome_items(const PublishedPage& page) {
   std::vector<std::string> items;
-  if (!page.help_file.empty()) items.push_back("<a href=\"" + html_text(url_path(page.help_file)) + "\">Help</a>");
+  if (!page.help_file.empty()) {
+    items.push_back("<a href=\"" + html_text(url_path(page.help_file)) + "\">" + html_text(page.words.help) + "</a>");
+  }
   return items;
 }
 
 // The control's name is what a screen reader announces for it.
-std::string audio_html(const std::string& soundtrack) {
-  return "<audio controls loop preload=\"none\" src=\"" + html_text(url_path(soundtrack)) +
-         "\" aria-label=\"Soundtrack\" style=\"display:block;width:640px\"></audio>\n";
+std::string audio_html(const std::string& soundtrack, const std::string& name) {
+  return "<audio class=\"sound\" controls loop preload=\"none\" src=\"" + html_text(url_path(soundtrack)) +
+         "\" aria-label=\"" + html_text(name) + "\"></audio>\n";
 }
 
 }  // namespace
@@ -301,7 +309,7 @@ std::string page_html(const PublishedPage& page) {
       "<img src=\"" + html_text(url_path(page.picture)) + "\" width=\"640\" height=\"" + std::to_string(page.rows) +
       "\" alt=\"\">\n" + text_layer(page) + "</div>\n";
   // Inside the main landmark, so that no content of the page lies outside every landmark.
-  if (!page.soundtrack.empty()) out += audio_html(page.soundtrack);
+  if (!page.soundtrack.empty()) out += audio_html(page.soundtrack, page.words.soundtrack);
   out += "</main>\n";
   const std::vector<std::string> chrome = chrome_items(page);
   if (!chrome.empty()) {

@@ -14,6 +14,7 @@
 
 #include "base/canvas.h"
 #include "page/document.h"
+#include "publisher/site_words.h"
 #include "publisher/text_layer.h"
 
 // Canvas pixels: the anchor box [left, left + width) x [top, top + height) and
@@ -51,6 +52,7 @@ struct PublishedPage {
   std::string name;
   std::string title;    // page bytes
   std::string lang;     // of the text, as a language tag
+  SiteWords words = english_site_words();  // the site's own, in that language
   std::string picture;  // file name of the canvas PNG, beside the page
   int32_t rows = 0;
   Pixel link_colour = 0;

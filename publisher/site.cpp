@@ -21,6 +21,7 @@
 #include "page/screenshot.h"
 #include "publisher/publish_html.h"
 #include "publisher/publish_music.h"
+#include "publisher/site_words.h"
 #include "publisher/text_layer.h"
 
 namespace fs = std::filesystem;
@@ -88,8 +89,8 @@ Failure cannot_write(const std::string& path) { return tool_failure("cannot writ
 // written as it is taken.
 class PageDrawing {
  public:
-  PageDrawing(const SiteRequest& request, const fs::path& out, SiteFiles& files)
-      : request_(request), out_(out), files_(files) {}
+  PageDrawing(const SiteRequest& request, const fs::path& out, SiteFiles& files, SiteWords words)
+      : request_(request), out_(out), files_(files), words_(std::move(words)) {}
 
   Status draw_all(IssueRenderer& issue) {
     // No more threads than pages there can be.
@@ -160,6 +161,7 @@ class PageDrawing {
     PublishedPage published;
     published.name = visit.name;
     published.lang = request_.lang;
+    published.words = words_;
     published.picture = stem + ".png";
     published.rows = page.canvas_rows;
     published.link_colour = page.link_colour;
@@ -175,6 +177,7 @@ class PageDrawing {
   const SiteRequest& request_;
   const fs::path& out_;
   SiteFiles& files_;
+  SiteWords words_;
   std::vector<std::unique_ptr<IssueRenderer>> renderers_;
   std::vector<std::unique_ptr<TextLayerRecorder>> recorders_;
   std::vector<PageWorker> workers_;
@@ -267,8 +270,14 @@ Result<size_t> publish_site(const SiteRequest& request) {
   if (error || !fs::is_directory(out)) {
     return tool_failure("cannot make the folder " + request.out + ": " + (error ? error.message() : "a file has that name"));
   }
+  std::optional<SiteWords> words = site_words(request.lang);
+  if (!words) {
+    tell(request, "tavro-tool: warning: the site's own words are not written in " + printable(request.lang) +
+                      "; they stay English\n");
+    words = english_site_words();
+  }
   SiteFiles files;
-  PageDrawing drawing(request, out, files);
+  PageDrawing drawing(request, out, files, std::move(*words));
   TAVRO_TRY(drawing.draw_all(issue));
   const Result<std::string> soundtrack = publish_soundtrack(request, issue.articles, out);
   if (!soundtrack.ok()) return soundtrack.failure();

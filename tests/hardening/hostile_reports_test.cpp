@@ -274,7 +274,7 @@ std::vector<Row> rows() {
            const std::string page = test::read_file(item.path());
            html += page.size();
            EXPECT_EQ(page.find("<audio"), page.rfind("<audio")) << name;
-           EXPECT_NE(page.find("<audio controls loop preload=\"none\" src=\"soundtrack.ogg\""), std::string::npos)
+           EXPECT_NE(page.find("<audio class=\"sound\" controls loop preload=\"none\" src=\"soundtrack.ogg\""), std::string::npos)
                << name;
          }
          EXPECT_EQ(oggs, 1u);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "publisher/publish_html.h"
+#include "publisher/site_words.h"
 #include "publisher/text_layer.h"
 
 namespace {
@@ -67,6 +68,55 @@ TEST(LinkAnchor, NoAnchorWhereNoMousePositionFollowsTheLink) {
       {"huge coordinates", link(INT32_MAX - 1, INT32_MAX, INT32_MAX - 1, INT32_MAX)},
   };
   for (const Case& c : cases) EXPECT_FALSE(link_anchor(c.record, 480).has_value()) << c.rule;
+}
+
+// The site's own words, by the language tag's first part in any letter case;
+// none for a language they are not written in, where the site says them in
+// English.
+TEST(SiteWords, FollowTheLanguagesLatin1Writes) {
+  const struct {
+    const char* lang;
+    const char* help;  // "" for none
+    const char* soundtrack;
+  } rows[] = {
+      {"en", "Help", "Soundtrack"},          {"de-CH", "Hilfe", "Musik"},
+      {"SV", "Hj\xE4lp", "Ljudsp\xE5r"},      {"fr-ca", "Aide", "Bande sonore"},
+      {"is", "Hj\xE1lp", "Hlj\xF3\xF0r\xE1s"}, {"nb-NO", "Hjelp", "Lydspor"},
+      {"el", "", ""},                        {"", "", ""},
+  };
+  for (const auto& row : rows) {
+    const std::optional<SiteWords> words = site_words(row.lang);
+    if (*row.help == '\0') {
+      EXPECT_FALSE(words.has_value()) << row.lang;
+      continue;
+    }
+    ASSERT_TRUE(words.has_value()) << row.lang;
+    EXPECT_EQ(words->help, row.help) << row.lang;
+    EXPECT_EQ(words->soundtrack, row.soundtrack) << row.lang;
+  }
+  for (const char* lang : {"da", "es", "fi", "it", "nl", "no", "pt"}) EXPECT_TRUE(site_words(lang)) << lang;
+}
+
+// Under the page, the soundtrack's control and the links are as wide
+// as the page at every scale, and named in the pages' language.
+TEST(PublishText, WhatLiesUnderThePageIsAsWideAsThePage) {
+  PublishedPage page;
+  page.lang = "de";
+  page.words = *site_words("de");
+  page.picture = "p.png";
+  page.rows = 10;
+  page.soundtrack = "soundtrack.ogg";
+  page.help_file = "help.tvr.html";
+  const std::string html = page_html(page);
+  EXPECT_NE(html.find("<audio class=\"sound\" controls loop preload=\"none\" src=\"soundtrack.ogg\" "
+                      "aria-label=\"Musik\"></audio>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find(">Hilfe</a>"), std::string::npos);
+  EXPECT_NE(html.find(".sound { display: block; width: calc(640 * var(--u));"), std::string::npos);
+  EXPECT_NE(html.find("{ .page, .sound, .chrome { --u: calc(100cqw / 640); }"), std::string::npos);
+  EXPECT_NE(html.find("{ .page, .sound, .chrome { --u: 2px; } }"), std::string::npos);
+  EXPECT_EQ(html.find("640px"), std::string::npos) << "nothing of a fixed width";
 }
 
 TEST(PublishText, MarkupCharactersBecomeReferencesAndLatin1BytesTheirLetters) {

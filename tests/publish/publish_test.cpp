@@ -297,8 +297,8 @@ TEST_F(PublishTest, TheSoundtrackIsOneOggInArchiveOrderAndOneControlUnderEveryPa
   EXPECT_NEAR(music_fixture::rms(samples, samples.size() - tail, samples.size()), 0.5 * 32767 / std::sqrt(2.0), 1500);
 
   const std::string controls =
-      "<audio controls loop preload=\"none\" src=\"soundtrack.ogg\" aria-label=\"Soundtrack\" "
-      "style=\"display:block;width:640px\"></audio>\n";
+      "<audio class=\"sound\" controls loop preload=\"none\" src=\"soundtrack.ogg\" aria-label=\"Soundtrack\">"
+      "</audio>\n";
   for (const std::string name : {"index.html", "main.tvr.html", "two.tvr.html"}) {
     std::string expected = test::read_file(silent_site + "/" + name);
     const size_t main_end = expected.rfind("</main>");
@@ -306,6 +306,21 @@ TEST_F(PublishTest, TheSoundtrackIsOneOggInArchiveOrderAndOneControlUnderEveryPa
     expected.insert(main_end, controls);
     EXPECT_EQ(test::read_file(music_site + "/" + name), expected) << name;
   }
+}
+
+// A language the site's own words are not written in keeps them English and says so.
+TEST_F(PublishTest, ALanguageWithoutTheSitesWordsKeepsThemEnglishWithAWarning) {
+  test::TempDir issue;
+  test::write_file(issue.file("library.dat"), test::read_file(sample_issue() + "/library.dat"));
+  test::write_file(issue.file("articles.dat"),
+                   test::make_archive({{"main.tvr", "Main page\r<link=help.tvr>help</link>\r"}, {"help.tvr", "Help\r"}}));
+  const test::ProcessResult result =
+      test::run_tool({"publish", "--dir", issue.path(), "--out", site_.path(), "--lang", "el"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "tavro-tool: warning: the site's own words are not written in el; they stay English\n");
+  const std::string html = test::read_file(site_.file("index.html"));
+  EXPECT_NE(html.find("<html lang=\"el\">"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"help.tvr.html\">Help</a>"), std::string::npos);
 }
 
 TEST_F(PublishTest, HelpAndThePagesItLeadsToArePublishedAndEveryPageLinksToHelp) {
@@ -326,7 +341,8 @@ TEST_F(PublishTest, HelpAndThePagesItLeadsToArePublishedAndEveryPageLinksToHelp)
     EXPECT_NE(html.find("<html lang=\"de-CH\">"), std::string::npos) << name;
     const size_t chrome = html.find("<nav class=\"chrome\"");
     EXPECT_GT(chrome, html.find("</main>")) << name << ": the help link lies outside the page picture";
-    EXPECT_NE(html.find("<a href=\"help.tvr.html\">Help</a>", chrome), std::string::npos) << name;
+    // The site's own words follow the language of the pages.
+    EXPECT_NE(html.find("<a href=\"help.tvr.html\">Hilfe</a>", chrome), std::string::npos) << name;
   }
   EXPECT_NE(test::read_file(site_.file("keys.tvr.html")).find("<title>Keys - Main page</title>"), std::string::npos);
 
