@@ -279,6 +279,7 @@ std::string text_layer(const PublishedPage& page) {
 std::vector<std::string> chrome_items(const PublishedPage& page) {
   std::vector<std::string> items;
   if (!page.help_file.empty()) items.push_back("<a href=\"" + html_text(url_path(page.help_file)) + "\">Help</a>");
+  if (!page.reader.empty()) items.push_back("<a href=\"" + html_text(page.reader) + "\">Open in the reader</a>");
   return items;
 }
 

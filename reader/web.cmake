@@ -3,7 +3,7 @@
 # `tavro-tool publish --reader` copies them into a site.
 # ASYNCIFY sets the program's stack aside while the browser runs between two
 # frames, so every nested viewer level keeps its loop as on the desktop.
-add_executable(tavro-web web_main.cpp)
+add_executable(tavro-web web_main.cpp replay.cpp replay_web.cpp)
 target_link_libraries(tavro-web PRIVATE tavro_reader_core tavro_platform_web tavro_warnings)
 set(web_folder ${CMAKE_BINARY_DIR}/read)
 set_target_properties(tavro-web PROPERTIES OUTPUT_NAME tavro RUNTIME_OUTPUT_DIRECTORY ${web_folder})
