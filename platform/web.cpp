@@ -43,17 +43,27 @@ EM_ASYNC_JS(void, web_wait_frame, (), {
 });
 // Until input arrives (Module.tavroWake) or `milliseconds` pass.
 EM_ASYNC_JS(void, web_wait_input, (int milliseconds), {
+  // The reader is idle: the input given so far is taken, and what it started has ended.
+  if (Module.tavroOnIdle) Module.tavroOnIdle();
   await new Promise(function(done) {
     var timer = setTimeout(function() { Module.tavroWake = null; done(); }, milliseconds);
     Module.tavroWake = function() { clearTimeout(timer); Module.tavroWake = null; done(); };
   });
 });
-EM_JS(void, web_wake, (), { if (Module.tavroWake) Module.tavroWake(); });
+// Input has come: counted, for the page's tests to tell it was taken.
+EM_JS(void, web_wake, (), {
+  Module.tavroInputs = (Module.tavroInputs || 0) + 1;
+  if (Module.tavroWake) Module.tavroWake();
+});
 // clang-format on
 
 namespace {
 
 constexpr double kIdleWaitMilliseconds = 100;
+// After the last input or new picture, a picture presented again unchanged
+// still keeps the pace for this long; later it neither draws nor waits, and
+// the next peek waits for input instead.
+constexpr double kKeepPaceMilliseconds = 500;
 // Between a note and the edges of the picture, in note-font pixels.
 constexpr int kNoteMargin = 4;
 
@@ -91,6 +101,9 @@ struct State {
   WindowHandle shown = 0;  // the visible window the canvas shows
   Note note;
   bool presented = false;  // since the last peek
+  double last_activity = 0;
+  WindowHandle canvas_window = 0;  // whose texture the canvas shows
+  std::vector<Pixel> on_canvas;    // that texture's pixels, as drawn
   bool pacing = true;
   bool events = false;
   bool script_input = false;
@@ -106,6 +119,7 @@ void post_to_shown(MessageCode code, WParam wparam, LParam lparam) {
   State& s = state();
   if (s.script_input || s.shown == 0) return;
   queue_push(Message{s.shown, code, wparam, lparam});
+  s.last_activity = emscripten_get_now();
   web_wake();
 }
 
@@ -388,8 +402,20 @@ bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayo
   if (r == nullptr || t == nullptr || t->renderer != renderer || t->locked || !window_exists(r->window)) return false;
   r->last_texture = texture;
   WebWindow* w = s.windows.get(r->window);
-  if (w->visible) draw_to_canvas(r->window, *t);
+  if (w->visible && s.canvas_window == r->window && s.on_canvas == t->pixels) {
+    if (emscripten_get_now() - s.last_activity < kKeepPaceMilliseconds) {
+      s.presented = true;
+      if (s.pacing) web_wait_frame();
+    }
+    return true;
+  }
+  if (w->visible) {
+    draw_to_canvas(r->window, *t);
+    s.canvas_window = r->window;
+    s.on_canvas = t->pixels;
+  }
   s.presented = true;
+  s.last_activity = emscripten_get_now();
   if (s.pacing) web_wait_frame();
   return true;
 }
