@@ -17,7 +17,13 @@ constexpr int kNameAttempts = 100;
 std::string random_suffix(int attempt) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char bits[6] = {};
-  if (getrandom(bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits)) {
+#ifdef __EMSCRIPTEN__
+  // The browser's random source; its libc has no getrandom.
+  const bool drawn = getentropy(bits, sizeof bits) == 0;
+#else
+  const bool drawn = getrandom(bits, sizeof bits, GRND_NONBLOCK) == ssize_t(sizeof bits);
+#endif
+  if (!drawn) {
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     unsigned long long mixed = (unsigned long long)now.tv_nsec ^ ((unsigned long long)getpid() << 20) ^

@@ -13,6 +13,8 @@ inline constexpr const char* kPageArchivePath = "articles.dat";
 inline constexpr const char* kLoadingPicture = "loading.pcx";
 inline constexpr int kLoadingImageWidth = 320;
 inline constexpr int kLoadingImageHeight = 200;
+// The loading picture's top row on the screen; it is centred across.
+inline constexpr int kLoadingImageTop = 140;
 
 inline constexpr const char* kMainPage = "main.tvr";  // every issue opens on it
 inline constexpr const char* kHelpPage = "help.tvr";  // opened by F1

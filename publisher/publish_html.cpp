@@ -287,6 +287,9 @@ std::vector<std::string> chrome_items(const PublishedPage& page) {
   if (!page.help_file.empty()) {
     items.push_back("<a href=\"" + html_text(url_path(page.help_file)) + "\">" + html_text(page.words.help) + "</a>");
   }
+  if (!page.reader.empty()) {
+    items.push_back("<a href=\"" + html_text(page.reader) + "\">" + html_text(page.words.open_reader) + "</a>");
+  }
   return items;
 }
 

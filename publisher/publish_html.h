@@ -60,6 +60,7 @@ struct PublishedPage {
   std::vector<LayerRun> runs;        // their `link` indexes `links`
   std::vector<LayerPicture> pictures;
   std::string help_file;  // the help page's HTML file; empty when the issue has none
+  std::string reader;     // the address that opens the reader on the page; empty for none
   // The soundtrack's Ogg file beside the page, empty for none: one audio
   // control under the picture, looping, never starting by itself.
   std::string soundtrack;

@@ -21,6 +21,7 @@
 #include "page/screenshot.h"
 #include "publisher/publish_html.h"
 #include "publisher/publish_music.h"
+#include "publisher/reader_folder.h"
 #include "publisher/site_words.h"
 #include "publisher/text_layer.h"
 
@@ -239,6 +240,7 @@ Status write_pages(const SiteRequest& request, const fs::path& out, const SiteFi
   for (PublishedPage& page : pages) {
     page.title = &page == &pages.front() ? issue_title : heading_of(page.name) + kTitleSeparator + issue_title;
     page.help_file = help_file;
+    if (!request.reader.empty()) page.reader = reader_address(page.name, files.html_file(page.name));
     page.soundtrack = soundtrack;
     std::set<std::string> reported;
     for (PublishedLink& link : page.links) {
@@ -282,5 +284,6 @@ Result<size_t> publish_site(const SiteRequest& request) {
   const Result<std::string> soundtrack = publish_soundtrack(request, issue.articles, out);
   if (!soundtrack.ok()) return soundtrack.failure();
   TAVRO_TRY(write_pages(request, out, files, drawing.pages(), *soundtrack));
+  if (!request.reader.empty()) TAVRO_TRY(publish_reader_folder(request.reader, request.dir, issue, request.out));
   return drawing.pages().size();
 }

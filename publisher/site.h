@@ -17,6 +17,9 @@ struct SiteRequest {
   std::string out;        // the site's folder, made when missing
   std::string lang = "en";
   size_t jobs = 1;  // threads drawing pages
+  // The built browser reader (publisher/reader_folder.h) the site gets in
+  // read/, with an "Open in the reader" link on every page; empty for none.
+  std::string reader;
   // Receives what the run has to say besides the site (the JPEG decoder's
   // messages, warnings), text as it is, each line ended; may be empty.
   std::function<void(const std::string&)> tell;

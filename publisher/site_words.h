@@ -1,5 +1,6 @@
 // The published site's own words (its help link, the soundtrack control's
-// name) in the language of the text, for the languages Latin-1 writes.
+// name, the link into the reader) in the language of the text, for
+// the languages Latin-1 writes.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,7 @@
 struct SiteWords {
   std::string help;        // page bytes (Latin-1)
   std::string soundtrack;  // page bytes (Latin-1)
+  std::string open_reader; // page bytes (Latin-1)
 };
 
 // The words for a language tag by its first part ("de-CH" as "de"), letter

@@ -19,23 +19,24 @@
 #include "reader/live_preview_rules.h"
 #include "reader/shown_issue.h"
 #include "reader/source_watch.h"
+#include "reader/startup.h"
 #include "reader/viewer.h"
 
-class LivePreview {
+class LivePreview : public IssueWatch {
  public:
   // Watches `source` (absolute), built once already into its build/, and
   // shows that build. None, told on standard error, when it cannot watch.
   static std::unique_ptr<LivePreview> start(const std::string& source);
   // Lets a build that runs end, ends its thread, and removes the shown folder.
-  ~LivePreview() = default;
+  ~LivePreview() override = default;
   LivePreview(const LivePreview&) = delete;
   LivePreview& operator=(const LivePreview&) = delete;
 
   // Where the reader opens its archives, absolute.
-  const std::string& archive_folder() const { return shown_.folder(); }
+  const std::string& archive_folder() const override { return shown_.folder(); }
 
   // The viewer's between-frames call: never waits for a build.
-  void between_frames(ViewerLevel& level);
+  void between_frames(ViewerLevel& level) override;
 
   // Whether a build runs now.
   bool building() { return builds_.running(); }

@@ -18,7 +18,7 @@ void show_loading_image() {
     picture.height = kLoadingImageHeight;
     picture.pixels = loading_image;
     const Canvas screen{screen_buffer, int64_t(kScreenWidth) * kScreenHeight};
-    blit_keyed(picture, screen, (kScreenWidth - kLoadingImageWidth) / 2, 140);
+    blit_keyed(picture, screen, (kScreenWidth - kLoadingImageWidth) / 2, kLoadingImageTop);
   }
   // Before the display exists nothing is set, and nothing is shown.
   if (present_function != nullptr) present_function(screen_buffer);

@@ -3,17 +3,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "base/json_text.h"
 #include "page/conventions.h"
-#include "platform/headless.h"
+#include "reader/replay_backend.h"
 #include "reader/loading.h"
 #include "reader/reader_state.h"
 #include "reader/startup.h"
 #include "reader/viewer.h"
-#include "base/file_io.h"
-#include "image/png_io.h"
 
 namespace {
 
@@ -29,14 +29,55 @@ struct Replay {
 
 Replay* replay = nullptr;
 
+#ifdef __EMSCRIPTEN__
+// std::to_chars's shortest form, which the browser's C++ library lacks for
+// floats: the fewest digits that read back to the value, written plain or
+// with an exponent ("1e+05", at least two exponent digits), whichever is
+// shorter, plain on a tie.
+std::string shortest_float(float value) {
+  char text[48];
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, double(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
+  std::string scientific = text;
+  const size_t e = scientific.find('e');
+  const int exponent = std::atoi(scientific.c_str() + e + 1);
+  std::string mantissa = scientific.substr(0, e);
+  const bool negative = mantissa[0] == '-';
+  if (negative) mantissa.erase(0, 1);
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits.push_back(c);
+  }
+  std::string plain;
+  if (exponent < 0) {
+    plain = "0." + std::string(size_t(-exponent - 1), '0') + digits;
+  } else if (size_t(exponent) + 1 >= digits.size()) {
+    plain = digits + std::string(size_t(exponent) + 1 - digits.size(), '0');
+  } else {
+    plain = digits.substr(0, size_t(exponent) + 1) + "." + digits.substr(size_t(exponent) + 1);
+  }
+  char exponent_text[8];
+  std::snprintf(exponent_text, sizeof exponent_text, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+  std::string exponential = digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + exponent_text;
+  std::string best = plain.size() <= exponential.size() ? plain : exponential;
+  return negative ? "-" + best : best;
+}
+#endif
+
 void append_float(std::string& out, float value) {
   if (!std::isfinite(value)) {
     out += "null";
     return;
   }
+#ifdef __EMSCRIPTEN__
+  out += shortest_float(value);
+#else
   char text[32];
   std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
   out.append(text, written.ptr);
+#endif
 }
 
 void field(std::string& out, const char* name) {
@@ -47,11 +88,9 @@ void field(std::string& out, const char* name) {
 
 void write_shot(const std::string& name) {
   if (replay->run.shots.empty()) return;
-  // A shot is made again by running the script again: it need not wait for the disk.
   const std::string path = replay->run.shots + "/" + name + ".png";
-  std::string png, error;
-  if (!encode_png_pixels(kScreenWidth, kScreenHeight, screen_buffer, &png, &error, PngEffort::faster) ||
-      !write_file_telling(path, png, &error, Durability::unsynced)) {
+  std::string error;
+  if (!replay_write_shot(path, screen_buffer, &error)) {
     std::fprintf(stderr, "tavro: %s\n", error.c_str());
     std::exit(1);
   }
@@ -84,7 +123,7 @@ void begin_frame() {
       return;
     }
     for (const Message& message : step.messages) {
-      headless::queue_message(message.code, message.wparam, message.lparam, message.window);
+      replay_queue_message(message);
     }
     replay->frames_owed = int(step.messages.size()) - 1;
     return;
@@ -126,8 +165,7 @@ void record_frame(const ViewerLevel& level, const FrameReport& report) {
 void end_frame(const ViewerLevel& level, const FrameReport& report) {
   if (replay->run.frames != nullptr) record_frame(level, report);
   replay->frames_recorded += 1;
-  // The backend keeps every present's record: a long replay would grow it without end.
-  headless::clear_presents();
+  replay_backend_end_frame();
   end_when_done();
 }
 
@@ -172,11 +210,7 @@ int run_replay(InstanceHandle instance, const ReaderOptions& options, ReplayRun 
   state.run = std::move(run);
   state.extra_frames_left = state.run.max_frames;
   replay = &state;
-  headless::reset();
-  // The replay bounds its own frames: an idle stretch is no script running dry.
-  headless::set_dry_peek_limit(INT64_MAX);
-  // The records and shots come from the reader's own state and picture.
-  headless::set_keeping(headless::Keeping::records);
+  replay_backend_start();
   set_frame_hooks(FrameHooks{begin_frame, end_frame});
 
   ReaderProgram program;

@@ -8,7 +8,6 @@
 #include "platform/platform.h"
 #include "reader/command_keys.h"
 #include "reader/issue_folder.h"
-#include "reader/live_preview.h"
 #include "reader/loading.h"
 #include "reader/reader_state.h"
 #include "reader/settings.h"
@@ -44,7 +43,7 @@ ReaderProgram::~ReaderProgram() {
   if (loading_image == loading_image_.data()) loading_image = nullptr;
 }
 
-void ReaderProgram::watch(std::unique_ptr<LivePreview> preview) {
+void ReaderProgram::watch(std::unique_ptr<IssueWatch> preview) {
   preview_ = std::move(preview);
   archive_folder_ = preview_ == nullptr ? std::string() : preview_->archive_folder();
 }
@@ -80,7 +79,7 @@ void ReaderProgram::start(InstanceHandle instance, const ReaderOptions& options)
   apply_music_volume();
   start_soundtrack();
   if (preview_ != nullptr) {
-    LivePreview* preview = preview_.get();
+    IssueWatch* preview = preview_.get();
     set_between_frames([preview](ViewerLevel& level) { preview->between_frames(level); });
   }
 }

@@ -26,8 +26,21 @@ extern ResourceArchive library_archive;
 extern ResourceArchive page_archive;
 extern Document document;
 
-class LivePreview;
 class Soundtrack;
+struct ViewerLevel;
+
+// What watches the issue while it is read (the live preview,
+// reader/live_preview.h): where the archives are opened, and its call between
+// two frames. An interface, so that a reader without the toolkit's build (the
+// browser's) links none of it.
+class IssueWatch {
+ public:
+  virtual ~IssueWatch() = default;
+  // Absolute; "" for the current folder.
+  virtual const std::string& archive_folder() const = 0;
+  // Never waits for a build.
+  virtual void between_frames(ViewerLevel& level) = 0;
+};
 
 // The owner of the reader's program-wide objects that live from start-up to
 // shutdown: the LoadingImage and the ScreenBuffer (reader/loading.h), the font
@@ -44,7 +57,7 @@ class ReaderProgram {
 
   // Before start: the live preview, whose folder the archives are opened in
   // and which runs between the frames from then on.
-  void watch(std::unique_ptr<LivePreview> preview);
+  void watch(std::unique_ptr<IssueWatch> preview);
 
   // Everything up to the top viewer level, in its fixed order: the archives, the
   // settings, the LoadingImage and ScreenBuffer, the loading picture shown before
@@ -74,7 +87,7 @@ class ReaderProgram {
   LibraryFontStrips font_strips_;
   std::string archive_folder_;  // "" for the current folder
   std::unique_ptr<Soundtrack> soundtrack_;
-  std::unique_ptr<LivePreview> preview_;
+  std::unique_ptr<IssueWatch> preview_;
 };
 
 // A program of its own: made, run and ended. Returns the exit status, 0.

@@ -8,6 +8,12 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+# The browser's reader: built with emscripten, then tested in headless Chromium
+# against this build's reader (a reader folder that is missing fails the test).
+bash scripts/web.sh -j "$jobs" reader
+cmake -S . -B build -DTAVRO_WEB_TESTS=ON -DTAVRO_WEB_READER="$PWD/build-web/reader/read" >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -L web
 # Then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and
 # each fuzz target for 30 seconds.
 bash scripts/sanitize.sh

@@ -10,6 +10,9 @@
 #           found in seconds
 #   smoke   builds scripts/web/smoke against those libraries in build-web/smoke
 #           and runs it under node
+#   reader  builds the reader for the browser in build-web/reader: read/ there
+#           holds index.html, tavro.js and tavro.wasm, what
+#           `tavro-tool publish --reader` puts in a site; tells their size gzipped
 # Every stage brings what it needs first. -j N caps the processes a stage runs
 # at once (default: all cores).
 set -euo pipefail
@@ -24,7 +27,7 @@ while [ $# -gt 0 ]; do
     -j) web_jobs=${2:?-j needs a number}; shift 2 ;;
     -j*) web_jobs=${1#-j}; shift ;;
     -h | --help) usage; exit 0 ;;
-    deps | smoke) stages+=("$1"); shift ;;
+    deps | smoke | reader) stages+=("$1"); shift ;;
     *) echo "web.sh: no stage or option $1" >&2; usage >&2; exit 2 ;;
   esac
 done
@@ -32,7 +35,7 @@ if ! [[ $web_jobs =~ ^[1-9][0-9]*$ ]]; then
   echo "web.sh: -j takes a number of processes, not $web_jobs" >&2
   exit 2
 fi
-[ ${#stages[@]} -gt 0 ] || stages=(deps smoke)
+[ ${#stages[@]} -gt 0 ] || stages=(deps smoke reader)
 web_sudo=""
 [ "$(id -u)" -eq 0 ] || web_sudo=sudo
 
@@ -63,9 +66,22 @@ web_smoke() {
   done
 }
 
+web_reader() {
+  web_deps
+  local build=$web_root/build-web/reader
+  web_cmake -S "$web_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_WERROR=ON \
+    -DTAVRO_TESTS=OFF -DTAVRO_SAMPLE_ISSUE=OFF >/dev/null
+  cmake --build "$build" -j "$web_jobs"
+  local js wasm
+  js=$(gzip -9 <"$build/read/tavro.js" | wc -c)
+  wasm=$(gzip -9 <"$build/read/tavro.wasm" | wc -c)
+  echo "reader: $(((js + wasm) / 1024)) KiB gzipped (.js $((js / 1024)) KiB, .wasm $((wasm / 1024)) KiB) in $build/read"
+}
+
 for stage in "${stages[@]}"; do
   case $stage in
     deps) web_deps ;;
     smoke) web_smoke ;;
+    reader) web_reader ;;
   esac
 done

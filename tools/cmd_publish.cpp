@@ -1,5 +1,6 @@
 // publish: an issue as a static web site that any browser reads as the reader
 // shows it, without the program.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,15 @@ bool is_language_tag(const std::string& tag) {
   return true;
 }
 
+// The built browser reader as installed beside the tool: PREFIX/share/tavro/read.
+std::string installed_reader() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) tool_fail(2, "cannot find the browser reader beside the tool: " + error.message() +
+                              "; name it with --reader-from DIR");
+  return (self.parent_path().parent_path() / "share" / "tavro" / "read").string();
+}
+
 int run_publish(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
   SiteRequest request;
@@ -30,6 +40,11 @@ int run_publish(const std::vector<std::string>& given) {
   }
   const bool has_site = take_option(args, "--out", &site);
   request.jobs = jobs_option(args, "publish");
+  const bool reader_named = take_option(args, "--reader-from", &request.reader);
+  if (reader_named && request.reader.empty()) tool_fail(2, "--reader-from needs a folder");
+  const auto flag = std::find(args.begin(), args.end(), std::string("--reader"));
+  const bool with_reader = reader_named || flag != args.end();
+  if (flag != args.end()) args.erase(flag);
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-') tool_fail(2, "unknown option " + arg + " (see 'tavro-tool publish --help')");
     tool_fail(2, "unexpected argument " + arg + " (see 'tavro-tool publish --help')");
@@ -39,6 +54,7 @@ int run_publish(const std::vector<std::string>& given) {
   const std::filesystem::path out = std::filesystem::absolute(site, error);
   if (error) tool_fail(2, "cannot use the path " + site + ": " + error.message());
   request.out = out.string();
+  if (with_reader && !reader_named) request.reader = installed_reader();
   issue_folder_or_fail(request.dir, "publish");
   request.tell = [](const std::string& text) { std::fputs(text.c_str(), stderr); };
   const size_t pages = exit_on_failure(publish_site(request));
@@ -48,7 +64,8 @@ int run_publish(const std::vector<std::string>& given) {
 
 const CommandRegistration publish_command({
     "publish", "write an issue as a static web site",
-    "usage: tavro-tool publish [--dir DIR] --out SITE [--lang TAG] [-j N]\n"
+    "usage: tavro-tool publish [--dir DIR] --out SITE [--lang TAG] [-j N] [--reader]\n"
+    "                          [--reader-from READER]\n"
     "Writes into the folder SITE (made when missing) one web page for each page\n"
     "of DIR/articles.dat reachable from main.tvr or help.tvr (DIR defaults to '.'), drawn with\n"
     "the fonts of DIR/library.dat exactly as the reader draws it, in the order a\n"
@@ -76,13 +93,24 @@ const CommandRegistration publish_command({
     "                 warning\n"
     "NAME is the page name with '/' and '\\' and a leading '.' made '_', and '~2',\n"
     "'~3'... added where two pages (or index.html) would share a name. The site\n"
-    "needs no script and loads nothing from elsewhere. A link to a page that\n"
+    "needs no script (but read/) and loads nothing from elsewhere. A link to a page that\n"
     "articles.dat does not hold leads nowhere and is reported on standard error.\n"
     "  --lang TAG     the language of the pages' text (default: en); the site's own\n"
     "                 words (Help, the soundtrack's name) follow it in da, de, en,\n"
     "                 es, fi, fr, is, it, nl, no, pt and sv, else stay English\n"
     "  -j N           draw pages on N threads (default: one a processor core); the\n"
     "                 site is the same for any N\n"
+    "  --reader       also the reader itself, in read/: the page read/index.html\n"
+    "                 runs it in the browser (tavro.js, tavro.wasm) on the issue's\n"
+    "                 library.dat and articles.dat, copied beside it and fetched\n"
+    "                 from the site, showing read/loading.png while they come;\n"
+    "                 every page gets a link 'Open in the reader' that starts it\n"
+    "                 on that page, and the reader's page links back. Needs the\n"
+    "                 browser's build of the reader (scripts/web.sh reader), from\n"
+    "                 PREFIX/share/tavro/read beside the tool unless given\n"
+    "  --reader-from READER\n"
+    "                 --reader, with the built reader's folder READER (its\n"
+    "                 index.html, tavro.js and tavro.wasm)\n"
     "Errors of the archives and pictures end the run with the reader's message,\n"
     "written as 'CAPTION: TEXT' to standard error, and the reader's exit status.\n",
     run_publish});

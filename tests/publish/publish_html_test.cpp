@@ -107,12 +107,14 @@ TEST(PublishText, WhatLiesUnderThePageIsAsWideAsThePage) {
   page.rows = 10;
   page.soundtrack = "soundtrack.ogg";
   page.help_file = "help.tvr.html";
+  page.reader = "read/?page=main.tvr";
   const std::string html = page_html(page);
   EXPECT_NE(html.find("<audio class=\"sound\" controls loop preload=\"none\" src=\"soundtrack.ogg\" "
                       "aria-label=\"Musik\"></audio>"),
             std::string::npos)
       << html;
   EXPECT_NE(html.find(">Hilfe</a>"), std::string::npos);
+  EXPECT_NE(html.find(">Im Leser \xC3\xB6" "ffnen</a>"), std::string::npos) << html;
   EXPECT_NE(html.find(".sound { display: block; width: calc(640 * var(--u));"), std::string::npos);
   EXPECT_NE(html.find("{ .page, .sound, .chrome { --u: calc(100cqw / 640); }"), std::string::npos);
   EXPECT_NE(html.find("{ .page, .sound, .chrome { --u: 2px; } }"), std::string::npos);

@@ -1,0 +1,285 @@
+// The browser's reader in headless Chromium, on a site published with
+// --reader and served over HTTP on 127.0.0.1: its canvas is the Linux reader's
+// screen pixel for pixel after each kind of input, a replay in the page makes
+// the native replay's frame records, tavro.set lives on in local storage, and
+// Ctrl+S offers the desktop's picture. Every step waits for the reader to go
+// idle once it has taken the step's input (window.tavroSettled).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/publish/devtools_pipe.h"
+#include "tests/publish/site_fixture.h"
+#include "tests/support/support.h"
+
+namespace {
+
+using devtools::Browser;
+using devtools::string_field;
+using sitetest::Picture;
+
+// python3's HTTP server on a free port of 127.0.0.1, serving `folder`.
+class HttpServer {
+ public:
+  explicit HttpServer(const std::string& folder) {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("no pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "-d", folder.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    // "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/) ..."
+    std::string line;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    const size_t at = line.find("port ");
+    if (at != std::string::npos) port_ = std::stoi(line.substr(at + 5));
+  }
+  ~HttpServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class ReaderInBrowser : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    site_ = new test::TempDir;
+    issue_ = new test::TempDir;
+    // The native reader writes its shots and settings into the issue's folder.
+    for (const char* archive : {"library.dat", "articles.dat"}) {
+      std::filesystem::copy_file(sitetest::sample_issue() + "/" + archive, issue_->file(archive));
+    }
+    result_ = test::run_tool(
+        {"publish", "--dir", issue_->path(), "--out", site_->path(), "--reader-from", TAVRO_WEB_READER});
+    server_ = new HttpServer(site_->path());
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete site_;
+    delete issue_;
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(result_.status, 0) << result_.err;
+    ASSERT_GT(server_->port(), 0) << "python3's HTTP server did not start";
+    chromium_ = devtools::find_chromium();
+    ASSERT_FALSE(chromium_.empty()) << "chromium is not on PATH: scripts/deps.sh installs it";
+    browser_ = std::make_unique<Browser>(chromium_, profile_.path());
+    browser_->open_page();
+    // Scale 1: the canvas's CSS pixels are the picture's.
+    browser_->call("Emulation.setDeviceMetricsOverride",
+                   "{\"width\":800,\"height\":600,\"deviceScaleFactor\":1,\"mobile\":false}");
+  }
+
+  std::string address(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(server_->port()) + "/" + path;
+  }
+  std::string evaluate(const std::string& expression) {
+    const std::string as_text = "Promise.resolve(" + expression + ").then(String)";
+    const std::string answer = browser_->call("Runtime.evaluate", "{\"expression\":" + devtools::quoted(as_text) +
+                                                                      ",\"returnByValue\":true,\"awaitPromise\":true}");
+    EXPECT_EQ(answer.find("\"exceptionDetails\""), std::string::npos) << expression << ": " << answer;
+    return string_field(answer, "value");
+  }
+  // The input the page has given the reader so far.
+  int inputs() { return std::stoi(evaluate("Module.tavroInputs || 0")); }
+  void settled(int after) { evaluate("window.tavroSettled(" + std::to_string(after) + ")"); }
+  // The reader started and idle on its first picture.
+  void open_reader(const std::string& query = "") {
+    browser_->navigate(address("read/" + query));
+    settled(-1);
+  }
+  void mouse(const char* type, int x, int y, const char* button = "none") {
+    browser_->call("Input.dispatchMouseEvent", std::string("{\"type\":\"") + type + "\",\"x\":" + std::to_string(x) +
+                                                   ",\"y\":" + std::to_string(y) + ",\"button\":\"" + button +
+                                                   "\",\"clickCount\":1}");
+  }
+  // x, y in picture pixels; the canvas's place on the page added.
+  std::pair<int, int> on_canvas(int x, int y) {
+    return {x + std::stoi(evaluate("Math.round(document.getElementById('tavro-canvas').getBoundingClientRect().left)")),
+            y + std::stoi(evaluate("Math.round(document.getElementById('tavro-canvas').getBoundingClientRect().top)"))};
+  }
+  void move(int x, int y) {
+    const int before = inputs();
+    const auto [px, py] = on_canvas(x, y);
+    mouse("mouseMoved", px, py);
+    settled(before);
+  }
+  void click(int x, int y) {
+    move(x, y);
+    const int before = inputs();
+    const auto [px, py] = on_canvas(x, y);
+    mouse("mousePressed", px, py, "left");
+    mouse("mouseReleased", px, py, "left");
+    settled(before);
+  }
+  void wheel(int delta_y) {
+    const int before = inputs();
+    const auto [px, py] = on_canvas(320, 240);
+    browser_->call("Input.dispatchMouseEvent", "{\"type\":\"mouseWheel\",\"x\":" + std::to_string(px) +
+                                                   ",\"y\":" + std::to_string(py) + ",\"deltaX\":0,\"deltaY\":" +
+                                                   std::to_string(delta_y) + "}");
+    settled(before);
+  }
+  // A press of the key (KeyboardEvent.code and key), Ctrl held when asked.
+  void key(const std::string& code, const std::string& name, int windows_code, bool ctrl = false) {
+    const int before = inputs();
+    const std::string fields = ",\"code\":" + devtools::quoted(code) + ",\"key\":" + devtools::quoted(name) +
+                               ",\"windowsVirtualKeyCode\":" + std::to_string(windows_code) +
+                               (ctrl ? ",\"modifiers\":2" : "");
+    if (ctrl) {
+      browser_->call("Input.dispatchKeyEvent",
+                     "{\"type\":\"rawKeyDown\",\"code\":\"ControlLeft\",\"key\":\"Control\",\"windowsVirtualKeyCode\":17,"
+                     "\"modifiers\":2}");
+    }
+    browser_->call("Input.dispatchKeyEvent", "{\"type\":\"rawKeyDown\"" + fields + "}");
+    browser_->call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"" + fields + "}");
+    if (ctrl) {
+      browser_->call("Input.dispatchKeyEvent",
+                     "{\"type\":\"keyUp\",\"code\":\"ControlLeft\",\"key\":\"Control\",\"windowsVirtualKeyCode\":17}");
+    }
+    settled(before);
+  }
+  Picture canvas() {
+    const std::string url = evaluate("document.getElementById('tavro-canvas').toDataURL('image/png')");
+    return sitetest::decode_png(devtools::base64_decode(url.substr(url.find(',') + 1)));
+  }
+  // The native reader's screen at the end of `script`, and its frame records.
+  Picture native_screen(const std::string& script, std::string* records = nullptr) {
+    test::write_file(work_.file("script.replay"), script + "shot screen\n");
+    const test::ProcessResult run =
+        test::run_program({TAVRO_READER_PATH, "--replay=" + work_.file("script.replay"),
+                           "--shots=" + work_.file("shots"), "--frames=" + work_.file("frames.jsonl"), issue_->path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (records != nullptr) *records = test::read_file(work_.file("frames.jsonl"));
+    return sitetest::decode_png(test::read_file(work_.file("shots/screen.png")));
+  }
+
+  static test::TempDir* site_;
+  static test::TempDir* issue_;
+  static test::ProcessResult result_;
+  static HttpServer* server_;
+  std::string chromium_;
+  test::TempDir profile_;
+  test::TempDir work_;
+  std::unique_ptr<Browser> browser_;
+};
+
+test::TempDir* ReaderInBrowser::site_ = nullptr;
+test::TempDir* ReaderInBrowser::issue_ = nullptr;
+test::ProcessResult ReaderInBrowser::result_;
+HttpServer* ReaderInBrowser::server_ = nullptr;
+
+// The main page's first link, from the renderer's description of it.
+sitetest::Link first_link(const std::string& dir) {
+  test::TempDir scratch;
+  const sitetest::Rendered page = sitetest::render(dir, {"main.tvr"}, scratch.file("main.png"));
+  EXPECT_FALSE(page.links.empty());
+  return page.links.empty() ? sitetest::Link{} : page.links.front();
+}
+
+TEST_F(ReaderInBrowser, CanvasIsTheLinuxReadersScreenAfterEachKindOfInput) {
+  const sitetest::Link link = first_link(issue_->path());
+  const int lx = sitetest::centre_x(link), ly = sitetest::centre_y(link);
+  const std::string at = std::to_string(lx) + " " + std::to_string(ly);
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::string script;  // the same input for the native reader, with frames enough to end it
+  };
+  const std::vector<Case> cases = {
+      {"the main page", [] {}, "wait 3\n"},
+      {"a followed link", [&] { click(lx, ly); }, "wait 3\nclick left " + at + "\nwait 40\n"},
+      {"the end of a PageDown", [&] { key("PageDown", "PageDown", 34); }, "wait 3\nkey PageDown\nkeyup PageDown\nwait 60\n"},
+      {"a wheel notch", [&] { wheel(120); }, "wait 3\nwheel -120\nwait 60\n"},
+      {"a link hovered", [&] { move(lx, ly); }, "wait 3\nmove " + at + "\nwait 5\n"},
+      {"F1", [&] { key("F1", "F1", 112); }, "wait 3\nkey F1\nkeyup F1\nwait 40\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_reader();
+    c.act();
+    const Picture shown = canvas();
+    ASSERT_EQ(shown.width, 640);
+    EXPECT_EQ(sitetest::first_difference(shown, native_screen(c.script)), "");
+  }
+}
+
+TEST_F(ReaderInBrowser, ReplayInThePageMakesTheNativeFrameRecords) {
+  const sitetest::Link link = first_link(issue_->path());
+  const std::string script = "wait 2\nkey PageDown\nwait 20\nmove " + std::to_string(sitetest::centre_x(link)) + " " +
+                             std::to_string(sitetest::centre_y(link)) +
+                             "\nwheel 120\nwait 12\nkey F1\nwait 5\nkey Escape\nwait 3\nkey KeypadPlus\nwait 2\n";
+  test::write_file(site_->file("steps.replay"), script);
+  std::string native;
+  native_screen(script, &native);
+  browser_->navigate(address("read/?replay=../steps.replay"));
+  const std::string records = evaluate(
+      "new Promise(r => { const look = () => window.tavroReplay ? r(window.tavroReplay) : setTimeout(look, 20); look(); })");
+  EXPECT_FALSE(records.empty());
+  EXPECT_EQ(records, native);
+}
+
+TEST_F(ReaderInBrowser, SettingsSurviveAReload) {
+  open_reader();
+  key("NumpadAdd", "+", 107);
+  browser_->navigate(address("read/"));
+  settled(-1);
+  key("NumpadAdd", "+", 107);
+  browser_->navigate(address("read/"));
+  settled(-1);
+  // 12 bytes: the scroll step 4.0f, 8 frames, volume 52, little-endian.
+  EXPECT_EQ(evaluate("[...atob(localStorage.getItem('tavro.set:/read/'))].map(c => c.charCodeAt(0)).join(',')"),
+            "0,0,128,64,8,0,0,0,52,0,0,0");
+}
+
+TEST_F(ReaderInBrowser, CtrlSOffersTheDesktopsPicture) {
+  test::TempDir downloads;
+  browser_->call("Browser.setDownloadBehavior",
+                 "{\"behavior\":\"allow\",\"downloadPath\":" + devtools::quoted(downloads.path()) + "}", true);
+  open_reader();
+  key("KeyS", "s", 83, true);
+  const std::string offered = downloads.file("main.tvr.jpg");
+  // The browser writes a download under another name and renames it when whole.
+  for (int tries = 0; tries < 3000 && !std::filesystem::exists(offered); ++tries) usleep(10000);
+  ASSERT_TRUE(std::filesystem::exists(offered));
+  native_screen("wait 3\nkey Ctrl\nkey S\nkeyup S\nkeyup Ctrl\nwait 3\n");
+  EXPECT_EQ(test::read_file(offered), test::read_file(issue_->file("main.tvr.jpg")));
+}
+
+TEST_F(ReaderInBrowser, AMissingArchiveShowsTheReadersBoxText) {
+  std::filesystem::rename(site_->file("read/articles.dat"), site_->file("read/articles.kept"));
+  browser_->navigate(address("read/"));
+  const std::string box = evaluate(
+      "new Promise(r => { const look = () => window.tavroBoxShown ? r(tavroBoxShown.caption + ': ' + "
+      "tavroBoxShown.text) : setTimeout(look, 20); look(); })");
+  std::filesystem::rename(site_->file("read/articles.kept"), site_->file("read/articles.dat"));
+  test::TempDir bare;
+  std::filesystem::copy_file(issue_->file("library.dat"), bare.file("library.dat"));
+  test::write_file(work_.file("none.replay"), "wait 1\n");
+  const test::ProcessResult run =
+      test::run_program({TAVRO_READER_PATH, "--replay=" + work_.file("none.replay"), bare.path()});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find(box + "\n"), std::string::npos) << "box: " << box << "\nreader: " << run.err;
+}
+
+}  // namespace
