@@ -12,7 +12,7 @@
 #include "reader/reader_state.h"
 #include "reader/startup.h"
 #include "reader/viewer.h"
-#include "base/file_io.h"
+#include "system/file_io.h"
 #include "image/png_io.h"
 
 namespace {

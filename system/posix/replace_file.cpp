@@ -1,4 +1,4 @@
-#include "base/replace_file.h"
+#include "system/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
