@@ -10,6 +10,7 @@
 #   smoke     builds scripts/windows/smoke against the cache and runs it under Wine in Xvfb
 #   build     builds Tavro for Windows against the cache in build-windows/tavro (the reader's
 #             icon and the sample issue come from the Linux build in build/, made first)
+#   test      runs tests/windows/wine_test.sh: the zip under Wine against the Linux build
 #   zip       makes build-windows/tavro-VERSION-windows-x86_64.zip: the three programs,
 #             SDL2.dll, the sample issue, README.txt and the licences of what they carry
 # and, named alone:
@@ -44,12 +45,12 @@ while [ $# -gt 0 ]; do
     --rebuild-deps) rebuild_deps=1; shift ;;
     -h|--help) usage; exit 0 ;;
     library) [ $# -eq 2 ] || die "library needs one name"; windows_build_library "$2"; exit 0 ;;
-    packages|deps|smoke|build|zip|env) stages+=("$1"); shift ;;
+    packages|deps|smoke|build|zip|test|env) stages+=("$1"); shift ;;
     *) usage >&2; die "unknown stage or option: $1" ;;
   esac
 done
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || die "-j needs a positive number, not '$jobs'"
-[ ${#stages[@]} -gt 0 ] || stages=(packages deps smoke build zip)
+[ ${#stages[@]} -gt 0 ] || stages=(packages deps smoke build zip test)
 
 # Removed however the script ends: the deb-src list and other scratch files.
 windows_cleanup=()
@@ -300,6 +301,18 @@ stage_zip() {
   (cd "$repo/build-windows" && rm -f "$name.zip" && zip -qr -X "$name.zip" "$name")
   windows_zip="$repo/build-windows/$name.zip"
   say "made $windows_zip ($(du -k "$windows_zip" | cut -f1) KiB)"
+}
+
+stage_test() {
+  [ -n "$windows_zip" ] || stage_zip
+  wine_env
+  local start=$SECONDS
+  # shellcheck disable=SC2016
+  xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" \
+    bash -c '"$@"; status=$?; wineserver --wait; exit $status' wine-test \
+    bash "$repo/tests/windows/wine_test.sh" "$windows_zip" "$linux_build/bin" \
+    "$linux_build/issue/source" "$repo/build-windows/wine-test"
+  say "the Wine tests ran in $((SECONDS - start)) s"
 }
 
 for stage in "${stages[@]}"; do
