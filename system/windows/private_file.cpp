@@ -1,5 +1,6 @@
 #include "system/private_file.h"
 
+#include <windows.h>
 #include <aclapi.h>
 
 #include <cerrno>

@@ -1,5 +1,6 @@
 #include "system/program.h"
 
+#include <windows.h>
 #include <shellapi.h>
 
 #include <cerrno>
