@@ -1,10 +1,8 @@
 #include "archive/archive.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
-#include "base/regular_file.h"
+#include "system/regular_file.h"
 
 namespace {
 
@@ -97,15 +95,6 @@ class EntryScanner {
 
 }  // namespace
 
-ResourceArchive::Identity ResourceArchive::identity_of(const struct stat& facts) {
-  return Identity{true,
-                  uint64_t(facts.st_dev),
-                  uint64_t(facts.st_ino),
-                  int64_t(facts.st_size),
-                  int64_t(facts.st_mtim.tv_sec),
-                  int64_t(facts.st_mtim.tv_nsec)};
-}
-
 Failure archive_failure(const char* message) { return library_failure(message); }
 
 Status ResourceArchive::open_archive(const char* file_path) { return open_archive_in({}, file_path); }
@@ -124,15 +113,14 @@ Status ResourceArchive::open_archive_in(const std::string& folder, const char* f
 
 Status ResourceArchive::rewind_archive() {
   // The file at the path is the one open, unchanged: it need not be opened again.
-  struct stat facts {};
-  if (stream != nullptr && identity_.known && stat(where(), &facts) == 0 && identity_of(facts) == identity_) {
+  if (stream != nullptr && identity_.known && identity_at(where()) == identity_) {
     std::clearerr(stream);
     return {};
   }
   close_archive();
-  stream = open_regular_file(where(), &facts);
+  FileIdentity now;
+  stream = open_regular_file(where(), &now);
   if (stream == nullptr) return archive_failure("cannot rewind library");
-  const Identity now = identity_of(facts);
   if (!(now == identity_)) {
     forget_entries();
     identity_ = now;
@@ -144,7 +132,7 @@ void ResourceArchive::forget_entries() {
   entries_.clear();
   scan_offset_ = 0;
   scan_ended_ = false;
-  identity_ = Identity{};
+  identity_ = FileIdentity{};
 }
 
 bool ResourceArchive::scan_to(std::optional<std::string_view> name) {

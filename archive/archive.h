@@ -33,6 +33,7 @@
 #include "archive/entry_index.h"
 #include "archive/format.h"
 #include "base/failure.h"
+#include "system/regular_file.h"
 
 struct stat;
 
@@ -68,15 +69,6 @@ class ResourceArchive {
   void close_archive();
 
  private:
-  // What tells one file from another, or from itself changed.
-  struct Identity {
-    bool known = false;
-    uint64_t device = 0, inode = 0;
-    int64_t size = 0, modified_seconds = 0, modified_nanoseconds = 0;
-    bool operator==(const Identity&) const = default;
-  };
-  static Identity identity_of(const struct stat& facts);
-
   bool locate(const char* name);
   // Scans on to `name`, or to the end for an empty optional.
   bool scan_to(std::optional<std::string_view> name);
@@ -88,7 +80,7 @@ class ResourceArchive {
   EntryIndex entries_;                               // the first entry of each name passed
   int64_t scan_offset_ = 0;                          // the next entry's name, not yet read
   bool scan_ended_ = false;                          // the end of the file or a damaged point met
-  Identity identity_;                                // of the file open
+  FileIdentity identity_;                            // of the file open
 };
 
 // A failure of the library family with this text.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file_io.h"
+#include "system/file_io.h"
 
 struct ArchiveFileEntry {
   std::string name;

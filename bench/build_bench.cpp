@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file_io.h"
+#include "system/file_io.h"
 #include "bench/tool_run.h"
 
 namespace {

@@ -43,7 +43,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/file_io.h"
+#include "system/file_io.h"
 #include "bench/sample_issue.h"
 #include "display/display.h"
 #include "bench/tool_run.h"

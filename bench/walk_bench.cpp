@@ -18,7 +18,7 @@
 #include "bench/sample_issue.h"
 #include "bench/tool_run.h"
 #include "archive/archive_file.h"
-#include "base/file_io.h"
+#include "system/file_io.h"
 
 namespace {
 

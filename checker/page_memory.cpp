@@ -1,25 +1,13 @@
 #include "checker/page_memory.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
+
+#include "system/memory.h"
 
 int64_t default_page_memory_budget() {
   constexpr int64_t kAtMost = int64_t(2) << 30;
-  const long pages = sysconf(_SC_PHYS_PAGES), page_bytes = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || page_bytes <= 0) return kAtMost;
-  return std::min(kAtMost, int64_t(pages) / 4 * int64_t(page_bytes));
-}
-
-int64_t resident_bytes() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return 0;
-  long long size = 0, resident = 0;
-  const bool read = std::fscanf(statm, "%lld %lld", &size, &resident) == 2;
-  std::fclose(statm);
-  const long page_bytes = sysconf(_SC_PAGE_SIZE);
-  return read && page_bytes > 0 ? int64_t(resident) * page_bytes : 0;
+  const int64_t machine = physical_memory_bytes();
+  return machine <= 0 ? kAtMost : std::min(kAtMost, machine / 4);
 }
 
 bool PageMemory::reserve(size_t index, int64_t bytes) {

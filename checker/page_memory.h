@@ -15,9 +15,6 @@
 
 // A quarter of the machine's memory, at most 2 GiB.
 int64_t default_page_memory_budget();
-// The memory the process holds now (its resident set), 0 when unknown: a
-// walk's pages get the budget less what is held before they start.
-int64_t resident_bytes();
 
 class PageMemory {
  public:

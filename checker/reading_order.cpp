@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/in_order.h"
+#include "system/memory.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts
   std::exception_ptr thrown;
   // One worker lays out one page at a time: it needs no budget.
   const bool shared = workers.size() > 1;
+  // A walk's pages get the budget less what the process holds before they start.
   PageMemory room(shared ? memory.budget - resident_bytes() : 0);
   // False when the walk stopped while the page waited.
   auto reserve = [&](Document& document, const PageWorker& worker, const PageVisit& visit, size_t index) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/replace_file.h"
+#include "system/replace_file.h"
 #include "base/sizes.h"
 #include "image/jpeg_cache.h"
 
@@ -117,7 +117,8 @@ constexpr size_t kSourceBlock = 4096;
 // Once the scan budget is spent it ends the same way, without the warning.
 struct EntrySource {
   jpeg_source_mgr manager;  // first: the library's pointer to it is the source's address
-  std::FILE* stream;
+  std::FILE* stream;      // the bytes come from the stream,
+  const uint8_t* memory;  // or from memory when this is not null
   uint64_t left;
   bool filled_once;
   bool scans_spent;
@@ -142,7 +143,14 @@ boolean fill_source(j_decompress_ptr info) {
   EntrySource& source = source_of(info);
   size_t got = 0;
   if (!source.scans_spent) {
-    got = std::fread(source.buffer, 1, size_t(std::min<uint64_t>(source.left, kSourceBlock)), source.stream);
+    const size_t wanted = size_t(std::min<uint64_t>(source.left, kSourceBlock));
+    if (source.memory != nullptr) {
+      std::memcpy(source.buffer, source.memory, wanted);
+      source.memory += wanted;
+      got = wanted;
+    } else {
+      got = std::fread(source.buffer, 1, wanted, source.stream);
+    }
     source.left -= got;
   }
   if (got == 0) {
@@ -216,7 +224,9 @@ void watch_scans(j_common_ptr common) {
 }  // namespace
 
 // Kept free of objects with destructors: on_jpeg_error jumps back into it.
-int read_jpeg_stream(std::FILE* stream, JpegPicture* picture, JpegLimits limits) {
+namespace {
+
+int read_jpeg(std::FILE* stream, const uint8_t* memory, JpegPicture* picture, JpegLimits limits) {
   jpeg_decompress_struct info;
   std::memset(&info, 0, sizeof info);
   JpegErrorTrap trap;
@@ -231,6 +241,7 @@ int read_jpeg_stream(std::FILE* stream, JpegPicture* picture, JpegLimits limits)
   source.manager.resync_to_restart = jpeg_resync_to_restart;
   source.manager.term_source = end_source;
   source.stream = stream;
+  source.memory = memory;
   source.left = limits.bytes;
   source.filled_once = false;
   source.scans_spent = false;
@@ -296,6 +307,17 @@ int read_jpeg_stream(std::FILE* stream, JpegPicture* picture, JpegLimits limits)
   jpeg_destroy_decompress(&info);
   picture->messages += gathered(trap);
   return 1;
+}
+
+}  // namespace
+
+int read_jpeg_stream(std::FILE* stream, JpegPicture* picture, JpegLimits limits) {
+  return read_jpeg(stream, nullptr, picture, limits);
+}
+
+int read_jpeg_bytes(std::string_view bytes, JpegPicture* picture, JpegLimits limits) {
+  limits.bytes = std::min<uint64_t>(limits.bytes, bytes.size());
+  return read_jpeg(nullptr, reinterpret_cast<const uint8_t*>(bytes.data()), picture, limits);
 }
 
 namespace {

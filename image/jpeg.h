@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -42,7 +43,7 @@ class JpegCache;
 
 // Writes rows (height rows of width x 3 bytes, red green blue, packed) as a
 // baseline JPEG of the given quality (0 to 100), replacing the file at the path
-// whole (base/replace_file.h: a link there is replaced, never followed). A file
+// whole (system/replace_file.h: a link there is replaced, never followed). A file
 // that cannot be created or written whole fails with "can't open %s\n", a
 // library error while compressing with its message and a line end; both are
 // told on standard error, exit status 1, and leave the old file as it was.
@@ -109,6 +110,8 @@ inline constexpr long kJpegWorkingBytes = long(kMaxPicturePixels) * 3 * 2 + (16l
 // error or the picture was refused. The stream stays open and belongs to the
 // caller; the library may have read ahead of what it decoded, within the limit.
 int read_jpeg_stream(std::FILE* stream, JpegPicture* picture, JpegLimits limits = {});
+// The same for a JPEG held in memory, which ends where the bytes do.
+int read_jpeg_bytes(std::string_view bytes, JpegPicture* picture, JpegLimits limits = {});
 
 // find_entry (a missing entry is a failure), decode no further than the entry,
 // and fill the width x height slot at dest by the rules above; the decoder's

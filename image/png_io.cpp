@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/sizes.h"
-#include "base/file_io.h"
+#include "system/file_io.h"
 
 namespace {
 

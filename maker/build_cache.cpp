@@ -1,18 +1,17 @@
 #include "maker/build_cache.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <nettle/memops.h>
 #include <nettle/sha2.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "base/file_io.h"
-#include "base/replace_file.h"
+#include "system/file_io.h"
+#include "system/replace_file.h"
+#include "system/folder_entries.h"
+#include "system/program.h"
+#include "system/regular_file.h"
 
 namespace {
 
@@ -25,10 +24,11 @@ constexpr size_t kKeyTextBytes = 32;
 
 // The running tool: a new build of it may make things differently.
 std::string tool_identity() {
-  struct stat info {};
-  if (stat("/proc/self/exe", &info) != 0) return "";
-  return std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
-         std::to_string(info.st_mtim.tv_nsec);
+  const std::string self = own_program_path();
+  const FileIdentity facts = identity_at(self.c_str());
+  if (self.empty() || !facts.known) return "";
+  return std::to_string(facts.size) + ":" + std::to_string(facts.modified_seconds) + "." +
+         std::to_string(facts.modified_nanoseconds);
 }
 
 void add_part(struct hmac_sha256_ctx* context, std::string_view part) {
@@ -134,7 +134,7 @@ bool BuildCache::get(const std::string& key, std::initializer_list<std::string*>
   if (!on()) return false;
   used_.insert(key);
   if (!key_like(key) || !open_folder(false)) return false;
-  const int descriptor = openat(folder_.descriptor(), key.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int descriptor = open_entry(folder_.descriptor(), key);
   InputFile file;
   // A missing, unreadable, damaged or foreign record is one not cached.
   if (descriptor < 0 || !file.adopt(descriptor, key)) return false;
@@ -212,30 +212,22 @@ void BuildCache::put(const std::string& key, std::initializer_list<std::string_v
 
 void BuildCache::prune() {
   if (!on() || !open_folder(false)) return;
-  const int listing = fcntl(folder_.descriptor(), F_DUPFD_CLOEXEC, 0);
-  if (listing < 0) return;
-  DIR* folder = fdopendir(listing);
-  if (folder == nullptr) {
-    close(listing);
-    return;
-  }
+  std::vector<std::string> names;
+  if (list_folder(folder_.descriptor(), &names) != 0 && names.empty()) return;
   std::vector<std::string> stale;
-  while (const dirent* item = readdir(folder)) {
-    const std::string name = item->d_name;
+  for (const std::string& name : names) {
     if (key_like(name) && used_.count(name) == 0) stale.push_back(name);
   }
-  closedir(folder);
   for (const std::string& name : stale) {
     // Only a regular file that starts as this user's record of that very name goes.
-    const int descriptor =
-        openat(folder_.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int descriptor = open_entry(folder_.descriptor(), name);
     InputFile file;
     if (descriptor < 0 || !file.adopt(descriptor, name) || file.size() < kHeaderBytes) continue;
     std::string header(kMark.size() + kSealBytes, '\0');
     if (!file.read_at(0, header.data(), header.size())) continue;
     const std::string_view seen(header);
     if (seen.substr(0, kMark.size()) == kMark && same_seal(seen.substr(kMark.size()), made_mark(name))) {
-      unlinkat(folder_.descriptor(), name.c_str(), 0);
+      remove_entry(folder_.descriptor(), name);
     }
   }
 }

@@ -7,7 +7,7 @@
 // a key cannot be computed without it, and each record carries a keyed check
 // of its own bytes, so a record someone planted, damaged or copied from
 // another user's cache is not found. The cache's folder is held by a
-// descriptor and never a link (base/held_folder.h), and the cache removes only
+// descriptor and never a link (system/held_folder.h), and the cache removes only
 // records it can tell it made. Nothing here throws but for memory.
 #pragma once
 
@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/held_folder.h"
+#include "system/held_folder.h"
 
 class BuildCache {
  public:

@@ -1,6 +1,7 @@
 // The secret the build cache keys and seals its records with: random bytes of
 // the user's own, made once and kept in the user's cache folder,
-// ${XDG_CACHE_HOME:-$HOME/.cache}/tavro/secret, readable by the user alone.
+// ${XDG_CACHE_HOME:-$HOME/.cache}/tavro/secret (%LOCALAPPDATA%\tavro\secret on
+// Windows), readable by the user alone.
 // It never lies in a source or an output folder, so no key can be computed
 // from a folder someone hands over, or from a copy of the tool, and nobody else
 // can plant a record a build takes.

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "base/confined_folder.h"
+#include "system/confined_folder.h"
 
 FontLookup::~FontLookup() {
   if (config_ != nullptr) FcConfigDestroy(config_);
@@ -19,14 +19,14 @@ bool FontLookup::started(bool fonts) {
   return !fonts || fonts_built_;
 }
 
-bool FontLookup::in_font_folder(const std::string& real_path) {
+bool FontLookup::in_font_folder(const std::string& placed) {
   if (!started(false)) return false;
   FcStrList* folders = FcConfigGetFontDirs(config_);
   if (folders == nullptr) return false;
   bool found = false;
   while (FcChar8* folder = FcStrListNext(folders)) {
-    char real[PATH_MAX];
-    if (realpath(reinterpret_cast<const char*>(folder), real) != nullptr && lies_inside(real_path, real)) {
+    const std::string real = real_path(reinterpret_cast<const char*>(folder));
+    if (!real.empty() && lies_inside(placed, real)) {
       found = true;
       break;
     }

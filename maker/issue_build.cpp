@@ -1,9 +1,5 @@
 #include "maker/issue_build.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,10 +17,12 @@
 
 #include "archive/archive_file.h"
 #include "archive/format.h"
-#include "base/confined_folder.h"
-#include "base/descriptor.h"
-#include "base/file_io.h"
-#include "base/held_folder.h"
+#include "system/confined_folder.h"
+#include "system/descriptor.h"
+#include "system/file_io.h"
+#include "system/file_names.h"
+#include "system/folder_entries.h"
+#include "system/held_folder.h"
 #include "checker/check_issue.h"
 #include "maker/build_cache.h"
 #include "maker/cache_secret.h"
@@ -179,7 +177,7 @@ class IssueBuild {
     if (!relative.empty() && relative[0] == '/') return relative;
     return shown_dir_.empty() ? relative : shown_dir_ + "/" + relative;
   }
-  std::string source_path(const std::string& relative) const { return (fs::path(dir_) / relative).string(); }
+  std::string source_path(const std::string& relative) const { return utf8_text(utf8_path(dir_) / relative); }
   void add(int group, const std::string& where, int32_t line, int32_t column, Severity severity,
            const std::string& message) {
     report_.add(Finding{group, where, line, column, severity, message});
@@ -269,8 +267,7 @@ bool IssueBuild::outputs_usable() {
       {out_ + "/" + kBuildCacheFolder, shown_out_ + "/" + kBuildCacheFolder},
   };
   for (const auto& [path, shown_path] : outputs) {
-    struct stat facts {};
-    if (lstat(path.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode)) {
+    if (path_facts(path).link) {
       return stop(shown_path + " is a link (to " + ::quoted(link_at(path)) +
                   "): a build writes only into a folder of its own, never through a link; remove the link");
     }
@@ -312,7 +309,7 @@ bool IssueBuild::open_output() {
   int error = out_folder_.open(out_, true);
   if (error == ENOENT) {
     std::error_code made;
-    fs::create_directories(fs::path(out_).parent_path(), made);
+    fs::create_directories(utf8_path(out_).parent_path(), made);
     error = out_folder_.open(out_, true);
   }
   if (error == ELOOP) outputs_usable();  // a link put there meanwhile: told as one found at the start
@@ -357,7 +354,7 @@ bool IssueBuild::read_source(int folder, const std::string& name, const std::str
 // their own files there); a folder inside is reported, not read, and a file
 // that is not of the folder's kind is left out with a warning.
 void IssueBuild::list_folder(SourceKind kind, const std::string& folder, bool may_be_missing) {
-  ConfinedFolder::Opening opened = source_.open_inside(source_.descriptor(), folder, O_DIRECTORY);
+  ConfinedFolder::Opening opened = source_.open_inside(source_.descriptor(), folder, ConfinedFolder::Kind::folder);
   if (opened.how == ConfinedFolder::Opened::outside) {
     error_in(shown(folder), leads_outside(opened.real));
     return;
@@ -371,35 +368,25 @@ void IssueBuild::list_folder(SourceKind kind, const std::string& folder, bool ma
   }
   const int at = opened.descriptor.get();
   std::vector<std::string> names;
-  const int listing = fcntl(at, F_DUPFD_CLOEXEC, 0);
-  DIR* items = listing < 0 ? nullptr : fdopendir(listing);
-  if (items == nullptr) {
-    if (listing >= 0) close(listing);
-    error_in(shown(folder), "cannot read the folder: " + std::string(std::strerror(errno)));
-    return;
+  std::vector<std::string> listed;
+  const int read_error = ::list_folder(at, &listed);
+  for (std::string& name : listed) {
+    if (!name.empty() && name[0] != '.') names.push_back(std::move(name));
   }
-  errno = 0;
-  while (const dirent* item = readdir(items)) {
-    const std::string name = item->d_name;
-    if (!name.empty() && name[0] != '.') names.push_back(name);
-    errno = 0;
-  }
-  const int read_error = errno;
-  closedir(items);
   if (read_error != 0) error_in(shown(folder), "cannot read the folder: " + std::string(std::strerror(read_error)));
   std::sort(names.begin(), names.end());
   folders_.push_back(std::move(opened.descriptor));
   for (const std::string& name : names) {
     const std::string relative = folder + "/" + name;
     const std::string where = shown(relative);
-    struct stat facts {};
-    const bool known = fstatat(at, name.c_str(), &facts, 0) == 0;
-    if (known && S_ISDIR(facts.st_mode)) {
+    const EntryFacts facts = entry_facts(at, name);
+    const bool known = facts.known;
+    if (known && facts.folder) {
       add(0, where, 0, 0, Severity::warning,
           "a folder inside " + ::quoted(folder) + " is not read; its files go in " + ::quoted(folder) + " itself");
       continue;
     }
-    Source source{kind, at, name, name, where, 0, known ? uint64_t(facts.st_size) : 0, false};
+    Source source{kind, at, name, name, where, 0, known ? facts.size : 0, false};
     const char* not_packed = nullptr;
     if (kind == SourceKind::page) {
       if (!is_page_name(name)) not_packed = "is not a page (a page's name ends in .tvr)";
@@ -656,7 +643,7 @@ void IssueBuild::convert_loading() {
     manifest_error(manifest_.loading_place, "cannot read the loading picture: " + problem);
     return;
   }
-  ConvertedPicture converted = picture(fs::path(manifest_.loading).filename().string(), std::move(bytes));
+  ConvertedPicture converted = picture(utf8_text(utf8_path(manifest_.loading).filename()), std::move(bytes));
   for (const std::string& warning : converted.warnings) add(group_, where, 0, 0, Severity::warning, warning);
   if (!converted.error.empty()) {
     error_in(where, converted.error);
@@ -696,7 +683,7 @@ void IssueBuild::make_strips() {
       if (named_file && !absolute) {
         opened = source_.open_inside(source_.descriptor(), font.font);
       } else {
-        opened.descriptor = Descriptor(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        opened.descriptor = Descriptor(open_readable(file.c_str()));
         opened.how = opened.descriptor.valid() ? ConfinedFolder::Opened::inside : ConfinedFolder::Opened::failed;
         opened.error = errno;
         if (absolute && opened.descriptor.valid() && !lookup.in_font_folder(real_path_of(opened.descriptor.get()))) {
@@ -887,7 +874,7 @@ void IssueBuild::merge_check(const CheckReport& checked) {
 // read is renamed over the old one, unless that has the same bytes.
 bool IssueBuild::commit(const std::string& name) {
   const int moved = staging_.replace(name);
-  if (moved < 0) stop("cannot write " + (fs::path(out_) / name).string() + ": " + std::strerror(-moved));
+  if (moved < 0) stop("cannot write " + utf8_text(utf8_path(out_) / name) + ": " + std::strerror(-moved));
   return moved == 1;
 }
 
@@ -953,12 +940,12 @@ namespace {
 // written is of the folder the caller meant, whatever it does meanwhile.
 bool absolute_folder(const std::string& path, std::string* absolute, std::string* problem) {
   std::error_code error;
-  const fs::path made = fs::absolute(path, error);
+  const fs::path made = fs::absolute(utf8_path(path), error);
   if (error) {
     *problem = "cannot use the path " + path + ": " + error.message();
     return false;
   }
-  *absolute = made.string();
+  *absolute = utf8_text(made);
   return true;
 }
 

@@ -7,10 +7,10 @@
 // (maker/build_cache.h), so an unchanged source is not made again.
 //
 // A source folder may come from anyone, so the build reads only what lies
-// inside it (a link leading out is an error, base/confined_folder.h; a file
+// inside it (a link leading out is an error, system/confined_folder.h; a file
 // of the wrong kind in a folder is left out with a warning), writes only into
 // OUTDIR, its cache and a staging folder of its own, none of which may be a
-// link (base/held_folder.h), and holds one entry of the page archive at a
+// link (system/held_folder.h), and holds one entry of the page archive at a
 // time, which it writes as it goes (maker/staged_archives.h).
 #pragma once
 

@@ -40,18 +40,13 @@ std::string too_large(int64_t width, int64_t height) {
          std::to_string(kMaxPicturePixels) + " pixels, as 4096 x 4096)";
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 void check_jpeg(std::string& bytes, ConvertedPicture& out) {
-  std::unique_ptr<std::FILE, FileCloser> stream(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"));
-  if (!stream || bytes.empty()) {
+  if (bytes.empty()) {
     out.error = "is empty";
     return;
   }
   JpegPicture picture;
-  const int decoded = read_jpeg_stream(stream.get(), &picture);
+  const int decoded = read_jpeg_bytes(bytes, &picture);
   std::free(picture.samples);
   const std::string said = picture.messages.substr(0, picture.messages.find('\n'));
   if (decoded == 0) {

@@ -1,15 +1,12 @@
 #include "maker/staged_archives.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
 #include "archive/format.h"
-#include "base/file_io.h"
+#include "system/file_io.h"
+#include "system/folder_entries.h"
+#include "system/random_bytes.h"
 
 namespace {
 
@@ -29,7 +26,7 @@ bool same_bytes(InputFile& a, InputFile& b) {
 }
 
 InputFile* open_in(int folder, const std::string& name, InputFile* file) {
-  const int descriptor = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int descriptor = open_entry(folder, name);
   if (descriptor < 0 || !file->adopt(descriptor, name)) return nullptr;
   return file;
 }
@@ -41,15 +38,13 @@ int StagingFolder::make(const HeldFolder& out, const std::string& out_path) {
   out_ = &out;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     unsigned char bits[6] = {};
-    if (getrandom(bits, sizeof bits, GRND_NONBLOCK) != ssize_t(sizeof bits)) {
-      for (unsigned char& bit : bits) bit = static_cast<unsigned char>(getpid() + attempt * 7 + (&bit - bits));
-    }
+    if (const int error = random_bytes(bits, sizeof bits); error != 0) return error;
     std::string name = ".tavro-build-";
     for (const unsigned char bit : bits) name += "abcdefghijklmnopqrstuvwxyz0123456789"[bit % 36];
     // A name taken already, by anything at all, is never used.
-    if (mkdirat(out.descriptor(), name.c_str(), 0700) != 0) {
-      if (errno == EEXIST) continue;
-      return errno;
+    if (const int error = make_private_entry(out.descriptor(), name); error != 0) {
+      if (error == EEXIST) continue;
+      return error;
     }
     name_ = name;
     if (const int error = self_.open_in(out, name, false); error != 0) {
@@ -66,17 +61,17 @@ int StagingFolder::replace(const std::string& name) {
   InputFile staged, old;
   if (open_in(self_.descriptor(), name, &staged) == nullptr) return -(errno != 0 ? errno : EIO);
   if (open_in(out_->descriptor(), name, &old) != nullptr && same_bytes(staged, old)) return 0;
-  if (renameat(self_.descriptor(), name.c_str(), out_->descriptor(), name.c_str()) != 0) return -errno;
-  (void)fsync(out_->descriptor());
+  if (const int error = move_entry(self_.descriptor(), name, out_->descriptor(), name); error != 0) return -error;
+  sync_folder(out_->descriptor());
   return 1;
 }
 
 void StagingFolder::remove() {
   if (self_.is_open()) {
-    for (const std::string& file : files_) unlinkat(self_.descriptor(), file.c_str(), 0);
+    for (const std::string& file : files_) remove_entry(self_.descriptor(), file);
     self_.close();
   }
-  if (!name_.empty()) unlinkat(out_->descriptor(), name_.c_str(), AT_REMOVEDIR);
+  if (!name_.empty()) remove_folder_entry(out_->descriptor(), name_);
   name_.clear();
   path_.clear();
   files_.clear();

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/held_folder.h"
-#include "base/replace_file.h"
+#include "system/held_folder.h"
+#include "system/replace_file.h"
 #include "maker/build_cache.h"
 
 class StagingFolder {

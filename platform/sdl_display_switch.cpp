@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "platform/sdl_backend.h"
-#include "platform/sdl_x11.h"
+#include "platform/sdl_system.h"
 
 using namespace sdl_internal;
 

@@ -3,7 +3,6 @@
 // takes them out, applying the music volume's gain there, so a volume change is
 // heard within one device buffer.
 #include <SDL.h>
-#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 
 #include "platform/audio.h"
 #include "platform/music_output.h"
+#include "platform/sdl_system.h"
 
 namespace {
 
@@ -27,10 +27,6 @@ constexpr Uint16 kDeviceFrames = 1024;  // about 21 ms a callback
 constexpr size_t kRingFrames = 8192;
 constexpr size_t kBlockFrames = 1024;
 
-// The sound library SDL opens on Linux tells every step of a failed search
-// for a device on standard error; the reader says once what it means.
-void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
-
 class Output : public MusicOutput {
  public:
   explicit Output(MusicFeed feed) : feed_(std::move(feed)), ring_(kRingFrames * kChannels) {}
@@ -40,7 +36,7 @@ class Output : public MusicOutput {
   // block and the device are waited for on a thread of their own, so the
   // reader's first frame never waits for the music.
   bool open() {
-    snd_lib_error_set_handler(quiet_alsa);
+    quiet_sound_library();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail();
     initialized_ = true;
     starter_ = std::thread([this] { start(); });

@@ -7,7 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/sdl_backend.h"
-#include "platform/sdl_x11.h"
+#include "platform/sdl_system.h"
 
 using namespace platform_internal;
 using namespace sdl_internal;

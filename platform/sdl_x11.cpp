@@ -1,6 +1,7 @@
-#include "platform/sdl_x11.h"
+#include "platform/sdl_system.h"
 
 #include <SDL_syswm.h>
+#include <alsa/asoundlib.h>
 
 void forbid_maximize(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -87,3 +88,11 @@ void place_without_window_manager(SDL_Window* window, bool fullscreen) {
   (void)fullscreen;
 #endif
 }
+
+namespace {
+
+void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void quiet_sound_library() { snd_lib_error_set_handler(ignore_alsa_message); }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "base/file_io.h"
+#include "system/file_io.h"
 #include "image/pcx.h"
 #include "image/picture.h"
 #include "image/png_io.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/file_io.h"
 #include "checker/finding_list.h"
+#include "system/file_io.h"
 #include "checker/issue_render.h"
 #include "checker/reading_order.h"
 #include "music/music.h"

@@ -1,8 +1,5 @@
 #include "reader/build_thread.h"
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include "system/thread_priority.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -61,10 +58,7 @@ bool BuildThread::running() {
 void BuildThread::serve() {
   // The frames come first: this thread, and the threads its builds start, which
   // take its niceness, get the processor the frame thread leaves.
-  const id_t self = id_t(syscall(SYS_gettid));
-  errno = 0;
-  const int niceness = getpriority(PRIO_PROCESS, self);
-  if (errno == 0) (void)setpriority(PRIO_PROCESS, self, std::min(niceness + kBuildNiceness, 19));
+  lower_thread_priority(kBuildNiceness);
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);

@@ -1,18 +1,18 @@
 #include "reader/issue_folder.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/fatal.h"
+#include "system/file_names.h"
 
 bool enter_issue_folder(const std::string& folder) {
   if (folder.empty()) return true;
-  if (chdir(folder.c_str()) == 0) return true;
-  std::fprintf(stderr, "tavro: cannot open the issue folder '%s': %s\n", folder.c_str(), std::strerror(errno));
+  const int error = enter_folder(folder);
+  if (error == 0) return true;
+  std::fprintf(stderr, "tavro: cannot open the issue folder '%s': %s\n", folder.c_str(), std::strerror(error));
   return false;
 }
 
@@ -26,12 +26,8 @@ std::string missing_archive_hint(const char* path, const std::string& folder) {
 void open_issue_archive(ResourceArchive& archive, const std::string& folder, const char* path) {
   Status opened = archive.open_archive_in(folder, path);
   if (!opened.ok()) {
-    std::error_code error;
-    std::string looked_in = folder;
-    if (looked_in.empty()) {
-      const std::filesystem::path current = std::filesystem::current_path(error);
-      looked_in = error ? std::string(".") : current.string();
-    }
+    std::string looked_in = folder.empty() ? current_folder() : folder;
+    if (looked_in.empty()) looked_in.push_back('.');
     std::fprintf(stderr, "%s\n", missing_archive_hint(path, looked_in).c_str());
     std::fflush(stderr);
   }

@@ -18,8 +18,8 @@
 #include "reader/build_thread.h"
 #include "reader/live_preview_rules.h"
 #include "reader/shown_issue.h"
-#include "reader/source_watch.h"
 #include "reader/startup.h"
+#include "system/folder_watch.h"
 #include "reader/viewer.h"
 
 class LivePreview : public IssueWatch {
@@ -48,7 +48,7 @@ class LivePreview : public IssueWatch {
   void reload(ViewerLevel& level, const ReloadPlan& plan);
 
   std::string source_;
-  SourceWatch watch_;
+  FolderWatch watch_;
   BuildDebounce debounce_;
   ShownIssue shown_;
   // The strips the fonts draw from since the last reload; start-up's until then.

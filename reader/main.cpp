@@ -9,13 +9,19 @@
 #include "reader/issue_source.h"
 #include "reader/replay_launch.h"
 #include "reader/startup.h"
+#include "system/console.h"
+#include "system/program.h"
 
 namespace {
 // Stands for the program instance: only its address is used, to match the window class.
 const char program_instance = 0;
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int given_count, char** given) {
+  use_parent_console();
+  ProgramArguments arguments(given_count, given);
+  const int argc = arguments.count();
+  char** argv = arguments.values();
   CommandLine line = parse_command_line(argc, argv);
   switch (line.action) {
     case CommandAction::help:

@@ -14,6 +14,8 @@
 #include "reader/reader_state.h"
 #include "reader/startup.h"
 #include "reader/viewer.h"
+#include "system/file_io.h"
+#include "image/png_io.h"
 
 namespace {
 

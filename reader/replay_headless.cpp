@@ -1,4 +1,4 @@
-#include "base/file_io.h"
+#include "system/file_io.h"
 #include "image/png_io.h"
 #include "page/conventions.h"
 #include "platform/headless.h"

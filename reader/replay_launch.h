@@ -3,6 +3,7 @@
 // (TAVRO_REPLAY_HELPER, relative to this program's folder).
 #pragma once
 
-// Replaces this process with tavro-replay given the same arguments; returns
-// only when that fails, with the reason on standard error, as status 1.
+// Runs tavro-replay given the same arguments, in place of this process where
+// the system can: its exit status, or 1 with the reason on standard error
+// when it cannot be run.
 int run_replay_program(char** argv);

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "base/regular_file.h"
+#include "system/regular_file.h"
 #include "reader/command_line.h"
 #include "reader/issue_folder.h"
 #include "reader/replay.h"
+#include "system/file_names.h"
+#include "system/program.h"
 
 namespace {
 
@@ -36,7 +38,10 @@ bool read_script(const std::string& path, std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int given_count, char** given) {
+  ProgramArguments arguments(given_count, given);
+  const int argc = arguments.count();
+  char** argv = arguments.values();
   CommandLine line = parse_command_line(argc, argv);
   if (line.action != CommandAction::replay) {
     std::fputs("tavro-replay: started by 'tavro --replay SCRIPT'; see 'tavro --help'\n", stderr);
@@ -55,17 +60,17 @@ int main(int argc, char** argv) {
   run.max_frames = line.replay.max_frames;
   if (!line.replay.shots.empty()) {
     std::error_code error;
-    std::filesystem::create_directories(line.replay.shots, error);
-    std::filesystem::path folder = std::filesystem::absolute(line.replay.shots, error);
+    std::filesystem::create_directories(utf8_path(line.replay.shots), error);
+    std::filesystem::path folder = std::filesystem::absolute(utf8_path(line.replay.shots), error);
     if (error || !std::filesystem::is_directory(folder)) {
       std::fprintf(stderr, "tavro: cannot make the shots folder '%s'%s%s\n", line.replay.shots.c_str(),
                    error ? ": " : "", error ? error.message().c_str() : "");
       return 1;
     }
-    run.shots = folder.string();
+    run.shots = utf8_text(folder);
   }
   if (!line.replay.frames.empty()) {
-    run.frames = std::fopen(line.replay.frames.c_str(), "w");
+    run.frames = open_stream(line.replay.frames, "wb");
     if (run.frames == nullptr) {
       std::fprintf(stderr, "tavro: cannot write '%s': %s\n", line.replay.frames.c_str(), std::strerror(errno));
       return 1;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/regular_file.h"
-#include "base/replace_file.h"
+#include "system/regular_file.h"
+#include "system/replace_file.h"
 #include "platform/fatal.h"
 
 static_assert(std::endian::native == std::endian::little,

@@ -20,7 +20,7 @@ inline constexpr int32_t kDefaultMusicVolume = 50;
 // twelfth are ignored; nothing read is validated.
 void read_settings(const char* path, Settings& settings);
 
-// Replaces the file with the 12 bytes (base/replace_file.h: a link there is
+// Replaces the file with the 12 bytes (system/replace_file.h: a link there is
 // replaced, never followed). A file that cannot be written whole ends the
 // process with the box "Cannot open Tavro settings file" ("ERROR", status 0),
 // the old file left as it was.

@@ -14,6 +14,8 @@ bash scripts/web.sh -j "$jobs" reader
 cmake -S . -B build -DTAVRO_WEB_TESTS=ON -DTAVRO_WEB_READER="$PWD/build-web/reader/read" >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -L web
+# The Windows programs, cross-built and tested under Wine against this build.
+bash scripts/windows.sh -j "$(( jobs < 8 ? jobs : 8 ))"
 # Then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and
 # each fuzz target for 30 seconds.
 bash scripts/sanitize.sh

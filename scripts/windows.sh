@@ -8,6 +8,11 @@
 #   deps      cross-builds the libraries from Debian's source packages into a cache outside
 #             the tree, keyed by their versions and the toolchain's; later runs reuse it
 #   smoke     builds scripts/windows/smoke against the cache and runs it under Wine in Xvfb
+#   build     builds Tavro for Windows against the cache in build-windows/tavro (the reader's
+#             icon and the sample issue come from the Linux build in build/, made first)
+#   test      runs tests/windows/wine_test.sh: the zip under Wine against the Linux build
+#   zip       makes build-windows/tavro-VERSION-windows-x86_64.zip: the three programs,
+#             SDL2.dll, the sample issue, README.txt and the licences of what they carry
 # and, named alone:
 #   env       prints the exports that point CMake and pkg-config at the cache (for a shell
 #             that builds only for Windows: pkg-config then finds no Linux library)
@@ -40,12 +45,12 @@ while [ $# -gt 0 ]; do
     --rebuild-deps) rebuild_deps=1; shift ;;
     -h|--help) usage; exit 0 ;;
     library) [ $# -eq 2 ] || die "library needs one name"; windows_build_library "$2"; exit 0 ;;
-    packages|deps|smoke|env) stages+=("$1"); shift ;;
+    packages|deps|smoke|build|zip|test|env) stages+=("$1"); shift ;;
     *) usage >&2; die "unknown stage or option: $1" ;;
   esac
 done
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || die "-j needs a positive number, not '$jobs'"
-[ ${#stages[@]} -gt 0 ] || stages=(packages deps smoke)
+[ ${#stages[@]} -gt 0 ] || stages=(packages deps smoke build zip test)
 
 # Removed however the script ends: the deb-src list and other scratch files.
 windows_cleanup=()
@@ -231,6 +236,83 @@ stage_smoke() {
     die "the smoke program failed under Wine: $out"
   printf '%s\n' "$out"
   say "smoke program built and run in $((SECONDS - start)) s"
+}
+
+linux_build="$repo/build"
+windows_build="$repo/build-windows/tavro"
+
+# The Linux build gives what a cross build cannot run: the icon's pictures and the sample issue.
+linux_done=0
+stage_linux() {
+  [ $linux_done -eq 0 ] || return 0
+  cmake -S "$repo" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$linux_build" -j "$jobs" --target tavro_install_files sample-issue >&2
+  linux_done=1
+}
+
+build_done=0
+stage_build() {
+  [ $build_done -eq 0 ] || return 0
+  stage_deps
+  stage_linux
+  windows_build_dir "$windows_build"
+  local icon="$windows_build/tavro.ico" pictures=() size start=$SECONDS
+  for size in 16 32 48 64 128 256; do
+    pictures+=("$size:$linux_build/dist/icons/${size}x${size}/apps/tavro.png")
+  done
+  bash "$repo/scripts/windows/make_ico.sh" "$icon" "${pictures[@]}"
+  if ! { cmake -S "$repo" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_WERROR=ON \
+           -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DTAVRO_WINDOWS_DEPS="$deps_prefix" \
+           -DTAVRO_TESTS=OFF -DTAVRO_SAMPLE_ISSUE=OFF -DTAVRO_ICON_FILE="$icon" &&
+         cmake --build "$windows_build" -j "$jobs"; } >"$windows_build/build.log" 2>&1; then
+    grep -E 'error|FAILED' "$windows_build/build.log" | head -40 >&2
+    die "Tavro did not build for Windows; the log: $windows_build/build.log"
+  fi
+  say "Tavro built for Windows in $((SECONDS - start)) s"
+  build_done=1
+}
+
+windows_zip=""
+stage_zip() {
+  stage_build
+  local version name folder
+  version=$(sed -n 's/^project(tavro VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+  name="tavro-$version-windows-x86_64"
+  folder="$repo/build-windows/$name"
+  rm -rf "$folder" "$folder.zip"
+  mkdir -p "$folder/issue" "$folder/licenses"
+  cp "$windows_build/bin/tavro.exe" "$windows_build/bin/tavro-tool.exe" "$windows_build/bin/tavro-replay.exe" \
+     "$deps_prefix/bin/SDL2.dll" "$folder/"
+  cp "$linux_build/issue/library.dat" "$linux_build/issue/articles.dat" "$folder/issue/"
+  sed 's/$/\r/' "$repo/README.md" >"$folder/README.txt"
+  # Where fontconfig looks beside the program that carries it: etc\fonts.
+  mkdir -p "$folder/etc/fonts"
+  cp "$repo/scripts/windows/fonts.conf" "$folder/etc/fonts/fonts.conf"
+  cp -r "$deps_prefix/share/licenses/." "$folder/licenses/"
+  # Only Windows' own DLLs and SDL2.dll beside the programs.
+  local dll
+  for dll in $("$triplet-objdump" -p "$folder"/*.exe | awk '/DLL Name:/ { print $3 }' | sort -u); do
+    case "${dll,,}" in
+      sdl2.dll|kernel32.dll|user32.dll|gdi32.dll|advapi32.dll|shell32.dll|ole32.dll|bcrypt.dll| \
+      oleaut32.dll|imm32.dll|version.dll|winmm.dll|setupapi.dll|msvcrt.dll|api-ms-win-*) ;;
+      *) die "the programs need $dll, which Windows does not have" ;;
+    esac
+  done
+  (cd "$repo/build-windows" && rm -f "$name.zip" && zip -qr -X "$name.zip" "$name")
+  windows_zip="$repo/build-windows/$name.zip"
+  say "made $windows_zip ($(du -k "$windows_zip" | cut -f1) KiB)"
+}
+
+stage_test() {
+  [ -n "$windows_zip" ] || stage_zip
+  wine_env
+  local start=$SECONDS
+  # shellcheck disable=SC2016
+  xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" \
+    bash -c '"$@"; status=$?; wineserver --wait; exit $status' wine-test \
+    bash "$repo/tests/windows/wine_test.sh" "$windows_zip" "$linux_build/bin" \
+    "$linux_build/issue/source" "$repo/build-windows/wine-test"
+  say "the Wine tests ran in $((SECONDS - start)) s"
 }
 
 for stage in "${stages[@]}"; do

@@ -1,6 +1,4 @@
 // pack, list and extract: making and reading archives.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,10 +8,11 @@
 #include <set>
 
 #include "archive/format.h"
-#include "base/replace_file.h"
+#include "system/replace_file.h"
 #include "archive/archive_file.h"
 #include "tools/command.h"
 #include "base/plain_text.h"
+#include "system/file_names.h"
 
 namespace {
 
@@ -32,12 +31,12 @@ struct PackInput {
 void add_folder(const std::string& folder_path, std::vector<PackInput>& inputs) {
   std::error_code error;
   std::vector<PackInput> folder;
-  for (const auto& item : fs::directory_iterator(folder_path, error)) {
-    const std::string path = item.path().string();
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;  // a dangling link adds nothing
-    if (!S_ISREG(info.st_mode)) tool_fail(2, escaped(path) + ": not a regular file");
-    folder.push_back({item.path().filename().string(), path});
+  for (const auto& item : fs::directory_iterator(utf8_path(folder_path), error)) {
+    const std::string path = utf8_text(item.path());
+    const PathFacts facts = path_facts(path);
+    if (!facts.known || facts.folder) continue;  // a dangling link adds nothing
+    if (!facts.regular) tool_fail(2, escaped(path) + ": not a regular file");
+    folder.push_back({utf8_text(item.path().filename()), path});
   }
   if (error) tool_fail(2, "cannot read folder " + escaped(folder_path) + ": " + error.message());
   std::sort(folder.begin(), folder.end(), [](const PackInput& a, const PackInput& b) { return a.name < b.name; });
@@ -94,11 +93,10 @@ int run_pack(const std::vector<std::string>& args) {
   const std::string& out = args[0];
   std::vector<PackInput> inputs;
   for (size_t i = 1; i < args.size(); ++i) {
-    struct stat info;
-    if (stat(args[i].c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (path_facts(args[i]).folder) {
       add_folder(args[i], inputs);
     } else {
-      inputs.push_back({fs::path(args[i]).filename().string(), args[i]});
+      inputs.push_back({utf8_text(utf8_path(args[i]).filename()), args[i]});
     }
   }
   std::set<std::string> seen;

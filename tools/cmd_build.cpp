@@ -1,6 +1,4 @@
 // build: an issue's archives made from its source folder.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +6,7 @@
 #include "tools/command.h"
 #include "maker/issue_build.h"
 #include "checker/reading_order.h"
+#include "system/console.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ int run_build(const std::vector<std::string>& given) {
   std::vector<std::string> args = given;
   BuildRequest request;
   take_option(args, "--out", &request.out);
-  if (isatty(STDERR_FILENO) == 1) {
+  if (standard_error_is_terminal()) {
     request.progress = [](const std::string& line) { std::fprintf(stderr, "tavro-tool build: %s\n", line.c_str()); };
   }
   request.notice = [](const std::string& line) { std::fprintf(stderr, "tavro-tool: %s\n", line.c_str()); };

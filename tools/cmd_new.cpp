@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,7 +182,7 @@ std::string loading_picture() {
 // A quiet texture that tiles without seams.
 std::string tile_picture() {
   return draw_png(64, 64, [](double x, double y) {
-    const double wave = std::sin(x * 2 * M_PI) * std::cos(y * 2 * M_PI);
+    const double wave = std::sin(x * 2 * std::numbers::pi) * std::cos(y * 2 * std::numbers::pi);
     return mix({14, 22, 42}, {22, 34, 60}, 0.5 + 0.5 * wave);
   });
 }

@@ -13,6 +13,7 @@
 #include "tools/command.h"
 #include "image/pcx_encode.h"
 #include "image/png_io.h"
+#include "system/file_names.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ int run_topng(const std::vector<std::string>& args) {
   if (args.size() != 2) tool_fail(2, "usage: tavro-tool topng IN OUT.png");
   const std::string& in = args[0];
   const std::string& out = args[1];
-  File file(std::fopen(in.c_str(), "rb"));
+  File file(open_stream(in, "rb"));
   if (!file) tool_fail(1, "cannot open " + error_text(in));
   uint8_t first[4] = {};
   size_t count = std::fread(first, 1, sizeof first, file.get());

@@ -2,9 +2,7 @@
 
 #include "maker/issue_manifest.h"  // kManifestFile
 #include "page/conventions.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "system/file_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -81,17 +79,12 @@ size_t jobs_option(std::vector<std::string>& args, const std::string& command) {
 }
 
 void usable_folder_or_fail(const std::string& dir) {
-  struct stat facts {};
-  if (stat(dir.c_str(), &facts) != 0 || (!S_ISDIR(facts.st_mode) && (errno = ENOTDIR)) ||
-      access(dir.c_str(), X_OK) != 0) {
-    tool_fail(2, "cannot enter " + dir + ": " + std::strerror(errno));
-  }
+  if (const int error = folder_usable(dir); error != 0) tool_fail(2, "cannot enter " + dir + ": " + std::strerror(error));
 }
 
 void issue_folder_or_fail(const std::string& dir, const std::string& command) {
   usable_folder_or_fail(dir);
-  struct stat facts {};
-  auto exists = [&](const char* name) { return stat((dir + "/" + name).c_str(), &facts) == 0; };
+  auto exists = [&](const char* name) { return path_facts(dir + "/" + name).known; };
   if (!exists(kManifestFile) || exists(kLibraryArchivePath) || exists(kPageArchivePath)) return;
   const bool here = dir == "." || dir == "./";
   const std::string shown = here ? "this folder" : dir;

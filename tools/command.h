@@ -7,7 +7,7 @@
 
 #include "archive/archive_file.h"
 #include "platform/fatal.h"  // exit_with, exit_on_failure
-#include "base/file_io.h"  // read_whole_file, write_file_atomically
+#include "system/file_io.h"  // read_whole_file, write_file_atomically
 
 struct ToolCommand {
   const char* name;

@@ -5,6 +5,7 @@
 
 #include "tavro_version.h"
 #include "tools/command.h"
+#include "system/program.h"
 
 namespace {
 std::map<std::string, ToolCommand>& commands() {
@@ -28,7 +29,10 @@ CommandRegistration::CommandRegistration(const ToolCommand& command) {
   commands()[command.name] = command;
 }
 
-int main(int argc, char** argv) {
+int main(int given_count, char** given) {
+  ProgramArguments arguments(given_count, given);
+  const int argc = arguments.count();
+  char** argv = arguments.values();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     print_overview(stderr);

@@ -8,8 +8,9 @@ windows_packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   nasm                 # libjpeg-turbo's SIMD code
   gperf                # fontconfig's table of object names
+  m4                   # nettle's assembly sources
   python3              # fontconfig's configure asks for it
-  cmake ninja-build make pkg-config dpkg-dev xz-utils
+  cmake ninja-build make pkg-config dpkg-dev xz-utils zip unzip
   libtomlplusplus-dev  # toml++'s headers when the archive serves no source
   wine wine64 xvfb xauth
 )
@@ -33,6 +34,8 @@ windows_sources=(
   "fontconfig libfontconfig-dev"
   "xxhash libxxhash-dev"
   "tomlplusplus libtomlplusplus-dev"
+  "libdeflate libdeflate-dev"
+  "nettle nettle-dev"
 )
 # Built from its source when the archive serves it, else its installed headers are copied.
 windows_optional_sources=(tomlplusplus)
@@ -152,6 +155,8 @@ windows_libraries=(
   "fontconfig freetype expat"
   "xxhash"
   "tomlplusplus"
+  "deflate"
+  "nettle"
 )
 
 # Fetches and unpacks the sources, then builds the libraries into DIR/prefix (static
@@ -377,4 +382,26 @@ Version: $version
 Cflags: -I\${includedir} -DTOML_HEADER_ONLY=1
 PC
   windows_expect include/toml++/toml.h lib/cmake/tomlplusplus/tomlplusplusConfig.cmake lib/pkgconfig/tomlplusplus.pc
+}
+
+windows_build_deflate() {
+  local src="$windows_work/src/libdeflate"
+  # Its Makefile tells Windows by the compiler's target; only the static library is made.
+  make -C "$src" CC="$triplet-gcc-posix" AR="$triplet-gcc-ar-posix" CFLAGS=-O2 libdeflatestatic.lib
+  mkdir -p "$windows_prefix/include" "$windows_prefix/lib/pkgconfig"
+  cp "$src/libdeflate.h" "$windows_prefix/include/"
+  cp "$src/libdeflatestatic.lib" "$windows_prefix/lib/libdeflate.a"
+  printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: libdeflate\nDescription: Fast implementation of DEFLATE, zlib, and gzip\nVersion: %s\nLibs: -L${libdir} -ldeflate\nCflags: -I${includedir}\n' \
+    "$windows_prefix" "$(sed -n 's/^#define LIBDEFLATE_VERSION_STRING[[:space:]]*"\(.*\)"/\1/p' "$src/libdeflate.h")" \
+    >"$windows_prefix/lib/pkgconfig/libdeflate.pc"
+  windows_licence libdeflate "$src/COPYING" "$src/debian/copyright"
+  windows_expect lib/libdeflate.a lib/pkgconfig/libdeflate.pc include/libdeflate.h
+}
+
+windows_build_nettle() {
+  local src="$windows_work/src/nettle"
+  # Hashes and MACs only: the public-key half (hogweed) would need GMP.
+  windows_configure nettle --disable-public-key --disable-documentation --disable-openssl --disable-fat
+  windows_licence nettle "$src/COPYINGv3" "$src/COPYING.LESSERv3" "$src/debian/copyright"
+  windows_expect lib/libnettle.a lib/pkgconfig/nettle.pc include/nettle/sha2.h include/nettle/hmac.h
 }

@@ -1,6 +1,6 @@
 // What the hostile-files table does not show of a file replaced whole: the
 // modes the new file gets, a replacement left unfinished, and a read-only file.
-#include "base/replace_file.h"
+#include "system/replace_file.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

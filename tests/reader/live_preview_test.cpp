@@ -21,7 +21,7 @@
 #include "reader/build_thread.h"
 #include "reader/live_preview_rules.h"
 #include "reader/shown_issue.h"
-#include "reader/source_watch.h"
+#include "system/folder_watch.h"
 #include "reader/viewer.h"
 #include "tests/support/support.h"
 #include "maker/issue_build.h"
@@ -346,17 +346,17 @@ TEST(IssueBuildFromTheReader, AFolderThatCannotBeUsedIsAnOutcomeAndTheCallerGoes
 // Whether the watch tells every one of `paths` now: the kernel queues a
 // change's event before the call that made the change returns, so nothing is
 // still on its way.
-bool tells(SourceWatch& watch, std::set<std::string> paths) {
+bool tells(FolderWatch& watch, std::set<std::string> paths) {
   for (const std::string& path : watch.take_changes()) paths.erase(path);
   for (const std::string& path : paths) ADD_FAILURE() << "not told: " << path;
   return paths.empty();
 }
 
-TEST(SourceWatch, TellsChangesInEveryFolderAndFoldersMadeLaterButNotTheSkippedOne) {
+TEST(FolderWatch, TellsChangesInEveryFolderAndFoldersMadeLaterButNotTheSkippedOne) {
   test::TempDir dir;
   std::filesystem::create_directories(dir.file("pages"));
   std::filesystem::create_directories(dir.file("build"));
-  SourceWatch watch;
+  FolderWatch watch;
   std::string problem;
   ASSERT_TRUE(watch.start(dir.path(), "build", &problem)) << problem;
   EXPECT_TRUE(watch.take_changes().empty()) << "nothing waits: it never blocks";

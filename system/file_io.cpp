@@ -1,9 +1,4 @@
-#include "base/file_io.h"
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "system/file_io.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "base/regular_file.h"
-#include "base/replace_file.h"
+#include "system/regular_file.h"
+#include "system/replace_file.h"
 #include "base/plain_text.h"
 
 InputFile::~InputFile() {
@@ -23,19 +18,19 @@ bool InputFile::open(const std::string& path) {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   path_ = path;
-  struct stat info {};
-  return opened(open_regular_file(path.c_str(), &info), info);
+  FileIdentity facts;
+  return opened(open_regular_file(path.c_str(), &facts), facts);
 }
 
 bool InputFile::adopt(int descriptor, const std::string& path) {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
   path_ = path;
-  struct stat info {};
-  return opened(regular_stream(descriptor, &info), info);
+  FileIdentity facts;
+  return opened(regular_stream(descriptor, &facts), facts);
 }
 
-bool InputFile::opened(std::FILE* file, const struct stat& facts) {
+bool InputFile::opened(std::FILE* file, const FileIdentity& facts) {
   file_ = file;
   problem_.clear();
   size_ = 0;
@@ -46,21 +41,18 @@ bool InputFile::opened(std::FILE* file, const struct stat& facts) {
     errno = saved;
     return false;
   }
-  size_ = uint64_t(facts.st_size);
+  size_ = uint64_t(facts.size);
   return true;
 }
 
-ssize_t InputFile::read_some(uint64_t offset, void* into, size_t count) {
-  for (;;) {
-    const ssize_t got = pread(fileno(file_), into, count, off_t(offset));
-    if (got >= 0 || errno != EINTR) return got;
-  }
+int64_t InputFile::read_some(uint64_t offset, void* into, size_t count) {
+  return read_at_offset(fileno(file_), offset, into, count);
 }
 
 bool InputFile::read_at(uint64_t offset, void* into, size_t count) {
   auto* at = static_cast<char*>(into);
   while (count > 0) {
-    const ssize_t got = read_some(offset, at, count);
+    const int64_t got = read_some(offset, at, count);
     if (got <= 0) {
       problem_ = got < 0 ? "cannot read " + escaped(path_) + ": " + std::strerror(errno)
                          : escaped(path_) + ": changed size while it was read";
@@ -119,39 +111,7 @@ bool write_file_telling(const std::string& path, const std::string& bytes, std::
   return false;
 }
 
-MappedFile::~MappedFile() {
-  if (data_ != nullptr) munmap(data_, size_);
-}
-
 MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
   other.data_ = nullptr;
   other.size_ = 0;
-}
-
-bool MappedFile::open(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (descriptor < 0) return false;
-  return map(descriptor);
-}
-
-bool MappedFile::map(int descriptor) {
-  if (data_ != nullptr) munmap(data_, size_);
-  data_ = nullptr;
-  size_ = 0;
-  struct stat info;
-  std::FILE* file = regular_stream(descriptor, &info);
-  if (file == nullptr) return false;
-  const int fd = fileno(file);
-  size_ = size_t(info.st_size);
-  // An empty file maps nothing; its bytes are empty.
-  data_ = size_ == 0 ? nullptr : mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-  const int saved = errno;
-  std::fclose(file);
-  if (data_ == MAP_FAILED) {
-    data_ = nullptr;
-    size_ = 0;
-    errno = saved;
-    return false;
-  }
-  return true;
 }

@@ -1,4 +1,4 @@
-#include "base/held_folder.h"
+#include "system/held_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,21 +14,21 @@ void HeldFolder::close() {
   descriptor_ = -1;
 }
 
-int HeldFolder::open(const std::string& path, bool make, mode_t mode) {
-  return open_at(AT_FDCWD, path, make, mode);
+int HeldFolder::open(const std::string& path, bool make) {
+  return open_at(AT_FDCWD, path, make);
 }
 
-int HeldFolder::open_in(const HeldFolder& parent, const std::string& name, bool make, mode_t mode) {
+int HeldFolder::open_in(const HeldFolder& parent, const std::string& name, bool make) {
   if (!parent.is_open()) return EBADF;
   if (name.empty() || name.find('/') != std::string::npos) return EINVAL;
-  return open_at(parent.descriptor(), name, make, mode);
+  return open_at(parent.descriptor(), name, make);
 }
 
-int HeldFolder::open_at(int at, const std::string& path, bool make, mode_t mode) {
+int HeldFolder::open_at(int at, const std::string& path, bool make) {
   close();
   std::string name = path;
   while (name.size() > 1 && name.back() == '/') name.pop_back();
-  if (make && mkdirat(at, name.c_str(), mode) != 0 && errno != EEXIST) return errno;
+  if (make && mkdirat(at, name.c_str(), 0777) != 0 && errno != EEXIST) return errno;
   const int descriptor = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) {
     const int error = errno;

@@ -5,15 +5,13 @@
 // it is opened, and opening never waits for a FIFO's writer.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "base/replace_file.h"  // Durability
+#include "system/regular_file.h"
+#include "system/replace_file.h"  // Durability
 
 // A regular file open for reading.
 class InputFile {
@@ -27,8 +25,8 @@ class InputFile {
   // is the whole message, "cannot read PATH: REASON" or "PATH: not a regular
   // file", the path escaped (base/plain_text.h) as in every message about it.
   bool open(const std::string& path);
-  // The same for a descriptor opened already (with O_NONBLOCK), which the file
-  // then owns; `path` names it in messages.
+  // The same for a descriptor opened already (by open_readable or a folder's
+  // open_entry), which the file then owns; `path` names it in messages.
   bool adopt(int descriptor, const std::string& path);
   const std::string& path() const { return path_; }
   const std::string& problem() const { return problem_; }
@@ -36,13 +34,13 @@ class InputFile {
   uint64_t size() const { return size_; }
 
   // Up to count bytes at offset: how many were read (0 at the end), or -1 (errno set).
-  ssize_t read_some(uint64_t offset, void* into, size_t count);
+  int64_t read_some(uint64_t offset, void* into, size_t count);
   // Exactly count bytes at offset; false on a read error, or when the file ends
   // first because it shrank (problem() says which).
   bool read_at(uint64_t offset, void* into, size_t count);
 
  private:
-  bool opened(std::FILE* file, const struct stat& facts);
+  bool opened(std::FILE* file, const FileIdentity& facts);
 
   std::FILE* file_ = nullptr;
   uint64_t size_ = 0;
@@ -61,7 +59,7 @@ bool read_whole_file(const std::string& path, std::string* bytes, std::string* p
 bool read_whole_file(InputFile& file, std::string* bytes, std::string* problem);
 
 // The whole of bytes as the file's new content, through a FileReplacement
-// (base/replace_file.h); false with errno set when it failed, the old file then
+// (system/replace_file.h); false with errno set when it failed, the old file then
 // left as it was.
 bool write_file_atomically(const std::string& path, const std::string& bytes,
                            Durability durability = Durability::synced);
@@ -82,8 +80,8 @@ class MappedFile {
 
   // False when it cannot be read (errno set; EISDIR for a folder).
   bool open(const std::string& path);
-  // The same for a descriptor opened already (with O_NONBLOCK); it is closed
-  // once mapped or refused.
+  // The same for a descriptor opened already (as InputFile::adopt takes); it is
+  // closed once mapped or refused.
   bool map(int descriptor);
   std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
 

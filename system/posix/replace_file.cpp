@@ -1,4 +1,4 @@
-#include "base/replace_file.h"
+#include "system/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -134,12 +134,4 @@ void FileReplacement::abandon() {
 void FileReplacement::close_folder() {
   if (folder_ >= 0) close(folder_);
   folder_ = -1;
-}
-
-int replace_file(const std::string& target, const void* bytes, size_t size, Durability durability) {
-  FileReplacement file;
-  if (const int error = file.begin(target); error != 0) return error;
-  errno = 0;
-  if (size > 0 && std::fwrite(bytes, 1, size, file.stream()) != size) return errno != 0 ? errno : EIO;
-  return file.commit(durability);
 }

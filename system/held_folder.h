@@ -4,8 +4,6 @@
 // the folder stays the one checked whatever is done to its path meanwhile.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 
 class HeldFolder {
@@ -17,18 +15,18 @@ class HeldFolder {
 
   // Opens the folder `path` (its last part no link; links before it are the
   // caller's choice), or `name` in the open folder `parent`; with `make`, made
-  // first when missing with `mode` (less the umask). 0, or the errno value
+  // first when missing (open to all the umask allows). 0, or the errno value
   // that stopped it: ELOOP for a link, ENOTDIR for anything else that is no
   // folder, ENOENT for a missing one not made.
-  int open(const std::string& path, bool make, mode_t mode = 0777);
-  int open_in(const HeldFolder& parent, const std::string& name, bool make, mode_t mode = 0777);
+  int open(const std::string& path, bool make);
+  int open_in(const HeldFolder& parent, const std::string& name, bool make);
   void close();
 
   bool is_open() const { return descriptor_ >= 0; }
   int descriptor() const { return descriptor_; }
 
  private:
-  int open_at(int at, const std::string& path, bool make, mode_t mode);
+  int open_at(int at, const std::string& path, bool make);
 
   int descriptor_ = -1;
 };

@@ -1,4 +1,4 @@
-#include "reader/source_watch.h"
+#include "system/folder_watch.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -18,45 +19,58 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-SourceWatch::~SourceWatch() {
-  if (fd_ >= 0) close(fd_);
-}
+struct FolderWatch::State {
+  ~State() {
+    if (fd >= 0) close(fd);
+  }
+  void watch_folder(const std::string& relative);
 
-bool SourceWatch::start(const std::string& root, const std::string& skipped, std::string* problem) {
-  fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd_ < 0) {
+  int fd = -1;
+  std::string root;
+  std::string skipped;
+  std::map<int, std::string> folders;  // watch descriptor: folder relative to the root, "" the root
+};
+
+FolderWatch::FolderWatch() = default;
+FolderWatch::~FolderWatch() = default;
+
+bool FolderWatch::start(const std::string& root, const std::string& skipped, std::string* problem) {
+  state_ = std::make_unique<State>();
+  state_->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (state_->fd < 0) {
     *problem = std::string("cannot watch ") + root + ": " + std::strerror(errno);
     return false;
   }
-  root_ = root;
-  skipped_ = skipped;
-  watch_folder("");
-  if (folders_.empty()) {
+  state_->root = root;
+  state_->skipped = skipped;
+  state_->watch_folder("");
+  if (state_->folders.empty()) {
     *problem = std::string("cannot watch ") + root + ": " + std::strerror(errno);
     return false;
   }
   return true;
 }
 
-void SourceWatch::watch_folder(const std::string& relative) {
-  const std::string path = relative.empty() ? root_ : root_ + "/" + relative;
-  const int wd = inotify_add_watch(fd_, path.c_str(), kWatchedEvents | IN_ONLYDIR);
+void FolderWatch::State::watch_folder(const std::string& relative) {
+  const std::string path = relative.empty() ? root : root + "/" + relative;
+  const int wd = inotify_add_watch(fd, path.c_str(), kWatchedEvents | IN_ONLYDIR);
   if (wd < 0) return;  // gone already, or past the user's watch limit: its files go unseen
-  folders_[wd] = relative;
+  folders[wd] = relative;
   std::error_code error;
   for (const auto& item : std::filesystem::directory_iterator(path, error)) {
     const std::string name = item.path().filename().string();
-    if (name.empty() || name[0] == '.' || (relative.empty() && name == skipped_)) continue;
+    if (!watched_folder(relative, name, skipped)) continue;
     std::error_code kind;
     if (item.is_directory(kind) && !item.is_symlink(kind)) watch_folder(joined(relative, name));
   }
 }
 
-std::vector<std::string> SourceWatch::take_changes() {
+std::vector<std::string> FolderWatch::take_changes() {
   std::vector<std::string> changes;
+  if (!state_ || state_->fd < 0) return changes;
   alignas(inotify_event) char buffer[16384];
   for (;;) {
-    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    const ssize_t got = read(state_->fd, buffer, sizeof buffer);
     if (got <= 0) break;  // EAGAIN: nothing more waiting
     for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
@@ -65,18 +79,17 @@ std::vector<std::string> SourceWatch::take_changes() {
         changes.emplace_back();  // events were lost: the folder as a whole
         continue;
       }
-      const auto folder = folders_.find(event->wd);
+      const auto folder = state_->folders.find(event->wd);
       if (event->mask & IN_IGNORED) {
-        if (folder != folders_.end()) folders_.erase(folder);
+        if (folder != state_->folders.end()) state_->folders.erase(folder);
         continue;
       }
-      if (folder == folders_.end()) continue;
+      if (folder == state_->folders.end()) continue;
       const std::string name = event->len > 0 ? std::string(event->name) : std::string();
       const std::string path = name.empty() ? folder->second : joined(folder->second, name);
-      const bool skipped = folder->second.empty() && name == skipped_;
-      if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && (event->mask & IN_ISDIR) && !skipped && !name.empty() &&
-          name[0] != '.') {
-        watch_folder(path);
+      if ((event->mask & (IN_CREATE | IN_MOVED_TO)) && (event->mask & IN_ISDIR) &&
+          watched_folder(folder->second, name, state_->skipped)) {
+        state_->watch_folder(path);
       }
       changes.push_back(path);
     }

@@ -1,9 +1,11 @@
-// A file descriptor owned: closed when it goes, unless released.
+// A descriptor owned (a file or a folder the system keeps open for us): closed
+// when it goes, unless released.
 #pragma once
 
-#include <unistd.h>
-
 #include <utility>
+
+// Closes a descriptor any function of the layer gave.
+void close_descriptor(int descriptor);
 
 class Descriptor {
  public:
@@ -25,7 +27,7 @@ class Descriptor {
   bool valid() const { return descriptor_ >= 0; }
   int release() { return std::exchange(descriptor_, -1); }
   void reset() {
-    if (descriptor_ >= 0) close(descriptor_);
+    if (descriptor_ >= 0) close_descriptor(descriptor_);
     descriptor_ = -1;
   }
 

@@ -1,4 +1,5 @@
-// What the SDL backend asks of the X window system directly.
+// What the SDL backend asks of the window system and the sound library
+// directly: platform/sdl_x11.cpp on Linux, platform/sdl_win32.cpp on Windows.
 #pragma once
 
 #include <SDL.h>
@@ -17,3 +18,8 @@ bool window_system_geometry(SDL_Window* window, SDL_Rect& geometry);
 // whole screen or back to where SDL has it. Does nothing under a window
 // manager and elsewhere.
 void place_without_window_manager(SDL_Window* window, bool fullscreen);
+
+// Keeps the sound library's own messages (ALSA's, which tell every step of a
+// failed search for a device) off standard error; the reader says once what
+// a missing device means.
+void quiet_sound_library();

@@ -9,11 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "base/descriptor.h"
+#include "system/descriptor.h"
 
-// The real path of what an open descriptor stands for; empty when the system
-// cannot tell (no /proc).
+// The real path of what an open descriptor stands for ('/' between its parts);
+// empty when the system cannot tell.
 std::string real_path_of(int descriptor);
+
+// The real path of what `path` names, links followed; empty when there is
+// nothing there.
+std::string real_path(const std::string& path);
 
 // Whether the real path `path` is the real path `folder` or lies below it.
 bool lies_inside(std::string_view path, std::string_view folder);
@@ -38,10 +42,11 @@ class ConfinedFolder {
     std::string real;       // outside: where it lies
     int error = 0;          // failed: the errno value
   };
+  enum class Kind { any, folder };
   // Opens `relative` (a path below `at`, a descriptor of this folder or of a
-  // folder inside it) read-only, never waiting for a FIFO's writer, and with
-  // `flags` added (O_DIRECTORY, say).
-  Opening open_inside(int at, const std::string& relative, int flags = 0) const;
+  // folder inside it) read-only, never waiting for a FIFO's writer; with
+  // Kind::folder, only a folder (ENOTDIR otherwise).
+  Opening open_inside(int at, const std::string& relative, Kind kind = Kind::any) const;
 
  private:
   int descriptor_ = -1;

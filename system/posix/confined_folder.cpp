@@ -1,10 +1,11 @@
-#include "base/confined_folder.h"
+#include "system/confined_folder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 std::string real_path_of(int descriptor) {
   const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
@@ -15,9 +16,10 @@ std::string real_path_of(int descriptor) {
   return path;
 }
 
-bool lies_inside(std::string_view path, std::string_view folder) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path.substr(0, folder.size()) == folder && (path.size() == folder.size() || path[folder.size()] == '/');
+std::string real_path(const std::string& path) {
+  char real[PATH_MAX];
+  if (realpath(path.c_str(), real) == nullptr) return "";
+  return real;
 }
 
 ConfinedFolder::~ConfinedFolder() {
@@ -38,10 +40,11 @@ int ConfinedFolder::open(const std::string& path) {
   return 0;
 }
 
-ConfinedFolder::Opening ConfinedFolder::open_inside(int at, const std::string& relative, int flags) const {
+ConfinedFolder::Opening ConfinedFolder::open_inside(int at, const std::string& relative, Kind kind) const {
   Opening opening;
   // O_NOCTTY: a terminal device in the file's place never becomes ours.
-  const int descriptor = openat(at, relative.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags);
+  const int descriptor = openat(at, relative.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                                                   (kind == Kind::folder ? O_DIRECTORY : 0));
   if (descriptor < 0) {
     opening.error = errno;
     return opening;

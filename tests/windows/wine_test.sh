@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The Windows zip under Wine against the Linux build, byte for byte: unpacked
+# into a folder whose name holds non-ASCII letters, tavro.exe --replay over the
+# sample issue (the main page, a followed link, the end of a PageDown, Ctrl+S,
+# F1, F8) gives the records, shots, saved picture and tavro.set of the Linux
+# reader; tavro-tool.exe build of the sample's sources (its fonts given as
+# files) makes the Linux tool's archives, and check tells the same report.
+#   wine_test.sh ZIP LINUX_BIN ISSUE_SOURCE WORK
+# Wine's prefix and Xvfb come from the caller (scripts/windows.sh test).
+set -euo pipefail
+zip=$1 linux_bin=$2 source=$3 work=$4
+for piece in "$zip" "$linux_bin/tavro" "$linux_bin/tavro-tool" "$source/issue.toml"; do
+  [ -e "$piece" ] || { echo "wine_test.sh: missing $piece" >&2; exit 1; }
+done
+command -v wine >/dev/null || { echo "wine_test.sh: no wine" >&2; exit 1; }
+rm -rf "$work"
+mkdir -p "$work"
+unpacked="$work/Журнал Café"
+mkdir -p "$unpacked"
+unzip -q "$zip" -d "$unpacked"
+programs=$(echo "$unpacked"/tavro-*-windows-x86_64)
+failed=0
+same() { # WHAT LINUX WINDOWS
+  if ! cmp -s "$2" "$3"; then echo "differs from Linux: $1 ($2, $3)"; failed=1; fi
+}
+
+script='wait 2
+shot start
+click left 60 127
+wait 3
+shot link
+key PageDown
+wait 25
+shot paged
+key Ctrl
+key S
+keyup Ctrl
+wait 2
+click right 320 300
+wait 2
+key F1
+wait 2
+shot help
+key Escape
+wait 2
+key F8
+wait 3
+shot full
+key F8
+wait 2
+key Escape
+'
+for side in linux windows; do
+  folder="$work/$side/Café Heft 1"
+  [ $side = windows ] && folder="$unpacked/Café Heft 1"
+  mkdir -p "$folder/shots"
+  cp "$programs/issue/library.dat" "$programs/issue/articles.dat" "$folder/"
+  printf '%s' "$script" >"$folder/script.txt"
+  if [ $side = linux ]; then
+    (cd "$folder" && "$linux_bin/tavro" --replay script.txt --frames frames.jsonl --shots shots .)
+  else
+    (cd "$folder" && wine "$programs/tavro.exe" --replay script.txt --frames frames.jsonl --shots shots .)
+  fi
+done
+linux="$work/linux/Café Heft 1" windows="$unpacked/Café Heft 1"
+for file in frames.jsonl tavro.set shots/start.png shots/link.png shots/paged.png shots/help.png shots/full.png; do
+  [ -s "$linux/$file" ] || { echo "the Linux replay wrote no $file"; failed=1; continue; }
+  same "$file" "$linux/$file" "$windows/$file"
+done
+saved=$(cd "$linux" && ls ./*.jpg 2>/dev/null | head -1)
+if [ -z "$saved" ]; then echo "Ctrl+S saved no picture"; failed=1; else same "$saved" "$linux/$saved" "$windows/$saved"; fi
+
+# The sample's sources with its fonts beside them, named relative to the folder.
+for side in linux windows; do
+  folder="$work/$side-source/Журнал"
+  [ $side = windows ] && folder="$unpacked/Журнал"
+  mkdir -p "$folder/fonts"
+  cp -r "$source/." "$folder/"
+  rm -rf "$folder/build"
+  for font in $(grep -o '"/usr/share/fonts/[^"]*"' "$source/issue.toml" | tr -d '"' | sort -u); do
+    cp "$font" "$folder/fonts/"
+    sed -i "s#\"$font\"#\"fonts/$(basename "$font")\"#" "$folder/issue.toml"
+  done
+  if [ $side = linux ]; then
+    "$linux_bin/tavro-tool" build "$folder" >"$work/$side-build.txt" 2>&1
+    "$linux_bin/tavro-tool" check --dir "$folder/build" >"$work/$side-check.txt" 2>&1 || true
+  else
+    (cd "$folder" && wine "$programs/tavro-tool.exe" build . >"$work/$side-build.txt" 2>&1)
+    (cd "$folder" && wine "$programs/tavro-tool.exe" check --dir build >"$work/$side-check.txt" 2>&1) || true
+  fi
+done
+for archive in library.dat articles.dat; do
+  same "build/$archive" "$work/linux-source/Журнал/build/$archive" "$unpacked/Журнал/build/$archive"
+done
+# The console's line ends are Windows' own.
+tr -d '\r' <"$work/windows-check.txt" >"$work/windows-check.lf"
+sed "s#$work/linux-source/Журнал/build#build#g" "$work/linux-check.txt" >"$work/linux-check.lf"
+same "check's report" "$work/linux-check.lf" "$work/windows-check.lf"
+[ $failed -eq 0 ] && echo "wine_test.sh: the Windows programs match the Linux ones"
+exit $failed
