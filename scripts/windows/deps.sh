@@ -36,6 +36,7 @@ windows_sources=(
   "tomlplusplus libtomlplusplus-dev"
   "libdeflate libdeflate-dev"
   "nettle nettle-dev"
+  "libsamplerate libsamplerate0-dev"
 )
 # Built from its source when the archive serves it, else its installed headers are copied.
 windows_optional_sources=(tomlplusplus)
@@ -157,6 +158,7 @@ windows_libraries=(
   "tomlplusplus"
   "deflate"
   "nettle"
+  "samplerate"
 )
 
 # Fetches and unpacks the sources, then builds the libraries into DIR/prefix (static
@@ -404,4 +406,11 @@ windows_build_nettle() {
   windows_configure nettle --disable-public-key --disable-documentation --disable-openssl --disable-fat
   windows_licence nettle "$src/COPYINGv3" "$src/COPYING.LESSERv3" "$src/debian/copyright"
   windows_expect lib/libnettle.a lib/pkgconfig/nettle.pc include/nettle/sha2.h include/nettle/hmac.h
+}
+
+windows_build_samplerate() {
+  local src="$windows_work/src/libsamplerate"
+  windows_cmake libsamplerate "$src" -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
+  windows_licence libsamplerate "$src/COPYING" "$src/debian/copyright"
+  windows_expect lib/libsamplerate.a lib/pkgconfig/samplerate.pc include/samplerate.h
 }
