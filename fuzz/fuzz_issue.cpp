@@ -14,9 +14,9 @@
 // (if it got through).
 // An input with a JPEG claiming more than kFuzzPicturePixels is run no further.
 //
-// The Documents of check and publish are the reader's own, so this target
-// links fuzz/small_pixel_blocks.cpp: no pixel block larger than the targets'
-// canvas is made, and a page that would need one runs out of memory.
+// The Documents of check and publish are the reader's own: fuzz/pixel_blocks.cpp
+// makes no pixel block larger than the targets' canvas, and a page that would
+// need one runs out of memory.
 #include <algorithm>
 #include <cstdlib>
 #include <memory>

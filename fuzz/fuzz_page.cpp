@@ -6,8 +6,9 @@
 // to such input: the failure must be of the library family (or memory running
 // out), be the one the Document keeps, and leave the page released. Pages are
 // laid out under the targets' small budget, so a page past its canvas runs out
-// of memory and pictures past it are left out; an input with a JPEG claiming
-// more than kFuzzPicturePixels is run no further.
+// of memory and pictures past it are left out (their blocks come from
+// fuzz/pixel_blocks.cpp); an input with a JPEG claiming more than
+// kFuzzPicturePixels is run no further.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
