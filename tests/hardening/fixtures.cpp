@@ -337,13 +337,17 @@ std::string composite_glyph(const std::vector<std::pair<int, int>>& parts, int x
 
 }  // namespace
 
-std::string truetype_font() {
+std::string truetype_font(int ring_scale) {
+  std::vector<std::vector<Point>> ring = {{{50, -200}, {50, 700}, {450, 900, false}, {850, 700}, {850, -200}},
+                                          {{250, 0}, {650, 0}, {650, 500}, {250, 500}}};
+  for (auto& contour : ring) {
+    for (Point& p : contour) p.x *= ring_scale, p.y *= ring_scale;
+  }
   const std::vector<std::string> glyphs = {
       "",  // .notdef
       simple_glyph({{{100, 0}, {100, 700}, {600, 700}, {600, 0}}}),
       simple_glyph({{{50, 0}, {350, 750}, {650, 0}}}),
-      simple_glyph({{{50, -200}, {50, 700}, {450, 900, false}, {850, 700}, {850, -200}},
-                    {{250, 0}, {650, 0}, {650, 500}, {250, 500}}}),
+      simple_glyph(ring),
       composite_glyph({{1, 0}, {2, 700}}, 1350, 750),
   };
   const int advances[] = {500, 700, 700, 900, 1400};

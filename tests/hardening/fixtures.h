@@ -95,7 +95,8 @@ namespace fixture {
 // A TrueType font of our own, 1000 units an em, whose Unicode map gives 'A' a
 // box (advance 700), 'B' a triangle (700), 'C' and U+00E9 a ring with a curve
 // reaching below the baseline (900), 'D' the box and the triangle side by side
-// as a composite glyph (1400), and U+2591 the box again.
-std::string truetype_font();
+// as a composite glyph (1400), and U+2591 the box again. The ring's outline
+// is drawn `ring_scale` times as large (its advance stays).
+std::string truetype_font(int ring_scale = 1);
 
 }  // namespace fixture

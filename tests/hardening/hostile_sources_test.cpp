@@ -3,7 +3,8 @@
 // its status, and the peak memory it may take. Reading the manifest must never
 // take toml++ into the places where it cannot classify a character, so such a
 // manifest is refused first, at the character; text outside ASCII where TOML
-// allows it is read as ever.
+// allows it is read as ever. A font whose glyphs are far larger than a strip
+// is refused before FreeType renders them.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/hardening/fixtures.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -63,6 +65,15 @@ std::vector<Row> rows() {
        {"issue.toml:4:2: error: no font \"Arial\": the library holds all six fonts",
         "issue.toml:4:8: warning: the reader has no font \"Caf\xC3\xA9\""},
        {"not TOML", "ASCII"}},
+      // The strip maker (fuzz_font_strip): a glyph some 7,300 x 10,100 pixels
+      // at 255 pixels an em, which FreeType would render whole.
+      {"FontGlyphFarLargerThanAStrip", {{"huge.ttf", fixture::truetype_font(36)}},
+       {"fontstrip", "%D/huge.ttf", "--pixels", "255", "--height", "60", "--out", "%D/strip.pcx"}, 1,
+       {" the glyph of code 67 is 7344 x 10098 pixels, larger than a strip could show (2040 x 2040 at most)\n"},
+       {}, 60},
+      {"FontOfOrdinaryGlyphsAtTheLargestSize", {{"small.ttf", fixture::truetype_font()}},
+       {"fontstrip", "%D/small.ttf", "--pixels", "255", "--height", "60", "--out", "%D/strip.pcx"}, 0,
+       {"codes 20..254 fit; 255 left out\n"}, {}, 60},
   };
 }
 
