@@ -26,9 +26,12 @@ namespace {
 
 constexpr size_t kBlocksKept = 8;
 
+using Blocks = std::vector<std::pair<Pixel*, int64_t>>;  // blocks and their sizes, in pixels
+
 std::mutex kept_mutex;
-std::vector<std::pair<Pixel*, int64_t>> kept;  // freed blocks and their sizes, in pixels
-std::vector<std::pair<Pixel*, int64_t>> given;  // blocks handed out and their sizes
+// Never destroyed, so that the leak check at exit still finds the blocks through them.
+Blocks& kept = *new Blocks;   // freed
+Blocks& given = *new Blocks;  // handed out
 
 }  // namespace
 
