@@ -9,9 +9,9 @@
 // What must hold: check ends in a report, one finding a line of printable
 // text and the summary last, or in memory running out for a page (a page the
 // reader could not show either). Publishing walks the pages check walked,
-// their HTML printable UTF-8, or fails as the reader would: memory, or a page
-// the reader shows its library error for, in which check has found an error
-// (if it got through).
+// their HTML printable UTF-8, or fails as the reader would: memory running
+// out, or what check has found an error in (if it got through): an issue
+// that checks clean is published.
 // An input with a JPEG claiming more than kFuzzPicturePixels is run no further.
 //
 // The Documents of check and publish are the reader's own: fuzz/pixel_blocks.cpp
@@ -122,13 +122,11 @@ Result<size_t> publish_pages() {
 
 void check_published(const Result<size_t>& published, const Result<CheckReport>& checked) {
   if (!published.ok()) {
-    const Failure& failure = published.failure();
-    // A page the reader cannot show (a picture missing or refused): check has
-    // told of it, unless memory ran out before it was through.
-    const bool page_failed = failure.caption == kLibraryErrorCaption && failure.status == kLibraryErrorStatus &&
-                             (!checked.ok() || checked->count(Severity::error) > 0);
-    if (!page_failed && !(failure == out_of_memory_failure())) std::abort();
-    return;
+    // What stops the reader (a missing or refused picture, a bad font strip)
+    // is an error check has told of, unless memory ran out before it was through.
+    if (published.failure() == out_of_memory_failure()) return;
+    if (!checked.ok() || checked->count(Severity::error) > 0) return;
+    std::abort();
   }
   if (checked.ok() && size_t(checked->pages_checked) != *published) std::abort();
 }
