@@ -4,10 +4,12 @@
 // size, so any write past it is a finding; its fourth bytes must stay as they
 // were. The entry is there, so the load succeeds whatever the bytes; what the
 // decoder says comes as whole lines. The decoder's own result is checked on the
-// same bytes.
+// same bytes. A picture claiming more than kFuzzPicturePixels is not decoded.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/sizes.h"
 #include "fuzz/fuzz_support.h"
@@ -39,6 +41,12 @@ void check_decoder(const uint8_t* data, size_t size) {
   std::free(picture.samples);
 }
 
+TAVRO_FUZZ_UNTRACED void check_slot(const Pixel* slot, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (pixel_fourth(slot[i]) != pixel_fourth(kUntouched)) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -54,17 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t height = data[1] % 64 + 1;
   data += 2;
   size -= 2;
+  if (fuzz::jpeg_claims_too_many(std::string_view(reinterpret_cast<const char*>(data), size))) return -1;
   check_decoder(data, size);
 
   fuzz::write_file("a.dat", fuzz::archive_entry("p.jpg", data, size));
   const size_t count = size_t(width) * size_t(height);
   std::unique_ptr<Pixel[]> slot(new Pixel[count]);
-  for (size_t i = 0; i < count; ++i) slot[i] = kUntouched;
+  std::fill(slot.get(), slot.get() + count, kUntouched);
   std::string messages;
   if (!load_jpeg_entry("p.jpg", slot.get(), width, height, archive, messages).ok()) std::abort();
   check_messages(messages);
-  for (size_t i = 0; i < count; ++i) {
-    if (pixel_fourth(slot[i]) != pixel_fourth(kUntouched)) std::abort();
-  }
+  check_slot(slot.get(), count);
   return 0;
 }

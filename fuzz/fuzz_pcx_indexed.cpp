@@ -9,7 +9,7 @@
 
 namespace {
 
-void decode_into(const uint8_t* data, size_t size, size_t dest_bytes) {
+TAVRO_FUZZ_UNTRACED void decode_into(const uint8_t* data, size_t size, size_t dest_bytes) {
   std::unique_ptr<uint8_t[]> dest(new uint8_t[dest_bytes]());
   std::unique_ptr<uint8_t[]> palette(new uint8_t[kPcxPaletteBytes]());
   const bool decoded = fuzz::decode_pcx_checked(data, size, PcxDecoder::indexed, [&](std::FILE* stream) {

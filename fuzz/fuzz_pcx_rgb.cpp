@@ -12,7 +12,7 @@ namespace {
 
 constexpr Pixel kUntouched = 0xA5C3E1F7;
 
-void decode_into(const uint8_t* data, size_t size, int32_t width, int32_t height) {
+TAVRO_FUZZ_UNTRACED void decode_into(const uint8_t* data, size_t size, int32_t width, int32_t height) {
   const size_t count = size_t(width) * size_t(height);
   std::unique_ptr<Pixel[]> dest(new Pixel[count]);
   for (size_t i = 0; i < count; ++i) dest[i] = kUntouched;

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cstdint>
@@ -78,6 +79,22 @@ class FreeTypeFace {
   FT_Face face_ = nullptr;
 };
 
+// A glyph's outline is rendered whole before the strip cuts it to its cell,
+// and one far larger than any strip (a hostile font's) would take gigabytes
+// and seconds. A glyph wider or taller than the marker row is long can never
+// be drawn as its font means it: the font is refused.
+bool renderable(FT_GlyphSlot slot, int code, std::string* why_not) {
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  const int64_t width = (int64_t(box.xMax) - box.xMin + 63) >> 6, height = (int64_t(box.yMax) - box.yMin + 63) >> 6;
+  if (width <= kMarkerColumns && height <= kMarkerColumns) return true;
+  *why_not = "the glyph of code " + std::to_string(code) + " is " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels, larger than a strip could show (" + std::to_string(kMarkerColumns) +
+           " x " + std::to_string(kMarkerColumns) + " at most)";
+  return false;
+}
+
 std::string fits_text(int last_fit) {
   char text[64];
   if (last_fit < kFirstMarkedCode) {
@@ -125,8 +142,10 @@ bool render_glyph(FT_Face face, int code, const StripOptions& o, GlyphInk* glyph
   if (code < o.first) return true;
   const FT_UInt index = FT_Get_Char_Index(face, strip_character(code, o.cp437));
   if (index == 0) return true;
-  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) {
-    *error = "cannot render the glyph of code " + std::to_string(code);
+  std::string too_large;
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_NORMAL) != 0 || !renderable(face->glyph, code, &too_large) ||
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+    *error = too_large.empty() ? "cannot render the glyph of code " + std::to_string(code) : too_large;
     return false;
   }
   const FT_GlyphSlot slot = face->glyph;

@@ -227,10 +227,128 @@ void ManifestReader::read(const toml::table& root, Manifest& manifest) {
   }
 }
 
+// Where toml++ (3.3) would classify a character outside ASCII as whitespace or
+// not, which its tables cannot answer for many of them (the parser then runs
+// into code it marks unreachable): outside strings and comments, where TOML
+// allows none anyway, and after a backslash in a multi-line basic string, with
+// the spaces and line ends it skips. A quote opens a string only where a key
+// or a value starts; within a bare value (a number, a date, a mistake) it is
+// one more character of the value, which the parser reads on to the next
+// space, line end, comma, bracket, brace or '#'. The offset of the first such
+// character and what to say of it, or an empty message.
+struct TomlTrap {
+  size_t at = 0;
+  std::string message;
+};
+
+TomlTrap toml_trap(const std::string& text) {
+  enum class In { plain, bare_value, comment, basic, literal, multi_basic, multi_literal } in = In::plain;
+  char last = '\n';        // outside strings, comments and bare values: the last character but spaces and tabs
+  std::string open;        // the arrays ('[') and inline tables ('{') open, innermost last
+  const auto non_ascii = [&](size_t i) { return i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80; };
+  // A byte order mark first is no character of the text.
+  for (size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto starts = [&](const char* three) { return text.compare(i, 3, three) == 0; };
+    const auto close = [&](char quote) {
+      in = In::plain;
+      last = quote;
+    };
+    // A closing triple quote takes up to two more quotes with it, as content.
+    const auto close_multi = [&](char quote) {
+      i += 2;
+      for (int more = 0; more < 2 && i + 1 < text.size() && text[i + 1] == quote; ++more) ++i;
+      close(quote);
+    };
+    if (in == In::bare_value) {
+      if (non_ascii(i)) return {i, "not TOML: a character outside ASCII stands outside any quoted string or comment"};
+      if (std::string_view(" \t\r\n,]}#").find(c) == std::string_view::npos) continue;
+      in = In::plain;
+    }
+    const bool in_array = !open.empty() && open.back() == '[';
+    const bool value_starts = last == '=' || (in_array && std::string_view("[,\n").find(last) != std::string_view::npos);
+    switch (in) {
+      case In::plain:
+        if (non_ascii(i)) return {i, "not TOML: a character outside ASCII stands outside any quoted string or comment"};
+        if (c == '#') {
+          in = In::comment;
+        } else if ((c == '"' || c == '\'') && std::string_view("\n=[,{.").find(last) != std::string_view::npos) {
+          const bool multi = starts(c == '"' ? "\"\"\"" : "'''");
+          if (multi) i += 2;
+          in = c == '"' ? (multi ? In::multi_basic : In::basic) : (multi ? In::multi_literal : In::literal);
+        } else if (c == '[' && value_starts) {
+          open += c;
+          last = c;
+        } else if (c == '{') {
+          open += c;
+          last = c;
+        } else if ((c == ']' && in_array) || (c == '}' && !open.empty() && open.back() == '{')) {
+          open.pop_back();
+          last = c;
+        } else if (c != ' ' && c != '\t') {
+          if (value_starts && std::string_view("\r\n,]}").find(c) == std::string_view::npos) in = In::bare_value;
+          last = c;
+        }
+        break;
+      case In::comment:
+        if (c == '\n') close('\n');
+        break;
+      case In::basic:
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          ++i;  // the escaped character
+        } else if (c == '"' || c == '\n') {
+          close(c);
+        }
+        break;
+      case In::literal:
+        if (c == '\'' || c == '\n') close(c);
+        break;
+      case In::multi_basic:
+        if (c == '\\') {
+          size_t next = i + 1;
+          while (next < text.size() && std::string_view(" \t\r\n").find(text[next]) != std::string_view::npos) ++next;
+          if (non_ascii(next)) {
+            return {next, "the TOML reader cannot take a character outside ASCII right after a backslash in a "
+                          "string, or after the line end it escapes: write it as \\uXXXX"};
+          }
+          if (next == i + 1) ++i;  // the escaped character
+        } else if (starts("\"\"\"")) {
+          close_multi('"');
+        }
+        break;
+      case In::multi_literal:
+        if (starts("'''")) close_multi('\'');
+        break;
+      case In::bare_value:
+        break;
+    }
+  }
+  return {};
+}
+
+// The line and column (in characters, as toml++ counts them) of a byte offset.
+ManifestPlace place_at(const std::string& text, size_t at) {
+  ManifestPlace place;
+  for (size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++place.line;
+      place.column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++place.column;
+    }
+  }
+  return place;
+}
+
 }  // namespace
 
 Manifest read_manifest(const std::string& text, const std::string& shown_path, std::vector<Finding>& findings) {
   Manifest manifest;
+  if (const TomlTrap trap = toml_trap(text); !trap.message.empty()) {
+    const ManifestPlace place = place_at(text, trap.at);
+    findings.push_back(Finding{0, shown_path, place.line, place.column, Severity::error, trap.message});
+    return manifest;
+  }
   toml::table root;
   try {
     root = toml::parse(text, shown_path);

@@ -129,7 +129,8 @@ Status Document::layout_page(std::FILE* stream, int32_t size) {
 
   canvas_rows = std::max(y, kMinCanvasRows);
   int64_t count = int64_t(kCanvasWidth) * canvas_rows;
-  Result<Pixel*> block = new_pixel_block(count);
+  Result<Pixel*> block =
+      count > canvas_budget_ / int64_t(sizeof(Pixel)) ? Result<Pixel*>(out_of_memory_failure()) : new_pixel_block(count);
   if (!block.ok()) {
     release_page();
     failure = block.failure();

@@ -15,7 +15,9 @@
 // looked up by name, nothing drawn). New picture blocks are zero-filled. The
 // pictures of a page (slots and background, each entry at each size counted
 // once, page/page_blocks.h) take at most kPagePictureBytes: one that would
-// take them past it is empty in the same way. Slots that show an entry at the
+// take them past it is empty in the same way; a Document may be given a
+// smaller budget, and a bound on its canvas past which a layout fails as when
+// memory runs out (PageMemoryBudget). Slots that show an entry at the
 // same size share its block; a JPEG shown at several sizes is decoded once
 // (image/jpeg_cache.h), and what its decoder said is told at every slot.
 //
@@ -52,6 +54,14 @@ inline constexpr int kMinCanvasRows = 480;
 // The most the pixel blocks of one page's pictures may take, in bytes.
 inline constexpr int64_t kPagePictureBytes = int64_t(256) * 1024 * 1024;
 inline constexpr Pixel kWhite = make_pixel(255, 255, 255);
+
+// What one Document's pages may take: the reader's are the defaults, with no
+// bound on the canvas beyond the memory there is. Smaller ones keep every page
+// cheap where that matters more than showing it whole (the fuzz targets).
+struct PageMemoryBudget {
+  int64_t picture_bytes = kPagePictureBytes;  // the pictures' blocks together
+  int64_t canvas_bytes = INT64_MAX;           // larger: out_of_memory_failure
+};
 
 struct LinkRecord {
   int32_t top = 0;
@@ -104,6 +114,7 @@ struct Document : FontTable {
   PageObserver* observer = nullptr;
 
   Document() = default;
+  explicit Document(PageMemoryBudget budget) : canvas_budget_(budget.canvas_bytes), blocks_{budget.picture_bytes} {}
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
   ~Document() { release_page(); }
@@ -184,7 +195,8 @@ struct Document : FontTable {
 
   bool tracing_ = false;  // within trace_page
   bool sizing_ = false;   // within measure_page
-  PageBlocks blocks_{kPagePictureBytes};
+  int64_t canvas_budget_ = PageMemoryBudget{}.canvas_bytes;
+  PageBlocks blocks_{PageMemoryBudget{}.picture_bytes};
   JpegCache jpegs_;  // while the measure pass runs
   // The pictures left out past the budget, at their names, told once the measure pass has ended.
   struct LeftOut {

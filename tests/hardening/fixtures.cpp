@@ -1,5 +1,6 @@
 #include "tests/hardening/fixtures.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "archive/format.h"
@@ -87,14 +88,15 @@ std::string pcx_picture(int width, int height, int planes, bool magenta_corner) 
   return encode_pcx_rgb(width, height, bytes.data());
 }
 
-std::string font_strip(int stride, int height, int glyph_count, int glyph_width) {
+std::string font_strip(int stride, int height, int glyph_count, int glyph_width, bool solid_ink) {
   constexpr int kRows = 60;
   std::vector<uint8_t> strip(size_t(stride) * kRows, 0);
   int column = 0;
   for (int g = 0; g < glyph_count && column + glyph_width < 2040; ++g) {
     for (int r = 1; r < height && r < kRows; ++r) {
       for (int j = 0; j < glyph_width; ++j) {
-        strip[size_t(r) * size_t(stride) + size_t(column + j)] = uint8_t((r + j + g) % 3 == 0 ? 0 : 200 + g % 50);
+        strip[size_t(r) * size_t(stride) + size_t(column + j)] =
+            uint8_t(solid_ink ? 255 : (r + j + g) % 3 == 0 ? 0 : 200 + g % 50);
       }
     }
     column += glyph_width;
@@ -105,16 +107,20 @@ std::string font_strip(int stride, int height, int glyph_count, int glyph_width)
   return encode_pcx_indexed(stride, kRows, strip.data(), reinterpret_cast<const uint8_t*>(palette.data()));
 }
 
-std::string library() {
+std::string library(bool plain) {
+  const std::vector<uint8_t> one_colour(size_t(320) * 200, 90);
+  const std::string palette = test_palette();
+  const std::string plain_loading =
+      encode_pcx_indexed(320, 200, one_colour.data(), reinterpret_cast<const uint8_t*>(palette.data()));
   // Code 20 is the glyph before the first marker, so the printable codes from
   // 33 on need markers up to code 126 or so: 110 glyphs.
-  return archive({{"loading.pcx", pcx_picture(320, 200, 3)},
-                  {"fonts.pcx", font_strip(2048, 12, 110, 7)},
-                  {"fontl.pcx", font_strip(2048, 25, 110, 12)},
-                  {"arial.pcx", font_strip(2048, 14, 110, 8)},
-                  {"ariala.pcx", font_strip(2048, 14, 110, 8)},
-                  {"arials.pcx", font_strip(2048, 12, 110, 6)},
-                  {"ariall.pcx", font_strip(2100, 22, 110, 11)}});
+  return archive({{"loading.pcx", plain ? plain_loading : pcx_picture(320, 200, 3)},
+                  {"fonts.pcx", font_strip(2048, 12, 110, 7, plain)},
+                  {"fontl.pcx", font_strip(2048, 25, 110, 12, plain)},
+                  {"arial.pcx", font_strip(2048, 14, 110, 8, plain)},
+                  {"ariala.pcx", font_strip(2048, 14, 110, 8, plain)},
+                  {"arials.pcx", font_strip(2048, 12, 110, 6, plain)},
+                  {"ariall.pcx", font_strip(2100, 22, 110, 11, plain)}});
 }
 
 Entries pictures() {
@@ -253,11 +259,182 @@ std::string numbered_name(const std::string& name, int number) {
   return name.substr(0, at) + std::to_string(number) + name.substr(at);
 }
 
+std::string off_canvas(std::string page) {
+  for (size_t at = page.find(",LEFT>"); at != std::string::npos; at = page.find(",LEFT>", at)) page.replace(at, 6, ",-1>");
+  for (size_t at = page.find("<img>"); at != std::string::npos; at = page.find("<img>", at + 21)) {
+    page.insert(at, "<pos=2147483647>");
+  }
+  return page;
+}
+
 std::string picture_slots_page(int slots, int width, int height, const std::string& name, bool distinct) {
   std::string page;
   const std::string size = std::to_string(width) + "," + std::to_string(height) + ",";
   for (int i = 0; i < slots; ++i) page += "<img>" + size + (distinct ? numbered_name(name, i) : name) + ",LEFT>\r";
   return page;
+}
+
+}  // namespace fixture
+
+namespace fixture {
+
+namespace {
+
+void be16(std::string& out, int value) {
+  out += char((value >> 8) & 0xFF);
+  out += char(value & 0xFF);
+}
+
+void be32(std::string& out, uint32_t value) {
+  be16(out, int(value >> 16));
+  be16(out, int(value & 0xFFFF));
+}
+
+struct Point {
+  int x, y;
+  bool on = true;
+};
+
+// A simple glyph: its contours of points, coordinates as 16-bit deltas.
+std::string simple_glyph(const std::vector<std::vector<Point>>& contours) {
+  int x_min = 0x7FFF, y_min = 0x7FFF, x_max = -0x8000, y_max = -0x8000;
+  for (const auto& contour : contours) {
+    for (const Point& p : contour) {
+      x_min = std::min(x_min, p.x), y_min = std::min(y_min, p.y);
+      x_max = std::max(x_max, p.x), y_max = std::max(y_max, p.y);
+    }
+  }
+  std::string glyph;
+  for (int value : {int(contours.size()), x_min, y_min, x_max, y_max}) be16(glyph, value);
+  int end = -1;
+  for (const auto& contour : contours) be16(glyph, end += int(contour.size()));
+  be16(glyph, 0);  // no instructions
+  for (const auto& contour : contours) {
+    for (const Point& p : contour) glyph += char(p.on ? 1 : 0);
+  }
+  for (int axis = 0; axis < 2; ++axis) {
+    int last = 0;
+    for (const auto& contour : contours) {
+      for (const Point& p : contour) {
+        const int value = axis == 0 ? p.x : p.y;
+        be16(glyph, value - last);
+        last = value;
+      }
+    }
+  }
+  if (glyph.size() % 2 != 0) glyph += '\0';
+  return glyph;
+}
+
+// A composite glyph of the glyphs at their offsets.
+std::string composite_glyph(const std::vector<std::pair<int, int>>& parts, int x_max, int y_max) {
+  std::string glyph;
+  for (int value : {-1, 0, 0, x_max, y_max}) be16(glyph, value);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    // Words for the arguments, which are x and y offsets; more components to come.
+    be16(glyph, 0x0001 | 0x0002 | (i + 1 < parts.size() ? 0x0020 : 0));
+    be16(glyph, parts[i].first);
+    be16(glyph, parts[i].second);
+    be16(glyph, 0);
+  }
+  return glyph;
+}
+
+}  // namespace
+
+std::string truetype_font(int ring_scale) {
+  std::vector<std::vector<Point>> ring = {{{50, -200}, {50, 700}, {450, 900, false}, {850, 700}, {850, -200}},
+                                          {{250, 0}, {650, 0}, {650, 500}, {250, 500}}};
+  for (auto& contour : ring) {
+    for (Point& p : contour) p.x *= ring_scale, p.y *= ring_scale;
+  }
+  const std::vector<std::string> glyphs = {
+      "",  // .notdef
+      simple_glyph({{{100, 0}, {100, 700}, {600, 700}, {600, 0}}}),
+      simple_glyph({{{50, 0}, {350, 750}, {650, 0}}}),
+      simple_glyph(ring),
+      composite_glyph({{1, 0}, {2, 700}}, 1350, 750),
+  };
+  const int advances[] = {500, 700, 700, 900, 1400};
+  const int count = int(glyphs.size());
+
+  std::string glyf, loca;
+  for (const std::string& glyph : glyphs) {
+    be16(loca, int(glyf.size() / 2));
+    glyf += glyph;
+  }
+  be16(loca, int(glyf.size() / 2));
+
+  std::string head;
+  be32(head, 0x00010000);
+  be32(head, 0x00010000);  // revision
+  be32(head, 0);           // checksum adjustment
+  be32(head, 0x5F0F3CF5);
+  be16(head, 0x000B);  // baseline and left side bearing at 0, integer scaling
+  be16(head, 1000);
+  for (int i = 0; i < 4; ++i) be32(head, 0);  // created, modified
+  for (int value : {0, -200, 1350, 900, 0, 8, 2, 0, 0}) be16(head, value);
+
+  std::string hhea;
+  be32(hhea, 0x00010000);
+  for (int value : {800, -200, 0, 1400, 0, 0, 1350, 1, 0, 0, 0, 0, 0, 0, 0, count}) be16(hhea, value);
+
+  std::string maxp;
+  be32(maxp, 0x00010000);
+  for (int value : {count, 9, 2, 7, 2, 2, 0, 0, 0, 0, 0, 0, 2, 1}) be16(maxp, value);
+
+  std::string hmtx;
+  for (int i = 0; i < count; ++i) {
+    be16(hmtx, advances[i]);
+    be16(hmtx, 0);
+  }
+
+  // A format 4 map of one segment a character, and the closing segment.
+  const std::vector<std::pair<int, int>> map = {{'A', 1}, {'B', 2}, {'C', 3}, {'D', 4}, {0xE9, 3}, {0x2591, 1}};
+  const int segments = int(map.size()) + 1;
+  std::string subtable;
+  be16(subtable, 4);
+  be16(subtable, 16 + 8 * segments);
+  be16(subtable, 0);
+  int power = 1, log = 0;
+  while (power * 2 <= segments) power *= 2, ++log;
+  for (int value : {2 * segments, 2 * power, log, 2 * (segments - power)}) be16(subtable, value);
+  for (const auto& [code, glyph] : map) be16(subtable, code);
+  be16(subtable, 0xFFFF);
+  be16(subtable, 0);
+  for (const auto& [code, glyph] : map) be16(subtable, code);
+  be16(subtable, 0xFFFF);
+  for (const auto& [code, glyph] : map) be16(subtable, (glyph - code) & 0xFFFF);
+  be16(subtable, 1);
+  for (int i = 0; i < segments; ++i) be16(subtable, 0);
+  std::string cmap;
+  for (int value : {0, 1, 3, 1}) be16(cmap, value);
+  be32(cmap, 12);
+  cmap += subtable;
+
+  std::string post;
+  be32(post, 0x00030000);
+  for (int i = 0; i < 7; ++i) be32(post, 0);
+
+  // Tables in the order of their tags, each at a four-byte boundary.
+  const std::vector<std::pair<const char*, std::string>> tables = {
+      {"cmap", cmap}, {"glyf", glyf}, {"head", head}, {"hhea", hhea},
+      {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}, {"post", post}};
+  std::string font;
+  be32(font, 0x00010000);
+  const int table_count = int(tables.size());
+  for (int value : {table_count, 128, 3, table_count * 16 - 128}) be16(font, value);
+  size_t offset = 12 + 16 * tables.size();
+  std::string data;
+  for (const auto& [tag, bytes] : tables) {
+    font += tag;
+    be32(font, 0);  // checksums are not checked by FreeType
+    be32(font, uint32_t(offset + data.size()));
+    be32(font, uint32_t(bytes.size()));
+    data += bytes;
+    while (data.size() % 4 != 0) data += '\0';
+  }
+  return font + data;
 }
 
 }  // namespace fixture

@@ -34,12 +34,14 @@ std::string pcx_header(const PcxHeader& fields);
 std::string pcx_picture(int width, int height, int planes, bool magenta_corner = false);
 
 // An 8-bit PCX font strip of stride x 60 bytes (stride even) with glyph_count glyphs of
-// glyph_width columns (markers between them) and ink in the first height rows.
-std::string font_strip(int stride, int height, int glyph_count, int glyph_width);
+// glyph_width columns (markers between them) and ink in the first height rows;
+// with solid_ink every ink byte is 255, so each glyph row is one run.
+std::string font_strip(int stride, int height, int glyph_count, int glyph_width, bool solid_ink = false);
 
 // "library.dat" with the loading picture and the six font strips the reader
-// registers at start-up.
-std::string library();
+// registers at start-up. Plain, the loading picture is of one colour (one
+// plane) and the strips' ink solid: the same fonts, a few runs to decode.
+std::string library(bool plain = false);
 
 // A small JPEG-free picture set pages can refer to: "a.pcx" (16 x 8, one plane),
 // "b.pcx" (10 x 6, three planes, key corner), "bg.pcx" (8 x 8).
@@ -83,5 +85,20 @@ std::string picture_slots_page(int slots, int width, int height, const std::stri
 
 // The entry `name` numbered as picture_slots_page numbers it.
 std::string numbered_name(const std::string& name, int number);
+
+// The page's "<img>" tags (one a line, placed LEFT) placed at the pen instead,
+// moved far right of the canvas: each slot's picture is loaded and drawn nowhere.
+std::string off_canvas(std::string page);
+
+}  // namespace fixture
+
+namespace fixture {
+
+// A TrueType font of our own, 1000 units an em, whose Unicode map gives 'A' a
+// box (advance 700), 'B' a triangle (700), 'C' and U+00E9 a ring with a curve
+// reaching below the baseline (900), 'D' the box and the triangle side by side
+// as a composite glyph (1400), and U+2591 the box again. The ring's outline
+// is drawn `ring_scale` times as large (its advance stays).
+std::string truetype_font(int ring_scale = 1);
 
 }  // namespace fixture

@@ -80,6 +80,16 @@ const std::string& issue(const std::string& name) {
   } else if (name == "many scans") {
     entries = {{"main.tvr", fixture::picture_slots_page(10, 1, 1, "s.jpg", false)},
                {"s.jpg", fixture::many_scan_jpeg(2048, 2048, 1000)}};
+  } else if (name == "jpeg claiming the largest size, in a small slot") {
+    entries = {{"main.tvr", "<img>64,64,p.jpg,LEFT>"}, {"p.jpg", fixture::jpeg_claiming(kFourMebi, kFourMebi)}};
+  } else if (name == "many scans, in a slot of one pixel") {
+    entries = {{"main.tvr", "<img>1,1,s.jpg,LEFT>"}, {"s.jpg", fixture::many_scan_jpeg(1024, 1024, 1000)}};
+  } else if (name == "jpeg bomb, off the canvas") {
+    entries = {{"main.tvr", fixture::off_canvas(fixture::picture_slots_page(100, kFourMebi, kFourMebi, "p.jpg", false))},
+               {"p.jpg", fixture::jpeg_claiming(kFourMebi, kFourMebi)}};
+  } else if (name == "pcx bomb, distinct entries, off the canvas") {
+    entries = {{"main.tvr", fixture::off_canvas(fixture::picture_slots_page(8, kFourMebi, kFourMebi, "p.pcx", true))}};
+    for (int i = 0; i < 8; ++i) entries.push_back({fixture::numbered_name("p.pcx", i), fixture::pcx_picture(9, 3, 1)});
   } else if (name == "cut pcx") {
     // The entry after it holds bytes its run-length data would take for more pixels.
     entries = {{"main.tvr", "<bcol>0,0,255><img>64,64,cut.pcx,LEFT>"},
@@ -197,6 +207,31 @@ std::vector<Row> rows() {
        {kManyScans, "main.tvr:10:10: error: picture \"s.jpg\" is declared 1 x 1 but is 2048 x 2048",
         "10 errors, 0 warnings"},
        200, -1, 10.0},
+      // The same at the pen, far off the canvas: decoded, and drawn nowhere.
+      {"JpegBombOffTheCanvasRendersInOneBlock", "jpeg bomb, off the canvas", Entry::render, 0, {kShortJpeg}, 200, 100},
+      {"JpegBombOffTheCanvasReader", "jpeg bomb, off the canvas", Entry::reader, 0, {kShortJpeg}, 200, 100},
+      {"DistinctPcxBombOffTheCanvasKeepsTheBudget", "pcx bomb, distinct entries, off the canvas", Entry::render, 0,
+       {}, 400},
+      {"DistinctPcxBombOffTheCanvasCheck", "pcx bomb, distinct entries, off the canvas", Entry::check, 1,
+       {"main.tvr:5:32: warning: picture \"p4.pcx\" is left out: the page's pictures need 512 MB in all, more than "
+        "the 256 MB the reader gives a page",
+        "main.tvr:1:32: error: picture \"p0.pcx\" is declared 4096 x 4096 but is 9 x 3",
+        "main.tvr:1:32: warning: picture lies wholly outside the page's 640 columns (columns 2147483649 to 2147487744)",
+        "8 errors, 8 warnings in 2 pages"},
+       400, -1},
+      {"DistinctPcxBombOffTheCanvasReader", "pcx bomb, distinct entries, off the canvas", Entry::reader, 0, {}, 400},
+      // A small slot decodes no more of a baseline picture than it shows, and
+      // no more than 64 scans of one of many.
+      {"JpegClaimingTheLargestSizeInASmallSlot", "jpeg claiming the largest size, in a small slot", Entry::render, 0,
+       {kShortJpeg}, 100},
+      {"JpegClaimingTheLargestSizeInASmallSlotReader", "jpeg claiming the largest size, in a small slot",
+       Entry::reader, 0, {kShortJpeg}, 100},
+      {"JpegClaimingTheLargestSizeInASmallSlotCheck", "jpeg claiming the largest size, in a small slot", Entry::check,
+       1, {"main.tvr:1:12: error: picture \"p.jpg\" is declared 64 x 64 but is 4096 x 4096"}, 200, -1},
+      {"ManyScanJpegInASlotOfOnePixel", "many scans, in a slot of one pixel", Entry::render, 0, {kManyScans}, 100, 1,
+       10.0},
+      {"ManyScanJpegInASlotOfOnePixelReader", "many scans, in a slot of one pixel", Entry::reader, 0, {kManyScans},
+       100, 1, 10.0},
       // Cut pictures read no further than their entries.
       {"CutPcxRenders", "cut pcx", Entry::render, 0, {}, 100},
       {"CutPcxCheckSaysTheBytesMissing", "cut pcx", Entry::check, 1, {cut_pcx_error, "1 error, 0 warnings"}, 100},

@@ -185,5 +185,29 @@ TEST_F(BoundsTest, RunningOutOfMemoryForThePageIsAFailureAndReleasesThePage) {
   }
 }
 
+// A Document of a smaller budget holds its pages to it: a canvas one row past
+// it fails as memory running out, a picture past it is left out. Names of no
+// picture kind give blocks that are made and never decoded.
+TEST_F(BoundsTest, ADocumentOfASmallerBudgetKeepsToIt) {
+  constexpr int32_t kRows = 36 * 14;  // 36 lines of "Arial"
+  document = std::make_unique<Document>(
+      PageMemoryBudget{2 * 8 * 8 * int64_t(sizeof(Pixel)), int64_t(kCanvasWidth) * kRows * int64_t(sizeof(Pixel))});
+  document->init_document(640, kWhite, archive);
+  fonts().register_fonts(*document);
+
+  lay_out(repeat("\r", 35));
+  EXPECT_EQ(document->canvas_rows, kRows);
+  const Failure out_of_memory{"ERROR", "Not enough memory for the page", 1, FailureOutput::box};
+  EXPECT_EQ(test::failure_of(load(repeat("\r", 36))), out_of_memory);
+  EXPECT_EQ(document->canvas, nullptr);
+
+  lay_out("<img>8,8,a.bin,LEFT><img>8,8,b.bin,LEFT><img>8,8,a.bin,LEFT><img>1,1,c.bin,LEFT>");
+  ASSERT_EQ(document->image_count, 4);
+  EXPECT_NE(document->images[1].pixels, nullptr);
+  EXPECT_EQ(document->images[2].pixels, document->images[0].pixels);
+  EXPECT_EQ(document->images[3].pixels, nullptr);
+  EXPECT_EQ(document->images[3].width, 0);
+}
+
 }  // namespace
 }  // namespace pagetest
