@@ -162,6 +162,51 @@ TEST(LivePreviewSession, ASaveIsShownWhileTheFramesGoOnAndABuildThatCannotRunIsA
       << "the shown folder goes with the program";
 }
 
+// The preview keeps watching whatever happens to its folders: a source folder
+// moved away and back is watched again, and a build folder replaced by a link
+// is refused with a note, nothing written through it.
+TEST(LivePreviewSession, KeepsWatchingWhenItsFolderIsMovedAndBackOrItsBuildFolderReplacedByALink) {
+  test::TempDir dir;
+  const std::string source = new_source(dir);
+  save_main_page(source, test_issue::kMainFill);
+  std::filesystem::create_directories(dir.file("outside"));
+  static std::string outside;
+  outside = dir.file("outside");
+  const test::ProcessResult result = test::run_in_child([&] {
+    return run_session(source, [](const FrameReport& report) {
+      switch (watched.step) {
+        case 0:
+          if (!shows(report, test_issue::kMainFill)) return;
+          watched.step = 1;
+          [[fallthrough]];
+        case 1:
+          std::filesystem::rename(watched.source, watched.source + ".away");
+          std::filesystem::rename(watched.source + ".away", watched.source);
+          save_main_page(watched.source, kMendedFill);
+          watched.step = 2;
+          return;
+        case 2:  // watched again
+          if (!shows(report, kMendedFill)) return;
+          std::filesystem::remove_all(watched.source + "/build");
+          std::filesystem::create_directory_symlink(outside, watched.source + "/build");
+          save_main_page(watched.source, kEditedFill);
+          watched.step = 3;
+          return;
+        case 3: {  // refused with a note, the issue still shown
+          const std::string note = headless::note_on_screen(display.framed_window);
+          if (note.empty()) return;
+          EXPECT_TRUE(std::filesystem::is_empty(outside)) << "written through the link";
+          EXPECT_EQ(document.fill_colour, kMendedFill);
+          reader_state.exit_request = kExitQuit;
+          return;
+        }
+      }
+    });
+  });
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+}
+
 TEST(LivePreviewSession, TheReaderEndedWhileABuildRunsEndsOnceItHasAndLeavesNoFolderOfItsOwn) {
   test::TempDir dir;
   const std::string source = new_source(dir);
