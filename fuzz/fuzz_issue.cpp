@@ -70,7 +70,10 @@ Result<CheckReport> check(size_t jobs) {
 
 void check_report(const CheckReport& report, const std::string& text) {
   const size_t lines = size_t(std::count(text.begin(), text.end(), '\n'));
-  if (lines != report.findings.size() + (report.soundtrack.empty() ? 0 : 1) + 1) std::abort();
+  // Each finding kept is a line of its own, up to the report's bound; lines
+  // that count the rest come on top.
+  const size_t kept = std::min(report.findings().size(), kShownInAReport);
+  if (lines < kept + (report.soundtrack.empty() ? 0 : 1) + 1) std::abort();
   if (!printable_lines(text)) std::abort();
   const std::string summary =
       summary_line(report.count(Severity::error), report.count(Severity::warning), report.pages_checked) + "\n";
