@@ -34,7 +34,7 @@ std::unique_ptr<LivePreview> LivePreview::start(const std::string& source) {
   }
   std::string problem;
   if (!started->watch_.start(source, kSourceOutputFolder, &problem) ||
-      !started->shown_.start(source + "/" + kSourceOutputFolder, &problem)) {
+      !started->shown_.start(source + "/" + kSourceOutputFolder, &problem, source)) {
     std::fprintf(stderr, "tavro: %s\n", problem.c_str());
     return nullptr;
   }

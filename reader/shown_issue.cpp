@@ -32,11 +32,12 @@ ShownIssue::~ShownIssue() {
   remove_tree(folder_);
 }
 
-bool ShownIssue::start(const std::string& built, std::string* problem) {
+bool ShownIssue::start(const std::string& built, std::string* problem, const std::string& holder) {
   built_ = built;
+  const std::string in = holder.empty() ? built : holder;
   std::string made;
-  if (const int error = make_unique_folder(built + "/" + kShownFolderPrefix, &made); error != 0) {
-    *problem = "cannot make a folder in " + built + ": " + std::strerror(error);
+  if (const int error = make_unique_folder(in + "/" + kShownFolderPrefix, &made); error != 0) {
+    *problem = "cannot make a folder in " + in + ": " + std::strerror(error);
     return false;
   }
   folder_ = std::move(made);

@@ -1,6 +1,8 @@
-// The archives the live preview shows, in a folder of their own inside the
-// build's output folder: links to the "library.dat" and "articles.dat" of a
-// build, replaced only when the reader takes that build between frames. The
+// The archives the live preview shows, in a folder of their own beside the
+// build's output folder (in the source folder, hidden from its watch, so that
+// the output folder deleted leaves them alone): links to the "library.dat" and
+// "articles.dat" of a build, replaced only when the reader takes that build
+// between frames. The
 // next build replaces the files of its output folder whenever it ends, while
 // frames run; the reader's archives open these, so a frame never reads a page
 // of an issue whose fonts, styles and history it has not taken in.
@@ -16,9 +18,10 @@ class ShownIssue {
   ShownIssue(const ShownIssue&) = delete;
   ShownIssue& operator=(const ShownIssue&) = delete;
 
-  // Makes the folder inside `built` (absolute, the build's output folder) and
-  // shows the archives there. False with the reason.
-  bool start(const std::string& built, std::string* problem);
+  // Makes the folder inside `holder` (absolute; the output folder itself when
+  // empty) and shows there the archives of `built` (absolute, the build's
+  // output folder). False with the reason.
+  bool start(const std::string& built, std::string* problem, const std::string& holder = {});
   // Shows the archives the output folder holds now: a hard link each (a copy
   // where the file system has none) placed beside the shown ones, then renamed
   // over them. False with the reason when they cannot be placed; what is shown

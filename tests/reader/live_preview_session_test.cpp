@@ -162,10 +162,11 @@ TEST(LivePreviewSession, ASaveIsShownWhileTheFramesGoOnAndABuildThatCannotRunIsA
       << "the shown folder goes with the program";
 }
 
-// The preview keeps watching whatever happens to its folders: a source folder
-// moved away and back is watched again, and a build folder replaced by a link
-// is refused with a note, nothing written through it.
-TEST(LivePreviewSession, KeepsWatchingWhenItsFolderIsMovedAndBackOrItsBuildFolderReplacedByALink) {
+// The preview keeps watching whatever happens to its folders: a build folder
+// deleted is made again and shown, a source folder moved away and back is
+// watched again, and a build folder replaced by a link is refused with a
+// note, nothing written through it.
+TEST(LivePreviewSession, KeepsWatchingWhenItsFoldersAreDeletedMovedOrReplacedByALink) {
   test::TempDir dir;
   const std::string source = new_source(dir);
   save_main_page(source, test_issue::kMainFill);
@@ -177,9 +178,13 @@ TEST(LivePreviewSession, KeepsWatchingWhenItsFolderIsMovedAndBackOrItsBuildFolde
       switch (watched.step) {
         case 0:
           if (!shows(report, test_issue::kMainFill)) return;
+          std::filesystem::remove_all(watched.source + "/build");
+          save_main_page(watched.source, kEditedFill);
           watched.step = 1;
-          [[fallthrough]];
-        case 1:
+          return;
+        case 1:  // made again, and shown
+          if (!shows(report, kEditedFill)) return;
+          EXPECT_TRUE(std::filesystem::exists(watched.source + "/build/articles.dat"));
           std::filesystem::rename(watched.source, watched.source + ".away");
           std::filesystem::rename(watched.source + ".away", watched.source);
           save_main_page(watched.source, kMendedFill);
