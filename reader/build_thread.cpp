@@ -63,12 +63,15 @@ void BuildThread::serve() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return quit_ || start_; });
-      if (quit_) return;
+      // A build asked for is running as far as the frame thread is told: it
+      // runs even when the end is asked before this thread has begun it.
+      if (!start_) return;
       start_ = false;
     }
     BuildOutcome outcome = build_without_throwing(build_);
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = std::move(outcome);
     start_ = schedule_.finished();
+    if (quit_) return;  // and none after it
   }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -237,6 +238,23 @@ TEST(LivePreviewBuildThread, EndingWhileABuildRunsLetsItEndAndStartsNoOther) {
   EXPECT_EQ(gate.started_count(), 1);
 
   BuildThread idle(gate.build());  // never asked: ends at once
+}
+
+// A build asked for is running as far as the frame thread is told, so the end
+// asked at once still lets it run, and only it.
+TEST(LivePreviewBuildThread, ABuildAskedForRunsEvenWhenTheEndComesBeforeItBegins) {
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> builds_run{0};
+    {
+      BuildThread builds([&] {
+        ++builds_run;
+        return BuildOutcome{};
+      });
+      builds.ask();
+      EXPECT_TRUE(builds.running());
+    }
+    EXPECT_EQ(builds_run.load(), 1) << "round " << round;
+  }
 }
 
 HistoryStack history_of(std::initializer_list<const char*> names) {
