@@ -7,10 +7,12 @@
 //   own walks over a whole issue (check, publish) keep the reader's budget,
 //   and an input declaring pictures of millions of pixels, or a page
 //   thousands of rows tall, would spend each run filling and drawing them.
-// - A block freed is kept, poisoned, for a later block of its size, which gets
-//   it zeroed: the sanitizer maps every block of a canvas's size afresh, and
-//   faulting its pages in cost more than most pages do. A use of a kept block
-//   is still reported, as a use after poisoning.
+// - Blocks too large for the sanitizer's own free lists (canvases, large
+//   pictures) are made at that largest size and kept once freed, poisoned,
+//   for the next such block: the sanitizer maps every one of them afresh,
+//   and faulting its pages in cost more than most pages do. A block handed
+//   out again is zeroed, and the part of it past its size stays poisoned, so
+//   a use past its end, or of a block kept, is still reported.
 #include <sanitizer/asan_interface.h>
 
 #include <cstdlib>
@@ -24,31 +26,36 @@
 
 namespace {
 
+constexpr int64_t kLargestPixels = fuzz::kFuzzPageBudget.canvas_bytes / int64_t(sizeof(Pixel));
+// Blocks above this many pixels are mapped afresh by the sanitizer.
+constexpr int64_t kMappedFrom = (int64_t(128) << 10) / int64_t(sizeof(Pixel));
 constexpr size_t kBlocksKept = 8;
 
-using Blocks = std::vector<std::pair<Pixel*, int64_t>>;  // blocks and their sizes, in pixels
-
-std::mutex kept_mutex;
+std::mutex blocks_mutex;
 // Never destroyed, so that the leak check at exit still finds the blocks through them.
-Blocks& kept = *new Blocks;   // freed
-Blocks& given = *new Blocks;  // handed out
+auto& kept = *new std::vector<Pixel*>;                    // freed, each of kLargestPixels
+auto& given = *new std::vector<std::pair<Pixel*, int64_t>>;  // handed out, and their sizes
+
+void poison(Pixel* from, int64_t count) { ASAN_POISON_MEMORY_REGION(from, size_t(count) * sizeof(Pixel)); }
 
 }  // namespace
 
 Result<Pixel*> new_pixel_block(int64_t count) {
   if (count <= 0) return static_cast<Pixel*>(nullptr);
-  if (count > fuzz::kFuzzPageBudget.canvas_bytes / int64_t(sizeof(Pixel))) return out_of_memory_failure();
-  std::lock_guard<std::mutex> lock(kept_mutex);
+  if (count > kLargestPixels) return out_of_memory_failure();
+  std::lock_guard<std::mutex> lock(blocks_mutex);
   Pixel* block = nullptr;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i].second != count) continue;
-    block = kept[i].first;
-    kept.erase(kept.begin() + long(i));
+  if (count <= kMappedFrom) {
+    block = static_cast<Pixel*>(std::calloc(size_t(count), sizeof(Pixel)));
+  } else if (!kept.empty()) {
+    block = kept.back();
+    kept.pop_back();
     ASAN_UNPOISON_MEMORY_REGION(block, size_t(count) * sizeof(Pixel));
     std::memset(block, 0, size_t(count) * sizeof(Pixel));
-    break;
+  } else {
+    block = static_cast<Pixel*>(std::calloc(size_t(kLargestPixels), sizeof(Pixel)));
+    if (block != nullptr) poison(block + count, kLargestPixels - count);
   }
-  if (block == nullptr) block = static_cast<Pixel*>(std::calloc(size_t(count), sizeof(Pixel)));
   if (block == nullptr) return out_of_memory_failure();
   given.emplace_back(block, count);
   return block;
@@ -56,15 +63,18 @@ Result<Pixel*> new_pixel_block(int64_t count) {
 
 void free_pixel_block(Pixel* block) {
   if (block == nullptr) return;
-  std::lock_guard<std::mutex> lock(kept_mutex);
+  std::lock_guard<std::mutex> lock(blocks_mutex);
   for (size_t i = 0; i < given.size(); ++i) {
     if (given[i].first != block) continue;
     const int64_t count = given[i].second;
     given.erase(given.begin() + long(i));
-    if (kept.size() < kBlocksKept) {
-      ASAN_POISON_MEMORY_REGION(block, size_t(count) * sizeof(Pixel));
-      kept.emplace_back(block, count);
+    if (count <= kMappedFrom) {
+      std::free(block);
+    } else if (kept.size() < kBlocksKept) {
+      poison(block, kLargestPixels);
+      kept.push_back(block);
     } else {
+      ASAN_UNPOISON_MEMORY_REGION(block, size_t(kLargestPixels) * sizeof(Pixel));
       std::free(block);
     }
     return;
