@@ -33,6 +33,10 @@ ShownIssue::~ShownIssue() {
 }
 
 bool ShownIssue::start(const std::string& built, std::string* problem) {
+  return make(built, problem) && show(problem);
+}
+
+bool ShownIssue::make(const std::string& built, std::string* problem) {
   built_ = built;
   std::string made;
   if (const int error = make_unique_folder(built + "/" + kShownFolderPrefix, &made); error != 0) {
@@ -40,7 +44,7 @@ bool ShownIssue::start(const std::string& built, std::string* problem) {
     return false;
   }
   folder_ = std::move(made);
-  return show(problem);
+  return true;
 }
 
 bool ShownIssue::show(std::string* problem) {

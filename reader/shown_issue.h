@@ -19,6 +19,8 @@ class ShownIssue {
   // Makes the folder inside `built` (absolute, the build's output folder) and
   // shows the archives there. False with the reason.
   bool start(const std::string& built, std::string* problem);
+  // The same, showing nothing yet: the output folder holds no clean build.
+  bool make(const std::string& built, std::string* problem);
   // Shows the archives the output folder holds now: a hard link each (a copy
   // where the file system has none) placed beside the shown ones, then renamed
   // over them. False with the reason when they cannot be placed; what is shown
