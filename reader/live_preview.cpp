@@ -80,6 +80,8 @@ void LivePreview::restart() {
 }
 
 void LivePreview::show(BuildOutcome built) {
+  // What the build brings is drawn by the next frame, which is not to wait for input first.
+  wake_message_wait();
   std::string problem;
   if (built.status == 0 && !shown_.show(&problem)) {
     built.status = 2;
