@@ -1,9 +1,8 @@
 // The live preview (`tavro --watch`) on the headless backend: the page on
 // show saved, its source folder built again on the build thread while the
-// frames go on, and the build shown between two frames. Two folders: a
-// generated one of 2,000 pages (`tavro-tool new`'s fonts and pictures, pages
-// of about two screens with a picture each, linked from the main page through
-// 40 section pages) and a copy of the sample issue's sources.
+// frames go on, and the build shown between two frames. Two folders
+// (bench/preview_sources.h): a generated one of 2,000 pages and a copy of the
+// sample issue's sources.
 //
 // Every frame draws (the pointer rests on a link) and frames keep 60 a second,
 // as the SDL backend paces them; a frame's duration is its own work, the
@@ -43,10 +42,8 @@
 #include <thread>
 #include <vector>
 
-#include "system/file_io.h"
-#include "bench/sample_issue.h"
+#include "bench/preview_sources.h"
 #include "display/display.h"
-#include "bench/tool_run.h"
 #include "page/conventions.h"
 #include "platform/headless.h"
 #include "reader/issue_source.h"
@@ -57,106 +54,16 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::fill_tag;
+using bench::preview_folders;
+using bench::save_with_shade;
 
-constexpr int kSections = 40;
-constexpr int kPagesPerSection = 49;  // one fewer in the last: with the sections and the main page, 2,000 pages
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 constexpr auto kGiveUp = std::chrono::seconds(120);
 const char bench_instance = 0;
 
 double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-// Pieces joined by appending, which GCC 12's -Wrestrict does not misread as
-// "literal" + std::string does.
-std::string join(std::initializer_list<std::string> pieces) {
-  std::string text;
-  for (const std::string& piece : pieces) text += piece;
-  return text;
-}
-
-std::string fill_tag(int shade) { return join({"<bcol>16,24,", std::to_string(shade), ">"}); }
-
-// A page source of about two screens of text in a few styles, with the new issue's picture.
-std::string text_page(int number, const std::vector<std::string>& links, int shade = 44) {
-  const std::string style = join({"head", std::to_string(number % 7)});
-  std::string page = join({fill_tag(shade), "<newstyle=", style, ",Arial Large,240,200,90><style=", style,
-                           "><center>Page ", std::to_string(number), "\n<img>320,160,picture.pcx,RIGHT>\n",
-                           "<font>Arial<><left>\n"});
-  // The links first, so the pointer rests on one at the top of the screen.
-  for (const std::string& link : links) page += join({"<link=", link, ">", link, "</link>\n"});
-  for (int line = 0; line < 60; ++line) {
-    page += join({"Line ", std::to_string(line), " of page ", std::to_string(number),
-                  ": <col>200,220,255>the quick brown fox<col>255,255,255> jumps over the lazy dog, again.\n"});
-  }
-  return page;
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  if (!write_file_atomically(path, text)) std::abort();
-}
-
-// `tavro-tool new`'s folder with its pages replaced by 2,000 of ours.
-std::string make_generated(const std::string& folder) {
-  const std::string source = join({folder, "/generated"});
-  if (bench::run_tool({"new", source}) < 0) std::abort();
-  const std::string pages = join({source, "/pages"});
-  fs::remove(join({pages, "/article.tvr"}));
-  std::vector<std::string> sections;
-  for (int s = 0; s < kSections; ++s) sections.push_back(join({"s", std::to_string(s), ".tvr"}));
-  std::vector<std::string> main_links = sections;
-  main_links.insert(main_links.begin(), "help.tvr");
-  write_text(join({pages, "/main.tvr"}), text_page(0, main_links));
-  int number = 1;
-  for (int s = 0; s < kSections; ++s) {
-    std::vector<std::string> section;
-    for (int p = 0; p < kPagesPerSection - (s == kSections - 1 ? 1 : 0); ++p) {
-      section.push_back(join({"s", std::to_string(s), "p", std::to_string(p), ".tvr"}));
-    }
-    write_text(join({pages, "/", sections[size_t(s)]}), text_page(number++, section));
-    for (const std::string& page : section) write_text(join({pages, "/", page}), text_page(number++, {"main.tvr"}));
-  }
-  return source;
-}
-
-std::string make_sample_copy(const std::string& folder) {
-  const std::string source = join({folder, "/sample"});
-  fs::copy(TAVRO_ISSUE_SOURCE_DIR, source, fs::copy_options::recursive);
-  fs::remove_all(join({source, "/build"}));
-  return source;
-}
-
-// Made once for every run, removed when the program ends.
-struct Folders {
-  std::string root;
-  std::string generated, sample;
-  Folders() {
-    root = "/tmp/tavro-preview-bench-XXXXXX";
-    if (mkdtemp(root.data()) == nullptr) std::abort();
-    generated = make_generated(root);
-    sample = make_sample_copy(root);
-  }
-  ~Folders() { fs::remove_all(root); }
-};
-const Folders& folders() {
-  static const Folders made;
-  return made;
-}
-
-// The page's first fill tag given another shade, and the page saved as editors
-// save: a new file renamed over the old one.
-void save_with_shade(const std::string& path, int shade) {
-  std::string text, problem;
-  if (!read_whole_file(path, &text, &problem)) std::abort();
-  const size_t at = text.find("<bcol>");
-  const size_t end = at == std::string::npos ? at : text.find('>', at + 6);
-  if (at == std::string::npos || end == std::string::npos) std::abort();
-  text.replace(at, end + 1 - at, fill_tag(shade));
-  const std::string saving = path + ".saving";
-  write_text(saving, text);
-  if (std::rename(saving.c_str(), path.c_str()) != 0) std::abort();
-}
 
 struct Figures {
   double longest_frame_us = 0;
@@ -233,10 +140,10 @@ std::optional<Figures> measure(const std::string& source, int saves) {
 
   Figures figures;
   std::vector<double> longest, idle, ratio, to_screen;
-  const std::string page = join({source, "/pages/main.tvr"});
+  const std::string page = source + "/pages/main.tvr";
   for (int save = 0; save < saves; ++save) {
     const int shade = 60 + save;
-    const Pixel fill = make_pixel(16, 24, uint8_t(shade));
+    const Pixel fill = bench::saved_fill(shade);
     const auto saved = Clock::now();
     save_with_shade(page, shade);
     int rebuild = 0;
@@ -296,7 +203,7 @@ std::optional<Figures> measure_in_child(const std::string& source, int saves) {
 }
 
 void BM_PreviewSave(benchmark::State& state, bool generated, int saves) {
-  const std::string& source = generated ? folders().generated : folders().sample;
+  const std::string& source = generated ? preview_folders().generated : preview_folders().sample;
   Figures figures;
   for (auto _ : state) {
     const std::optional<Figures> measured = measure_in_child(source, saves);

@@ -981,7 +981,8 @@ BuildOutcome build_issue(const BuildRequest& request) {
   return failed;
 }
 
-std::string first_error_line(const std::string& report) {
+std::vector<std::string> error_lines(const std::string& report) {
+  std::vector<std::string> errors;
   for (size_t at = 0; at < report.size();) {
     size_t end = report.find('\n', at);
     if (end == std::string::npos) end = report.size();
@@ -989,9 +990,14 @@ std::string first_error_line(const std::string& report) {
     // The severity is the first of the two words after the place; a message may hold either later.
     const size_t error = line.find(": error: "), warning = line.find(": warning: ");
     if (error != std::string_view::npos && (warning == std::string_view::npos || error < warning)) {
-      return std::string(line);
+      errors.emplace_back(line);
     }
     at = end + 1;
   }
-  return "";
+  return errors;
+}
+
+std::string first_error_line(const std::string& report) {
+  std::vector<std::string> errors = error_lines(report);
+  return errors.empty() ? std::string() : std::move(errors.front());
 }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct BuildRequest {
   std::string dir = ".";  // the source folder, as given
@@ -44,7 +45,9 @@ struct BuildOutcome {
 // request's sinks.
 BuildOutcome build_issue(const BuildRequest& request);
 
-// The first error line of a report as build_issue gives it; empty when none.
+// The error lines of a report as build_issue gives it, in its order, and the
+// first of them (empty when none).
+std::vector<std::string> error_lines(const std::string& report);
 std::string first_error_line(const std::string& report);
 
 // The folder under OUTDIR that keeps what builds made.

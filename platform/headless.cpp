@@ -5,6 +5,7 @@
 #include <xxhash.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,8 @@ struct State {
   std::vector<headless::NoteRecord> notes;
   WindowHandle note_window = 0;  // the note on screen, if any
   std::string note_text;
+  std::string mark;
+  int last_wake_after = -1;
   std::array<std::vector<Pixel>, headless::kKeptFrames> kept;
   headless::Keeping keeping = headless::Keeping::pixels;
   std::vector<WindowHandle> shown;
@@ -83,6 +86,9 @@ State& state() {
   static State s;
   return s;
 }
+
+// Apart from the state: the program's threads wake the wait.
+std::atomic<int64_t> wake_count{0};
 
 bool should_fail(headless::Step step) {
   Failure& f = state().failures[size_t(step)];
@@ -328,7 +334,7 @@ void record_present(HeadlessRenderer& r, HeadlessTexture& t, PictureLayout layou
   State& s = state();
   std::string note = s.note_window == r.window ? s.note_text : std::string();
   if (s.keeping == headless::Keeping::records) {
-    s.presents.push_back({r.window, layout, t.width, t.height, 0, std::move(note)});
+    s.presents.push_back({r.window, layout, t.width, t.height, 0, std::move(note), s.mark});
     return;
   }
   int index = int(s.presents.size());
@@ -339,7 +345,8 @@ void record_present(HeadlessRenderer& r, HeadlessTexture& t, PictureLayout layou
                 size_t(t.width) * 4);
   }
   s.presents.push_back(
-      {r.window, layout, t.width, t.height, headless::hash_pixels(kept.data(), int64_t(kept.size())), std::move(note)});
+      {r.window, layout, t.width, t.height, headless::hash_pixels(kept.data(), int64_t(kept.size())), std::move(note),
+       s.mark});
 }
 
 // The window's picture drawn again, as the window system would show it.
@@ -378,6 +385,22 @@ void show_note(WindowHandle window, const char* text, int milliseconds) {
   repaint(window);
 }
 
+void show_mark(const char* text) {
+  State& s = state();
+  const std::string mark = text == nullptr ? std::string() : std::string(text);
+  if (mark == s.mark) return;
+  s.mark = mark;
+  std::vector<WindowHandle> shown;
+  s.windows.for_each([&](uint32_t handle, HeadlessWindow& w) {
+    if (w.visible) shown.push_back(handle);
+  });
+  for (WindowHandle window : shown) repaint(window);
+}
+
+void wake_message_wait() { wake_count.fetch_add(1); }
+
+void wake_message_wait_after(int milliseconds) { state().last_wake_after = milliseconds; }
+
 void set_present_pacing(bool) {}
 
 namespace headless {
@@ -402,6 +425,9 @@ void reset() {
   s.notes.clear();
   s.note_window = 0;
   s.note_text.clear();
+  s.mark.clear();
+  s.last_wake_after = -1;
+  wake_count = 0;
   s.shown.clear();
   s.windows_created = 0;
   s.activation_on_show = false;
@@ -490,6 +516,12 @@ void end_note() {
   s.note_text.clear();
   repaint(window);
 }
+
+std::string mark_on_screen() { return state().mark; }
+
+int64_t wakes() { return wake_count.load(); }
+
+int last_wake_after() { return state().last_wake_after; }
 
 WindowInfo window_info(WindowHandle window) {
   WindowInfo info;

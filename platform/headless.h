@@ -12,7 +12,7 @@
 namespace headless {
 
 // Forgets every class, window, renderer, texture, queued message, script step,
-// recorded present and note, and injected failure; the screen is 1024 x 768 and frames
+// recorded present, note and mark, wake, and injected failure; the screen is 1024 x 768 and frames
 // are 4 pixels at the sides and bottom and 24 at the top.
 void reset();
 
@@ -49,6 +49,7 @@ struct PresentRecord {
   int height = 0;
   uint64_t hash = 0;  // of the texture's pixels (hash_pixels); 0 when presents keep records only
   std::string note;   // the note drawn over the picture, empty for none
+  std::string mark;   // the mark drawn over it, empty for none
 };
 int present_count();
 const PresentRecord& present_record(int index);
@@ -81,6 +82,16 @@ const std::vector<NoteRecord>& notes();
 std::string note_on_screen(WindowHandle window);
 // The note's time is up: it goes, and the window's picture is recorded again without it.
 void end_note();
+
+// ---- The mark (show_mark): over every present from then on; each shown
+// window's picture is recorded again with it at once.
+std::string mark_on_screen();
+
+// ---- Wakes: nothing waits here, so they are only counted, from any thread.
+// How many times wake_message_wait was called since reset, and the time the
+// last wake_message_wait_after gave (-1 for none).
+int64_t wakes();
+int last_wake_after();
 
 // ---- Windows as the window system would show them
 struct WindowInfo {

@@ -26,6 +26,13 @@ struct MusicFeed {
 class MusicOutput {
  public:
   virtual ~MusicOutput() = default;
+  // For a process about to end: the music fades out within one buffer and the
+  // feed is never called again, as on destruction, but the device is left
+  // open, silent, for the end of the process to close, as the sound system's
+  // own close waits for its buffers to drain and for its search for devices
+  // to wake (a tenth of a second or more). Destroying the output then closes
+  // nothing more.
+  virtual void leave_to_process_end() = 0;
 };
 
 // Starts playing. None, with one line on standard error, when no audio device

@@ -2,16 +2,18 @@
 
 #include <algorithm>
 
+#include "base/plain_text.h"
 #include "platform/note_font.h"
 
 namespace {
 
-// In font pixels: the box's border and padding, and the gaps between glyphs and lines.
+// In font pixels: the box's border and padding, and the gap between lines.
 constexpr int kBorder = 1;
 constexpr int kPadding = 3;
-constexpr int kAdvance = kNoteGlyphWidth + 1;
 constexpr int kLineAdvance = kNoteGlyphHeight + 2;
 constexpr int kMargin = kBorder + kPadding;
+// Outside the font's printable codes: drawn as its box.
+constexpr char kBoxCode = 127;
 
 void fill_block(NotePicture& note, int x, int y, int size, Pixel colour) {
   for (int row = y; row < y + size; ++row) {
@@ -21,18 +23,49 @@ void fill_block(NotePicture& note, int x, int y, int size, Pixel colour) {
 
 }  // namespace
 
-std::vector<std::string> note_lines(const std::string& text, int max_columns) {
-  max_columns = std::max(1, max_columns);
+std::string note_characters(std::string_view text) {
+  std::string characters;
+  characters.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    size_t length = 1;
+    const uint32_t code = decode_utf8(text, at, &length);
+    if (code != kNotUtf8 && code >= 0x80) {
+      characters += kBoxCode;
+      at += length;
+    } else {
+      characters += text[at];
+      at += 1;
+    }
+  }
+  return characters;
+}
+
+std::vector<std::string> wrapped_lines(const std::string& text, int columns, int max_lines, int indent) {
+  columns = std::max(1, columns);
+  indent = std::clamp(indent, 0, columns - 1);
   std::vector<std::string> lines;
   size_t start = 0;
-  while (start <= text.size() && int(lines.size()) < kNoteMaxLines) {
+  while (start <= text.size() && int(lines.size()) < max_lines) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
-    do {
-      lines.push_back(line.substr(0, size_t(max_columns)));
-      line.erase(0, std::min(line.size(), size_t(max_columns)));
-    } while (!line.empty() && int(lines.size()) < kNoteMaxLines);
+    const size_t room = size_t(columns);
+    while (int(lines.size()) < max_lines) {
+      if (line.size() <= room) {
+        lines.push_back(line);
+        break;
+      }
+      // The last space that fits with the word before it; none: the word is cut.
+      const size_t space = line.rfind(' ', room);
+      const bool at_space = space != std::string::npos && space > 0 && line.find_first_not_of(' ') < space;
+      const size_t cut = at_space ? space : room;
+      std::string head = line.substr(0, cut);
+      while (!head.empty() && head.back() == ' ') head.pop_back();
+      lines.push_back(head);
+      const size_t rest = at_space ? line.find_first_not_of(' ', cut) : cut;
+      if (rest == std::string::npos) break;
+      line = std::string(size_t(indent), ' ') + line.substr(rest);
+    }
     start = end + 1;
   }
   // A text ending in '\n' has no empty line after it.
@@ -40,19 +73,45 @@ std::vector<std::string> note_lines(const std::string& text, int max_columns) {
   return lines;
 }
 
-int note_columns(int output_width, int scale) {
-  scale = std::max(1, scale);
-  return std::max(1, (output_width / scale - 2 * kMargin + 1) / kAdvance);
+std::vector<std::string> note_lines(const std::string& text, int max_columns) {
+  return wrapped_lines(text, max_columns, kNoteMaxLines);
 }
 
-NotePicture draw_note(const std::string& text, int scale, int max_columns) {
+int note_columns(int output_width, int scale) {
   scale = std::max(1, scale);
-  std::vector<std::string> lines = note_lines(text, max_columns);
+  return std::max(1, (output_width / scale - 2 * kMargin + 1) / kNoteAdvance);
+}
+
+void draw_note_text(Pixel* picture, int width, int height, int x, int y, std::string_view text, int scale,
+                    Pixel ink) {
+  scale = std::max(1, scale);
+  for (size_t c = 0; c < text.size(); ++c) {
+    const NoteGlyph& glyph = note_glyph(static_cast<unsigned char>(text[c]));
+    const int left = x + int(c) * kNoteAdvance * scale;
+    if (left >= width) return;
+    for (int gy = 0; gy < kNoteGlyphHeight; ++gy) {
+      for (int gx = 0; gx < kNoteGlyphWidth; ++gx) {
+        if (((glyph[size_t(gy)] >> (kNoteGlyphWidth - 1 - gx)) & 1) == 0) continue;
+        const int block_x = left + gx * scale;
+        const int block_y = y + gy * scale;
+        for (int py = std::max(0, block_y); py < std::min(height, block_y + scale); ++py) {
+          for (int px = std::max(0, block_x); px < std::min(width, block_x + scale); ++px) {
+            picture[int64_t(py) * width + px] = ink;
+          }
+        }
+      }
+    }
+  }
+}
+
+NotePicture draw_note(const std::string& text, int scale, int max_columns, int max_lines) {
+  scale = std::max(1, scale);
+  std::vector<std::string> lines = wrapped_lines(note_characters(text), max_columns, max_lines);
   NotePicture note;
   if (lines.empty()) return note;
   size_t columns = 0;
   for (const std::string& line : lines) columns = std::max(columns, line.size());
-  const int font_width = 2 * kMargin + int(columns) * kAdvance - 1;
+  const int font_width = 2 * kMargin + int(columns) * kNoteAdvance - 1;
   const int font_height = 2 * kMargin + int(lines.size()) * kLineAdvance - 2;
   note.width = font_width * scale;
   note.height = font_height * scale;
@@ -61,18 +120,8 @@ NotePicture draw_note(const std::string& text, int scale, int max_columns) {
     for (int x = kBorder; x < font_width - kBorder; ++x) fill_block(note, x * scale, y * scale, scale, kNoteBackground);
   }
   for (size_t l = 0; l < lines.size(); ++l) {
-    const int top = kMargin + int(l) * kLineAdvance;
-    for (size_t c = 0; c < lines[l].size(); ++c) {
-      const NoteGlyph& glyph = note_glyph(static_cast<unsigned char>(lines[l][c]));
-      const int left = kMargin + int(c) * kAdvance;
-      for (int gy = 0; gy < kNoteGlyphHeight; ++gy) {
-        for (int gx = 0; gx < kNoteGlyphWidth; ++gx) {
-          if ((glyph[size_t(gy)] >> (kNoteGlyphWidth - 1 - gx)) & 1) {
-            fill_block(note, (left + gx) * scale, (top + gy) * scale, scale, kNoteInk);
-          }
-        }
-      }
-    }
+    draw_note_text(note.pixels.data(), note.width, note.height, kMargin * scale,
+                   (kMargin + int(l) * kLineAdvance) * scale, lines[l], scale, kNoteInk);
   }
   return note;
 }

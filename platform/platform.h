@@ -112,9 +112,17 @@ bool set_window_fullscreen(WindowHandle window, bool fullscreen);
 // ---- Messages
 // Removes and returns the oldest message of any window; false when none is
 // waiting. With none waiting and no new picture presented since the previous
-// call, the SDL backend first waits for input, for a tenth of a second at most
-// and never past the end of a note.
+// call, the SDL backend first waits for input, for a tenth of a second at most,
+// never past the end of a note or the time wake_message_wait_after set, and
+// no longer once wake_message_wait is called.
 bool peek_message(Message& message);
+// Ends peek_message's wait for input at once, or the next wait should none run
+// now: for the program's own threads when they finish what the reader is to
+// show (a build, a change in a watched folder). Any thread may call it.
+void wake_message_wait();
+// The waits for input end `milliseconds` from now at the latest, for work the
+// program has timed (a burst of changes settling); the window layer's thread.
+void wake_message_wait_after(int milliseconds);
 // Character messages are not made: returns false.
 bool translate_message(const Message& message);
 // Calls the procedure of the message's window; 0 for a window that is gone.
@@ -172,3 +180,12 @@ void set_present_pacing(bool on);
 // one replaces the last. '\n' ends a line; long lines go on in the next.
 inline constexpr int kNoteMilliseconds = 1500;
 void show_note(WindowHandle window, const char* text, int milliseconds = kNoteMilliseconds);
+
+// ---- The mark
+// A text that stays over the picture of every window, in its top-right
+// corner, drawn as a note is, until another mark replaces it (an empty text
+// or null: none). It tells a lasting state of the program (sources that do
+// not build); the pictures and their textures are never changed by it. Its
+// lines are broken at spaces to fit the picture, kMarkMaxLines at most.
+inline constexpr int kMarkMaxLines = 3;
+void show_mark(const char* text);

@@ -34,6 +34,16 @@ struct SdlWindow {
   bool drawn = false;  // presented since it was last shown
 };
 
+// A text drawn over a picture (platform/note_picture.h), made into a texture
+// once for each text and scale.
+struct OverlayTexture {
+  SDL_Texture* texture = nullptr;
+  uint64_t serial = 0;
+  int scale = 0;
+  int width = 0;
+  int height = 0;
+};
+
 struct SdlRenderer {
   SDL_Renderer* renderer = nullptr;
   WindowHandle window = 0;
@@ -46,13 +56,12 @@ struct SdlRenderer {
   // The software renderer's textures are plain memory that keeps what was
   // written into it: a picture is copied straight in and compared on the way.
   bool keeps_pixels = false;
-  // The note's picture as a texture of this renderer, and the note last drawn (0: none).
-  SDL_Texture* note_texture = nullptr;
-  uint64_t note_texture_serial = 0;
-  int note_texture_scale = 0;
-  int note_width = 0;
-  int note_height = 0;
+  // The pictures of the note and the mark as textures of this renderer, and
+  // the note and mark last drawn (0: none).
+  OverlayTexture note_texture;
+  OverlayTexture mark_texture;
   uint64_t drawn_note = 0;
+  uint64_t drawn_mark = 0;
 };
 
 struct SdlTexture {
@@ -79,6 +88,12 @@ struct Note {
   uint64_t serial = 0;  // 0: no note
 };
 
+// The mark over every window's picture.
+struct Mark {
+  std::string text;
+  uint64_t serial = 0;  // 0: no mark
+};
+
 struct State {
   HandlePool<SdlWindow, 16> windows;
   HandlePool<SdlRenderer, 16> renderers;
@@ -90,7 +105,11 @@ struct State {
   bool presented_since_peek = false;  // a new picture reached a window, or a paced repeat
   Clock::time_point last_activity{};  // the last input taken or new picture presented
   Note note;
-  uint64_t note_serial = 0;
+  uint64_t note_serial = 0;  // also counts the marks: a text's serial is never another's
+  Mark mark;
+  // The end wake_message_wait_after set for the waits for input, if any.
+  bool wake_set = false;
+  Clock::time_point wake_at{};
   bool pacing = true;
   Clock::time_point last_present{};
   // After a display switch the window system may still move and size the shown
@@ -118,9 +137,13 @@ void take_waiting_events();
 // Presentation (sdl_present.cpp): the window's last picture drawn again.
 void repaint(WindowHandle window);
 
-// The note (sdl_note.cpp).
-void draw_note_over(SdlRenderer& r, const PictureRect& picture, int picture_height);
+// The note and the mark (sdl_note.cpp).
+void draw_texts_over(SdlRenderer& r, const PictureRect& picture, int picture_height);
 void end_note_when_due();
+void destroy_overlays(SdlRenderer& r);
+
+// Events (sdl_events.cpp): from now on other threads may wake the wait.
+void allow_wakes();
 
 // Display switches (sdl_display_switch.cpp).
 void repaint_while_settling();

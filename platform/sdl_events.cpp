@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "platform/backend.h"
@@ -19,6 +20,11 @@ namespace {
 // Input wakes the wait at once; the bound only lets timed work of the window
 // layer (a note's end, repaints after a switch) run while nothing happens.
 constexpr int kIdleWaitMilliseconds = 100;
+
+// Other threads wake the wait with an event of their own, once SDL's event
+// queue is up; one at a time is enough to end a wait.
+std::atomic<bool> wakes_allowed{false};
+std::atomic<bool> wake_pending{false};
 
 WindowHandle window_for_id(Uint32 id) {
   WindowHandle found = 0;
@@ -87,6 +93,7 @@ int idle_wait_milliseconds() {
   Clock::time_point until = now + std::chrono::milliseconds(kIdleWaitMilliseconds);
   if (state.note.serial != 0) until = std::min(until, state.note.end);
   if (state.settling_window != 0) until = std::min(until, state.next_repaint);
+  if (state.wake_set) until = std::min(until, state.wake_at);
   auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
   return int(std::clamp<int64_t>(left, 1, kIdleWaitMilliseconds));
 }
@@ -95,8 +102,13 @@ int idle_wait_milliseconds() {
 
 namespace sdl_internal {
 
+void allow_wakes() { wakes_allowed = true; }
+
 void take_event(const SDL_Event& event) {
   switch (event.type) {
+    case SDL_USEREVENT:
+      wake_pending = false;
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       WindowHandle window = window_for_id(event.key.windowID);
@@ -178,6 +190,7 @@ void take_waiting_events() {
 bool peek_message(Message& message) {
   repaint_while_settling();
   end_note_when_due();
+  if (state.wake_set && Clock::now() >= state.wake_at) state.wake_set = false;
   if (queue_size() == 0 && state.video_ready) {
     SDL_Event event;
     // Nothing to do and nothing new drawn: sleep until input comes (not while measuring, pacing off).
@@ -188,4 +201,16 @@ bool peek_message(Message& message) {
   }
   state.presented_since_peek = false;
   return queue_pop(message);
+}
+
+void wake_message_wait() {
+  if (!wakes_allowed.load() || wake_pending.exchange(true)) return;
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  if (SDL_PushEvent(&event) != 1) wake_pending = false;
+}
+
+void wake_message_wait_after(int milliseconds) {
+  state.wake_set = true;
+  state.wake_at = Clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
 }

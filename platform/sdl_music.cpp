@@ -45,27 +45,21 @@ class Output : public MusicOutput {
 
   // Fades out in the next callback, then closes the device and ends the thread.
   void close() {
-    {
-      // A start still waiting for the first block gives up at once.
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    filled_.notify_all();
-    if (starter_.joinable()) starter_.join();
-    if (device_ != 0) {
-      fading_ = true;
-      // A callback runs every buffer; a device that stalls is closed regardless after a while.
-      for (int waited = 0; !faded_ && waited < 200; waited += 2) SDL_Delay(2);
-      SDL_CloseAudioDevice(device_);
-      device_ = 0;
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    space_.notify_all();
-    if (decoder_.joinable()) decoder_.join();
+    fade_out();
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    stop_decoding();
     if (initialized_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    initialized_ = false;
+  }
+
+  // The device paused, which calls the callback no more, and SDL's audio left
+  // as it is: nothing is waited for but the fade and the decoding thread.
+  void leave_to_process_end() override {
+    fade_out();
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+    device_ = 0;
+    stop_decoding();
     initialized_ = false;
   }
 
@@ -97,6 +91,26 @@ class Output : public MusicOutput {
     }
     device_ = device;
     SDL_PauseAudioDevice(device_, 0);
+  }
+
+  // A start still waiting for the first block gives up at once; a playing
+  // device fades out in its next callback.
+  void fade_out() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    filled_.notify_all();
+    if (starter_.joinable()) starter_.join();
+    if (device_ == 0) return;
+    fading_ = true;
+    // A callback runs every buffer; a device that stalls is left regardless after a while.
+    for (int waited = 0; !faded_ && waited < 200; waited += 2) SDL_Delay(2);
+  }
+
+  void stop_decoding() {
+    space_.notify_all();
+    if (decoder_.joinable()) decoder_.join();
   }
 
   bool fail() {

@@ -68,7 +68,7 @@ bool draw(SdlRenderer& r, SdlTexture& t, PictureLayout layout, int output_width,
     SDL_RenderClear(r.renderer);
   }
   if (!draw_rows(r, t, layout, rect, ChangedRows{0, t.height - 1})) return false;
-  draw_note_over(r, rect, t.height);
+  draw_texts_over(r, rect, t.height);
   SDL_RenderPresent(r.renderer);
   t.pending = {};
   return true;
@@ -79,18 +79,18 @@ bool shows_all_but_pending(const SdlRenderer& r, const SdlWindow* w, TextureHand
   int output_width = 0;
   int output_height = 0;
   return w != nullptr && w->drawn && r.last_texture == texture && r.last_layout == layout &&
-         r.drawn_note == note_of(r.window) &&
+         r.drawn_note == note_of(r.window) && r.drawn_mark == state.mark.serial &&
          SDL_GetRendererOutputSize(r.renderer, &output_width, &output_height) == 0 &&
          output_width == r.output_width && output_height == r.output_height;
 }
 
 // Only the changed rows, over a picture the software renderer's output still
 // holds (it has a single buffer); whole blocks, so the rows land exactly where
-// a whole drawing puts them. The note goes over them again.
+// a whole drawing puts them. The note and the mark go over them again.
 bool draw_changed_rows(SdlRenderer& r, SdlTexture& t, PictureLayout layout) {
   PictureRect rect = place_picture(layout, r.output_width, r.output_height, t.width, t.height);
   if (!draw_rows(r, t, layout, rect, t.pending)) return false;
-  draw_note_over(r, rect, t.height);
+  draw_texts_over(r, rect, t.height);
   SDL_RenderPresent(r.renderer);
   return true;
 }
@@ -186,7 +186,7 @@ void destroy_renderer(RendererHandle renderer) {
       state.textures.remove(handle);
     }
   });
-  if (r->note_texture != nullptr) SDL_DestroyTexture(r->note_texture);
+  destroy_overlays(*r);
   SDL_DestroyRenderer(r->renderer);
   if (SdlWindow* w = state.windows.get(r->window)) {
     w->renderer = 0;

@@ -38,6 +38,7 @@ bool ensure_video() {
   }
   SDL_StopTextInput();  // keys only: no character events
   state.video_ready = true;
+  allow_wakes();
   return true;
 }
 

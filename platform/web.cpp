@@ -100,6 +100,9 @@ struct State {
   std::vector<uint32_t> rgba;
   WindowHandle shown = 0;  // the visible window the canvas shows
   Note note;
+  std::string mark;
+  bool wake_set = false;  // the end wake_message_wait_after set for the waits, if any
+  double wake_at = 0;
   bool presented = false;  // since the last peek
   double last_activity = 0;
   WindowHandle canvas_window = 0;  // whose texture the canvas shows
@@ -127,23 +130,34 @@ uint32_t rgba_of(Pixel pixel) {
   return 0xFF000000u | ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
 }
 
+// A note's picture over the canvas's pixels at (left, top), cut to the texture.
+void place_over(const NotePicture& note, const WebTexture& t, int left, int top) {
+  State& s = state();
+  for (int row = 0; row < note.height && top + row < t.height; ++row) {
+    for (int column = 0; column < note.width && left + column < t.width; ++column) {
+      if (left + column < 0) continue;
+      s.rgba[size_t(top + row) * size_t(t.width) + size_t(left + column)] =
+          rgba_of(note.pixels[size_t(row) * size_t(note.width) + size_t(column)]);
+    }
+  }
+}
+
 // The texture as the canvas shows it, the note over its bottom-left corner
-// with font pixels twice the picture's, as the desktop draws it at scale 1.
+// with font pixels twice the picture's and the mark over its top-right one at
+// the picture's own, as the desktop draws them at scale 1.
 void draw_to_canvas(WindowHandle window, const WebTexture& t) {
   State& s = state();
   s.rgba.resize(t.pixels.size());
   std::transform(t.pixels.begin(), t.pixels.end(), s.rgba.begin(), rgba_of);
+  if (!s.mark.empty()) {
+    NotePicture mark = draw_note(s.mark, 1, note_columns(t.width - 2 * kNoteMargin, 1), kMarkMaxLines);
+    place_over(mark, t, std::max(0, t.width - kNoteMargin - mark.width), kNoteMargin);
+  }
   if (s.note.window == window && !s.note.text.empty()) {
     constexpr int scale = 2;
     NotePicture note = draw_note(s.note.text, scale, note_columns(t.width - 2 * kNoteMargin * scale, scale));
     const int margin = kNoteMargin * scale;
-    const int top = std::max(0, t.height - margin - note.height);
-    for (int row = 0; row < note.height && top + row < t.height; ++row) {
-      for (int column = 0; column < note.width && margin + column < t.width; ++column) {
-        s.rgba[size_t(top + row) * size_t(t.width) + size_t(margin + column)] =
-            rgba_of(note.pixels[size_t(row) * size_t(note.width) + size_t(column)]);
-      }
-    }
+    place_over(note, t, margin, std::max(0, t.height - margin - note.height));
   }
   web_put_picture(s.rgba.data(), t.width, t.height);
 }
@@ -324,11 +338,21 @@ bool peek_message(Message& message) {
   if (s.pacing && !s.presented && !s.script_input) {
     double wait = kIdleWaitMilliseconds;
     if (s.note.window != 0) wait = std::clamp(s.note.end - emscripten_get_now(), 0.0, wait);
+    if (s.wake_set) wait = std::clamp(s.wake_at - emscripten_get_now(), 0.0, wait);
     web_wait_input(int(std::ceil(wait)));
     end_note_when_due();
   }
+  if (s.wake_set && emscripten_get_now() >= s.wake_at) s.wake_set = false;
   s.presented = false;
   return queue_pop(message);
+}
+
+void wake_message_wait() { web_wake(); }
+
+void wake_message_wait_after(int milliseconds) {
+  State& s = state();
+  s.wake_set = true;
+  s.wake_at = emscripten_get_now() + std::max(0, milliseconds);
 }
 
 void begin_display_switch() {}
@@ -427,6 +451,14 @@ void show_note(WindowHandle window, const char* text, int milliseconds) {
   s.note.text = text;
   s.note.end = emscripten_get_now() + std::max(0, milliseconds);
   repaint(window);
+}
+
+void show_mark(const char* text) {
+  State& s = state();
+  const std::string mark = text == nullptr ? std::string() : std::string(text);
+  if (mark == s.mark) return;
+  s.mark = mark;
+  repaint(s.shown);
 }
 
 void set_present_pacing(bool on) { state().pacing = on; }

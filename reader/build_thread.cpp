@@ -22,8 +22,8 @@ BuildOutcome build_without_throwing(const std::function<BuildOutcome()>& build) 
   return failed;
 }
 
-BuildThread::BuildThread(std::function<BuildOutcome()> build)
-    : build_(std::move(build)), thread_([this] { serve(); }) {}
+BuildThread::BuildThread(std::function<BuildOutcome()> build, std::function<void()> finished)
+    : build_(std::move(build)), finished_call_(std::move(finished)), thread_([this] { serve(); }) {}
 
 BuildThread::~BuildThread() {
   {
@@ -69,9 +69,14 @@ void BuildThread::serve() {
       start_ = false;
     }
     BuildOutcome outcome = build_without_throwing(build_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    finished_ = std::move(outcome);
-    start_ = schedule_.finished();
-    if (quit_) return;  // and none after it
+    bool ending = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = std::move(outcome);
+      start_ = schedule_.finished();
+      ending = quit_;
+    }
+    if (finished_call_) finished_call_();
+    if (ending) return;  // and no build after it
   }
 }

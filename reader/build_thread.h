@@ -20,8 +20,10 @@ class BuildThread {
  public:
   // `build` runs on the thread, one build at a time. Whatever it throws
   // becomes its outcome (status 2, the problem told), so no exception leaves
-  // the thread. The thread is started here (std::system_error when it cannot be).
-  explicit BuildThread(std::function<BuildOutcome()> build);
+  // the thread. `finished`, when given, is called on the thread after each
+  // build, once its outcome is there to take. The thread is started here
+  // (std::system_error when it cannot be).
+  explicit BuildThread(std::function<BuildOutcome()> build, std::function<void()> finished = {});
   // Lets a build that runs end, then ends the thread.
   ~BuildThread();
   BuildThread(const BuildThread&) = delete;
@@ -37,6 +39,7 @@ class BuildThread {
   void serve();
 
   std::function<BuildOutcome()> build_;
+  std::function<void()> finished_call_;
   std::mutex mutex_;
   std::condition_variable wake_;
   BuildSchedule schedule_;

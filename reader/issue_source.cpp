@@ -50,11 +50,19 @@ std::optional<OpenedSource> open_issue_source(const std::string& source, bool wa
     std::fprintf(stderr, "tavro: cannot use the folder '%s': %s\n", source.c_str(), error.message().c_str());
     return std::nullopt;
   }
-  if (build_issue_source(root).status != 0) return std::nullopt;
+  const BuildOutcome built = build_issue_source(root);
+  if (built.status == 2) return std::nullopt;
   OpenedSource opened;
   opened.folder = root + "/" + kSourceOutputFolder;
+  opened.errors = source_errors(built, root);
+  // A build that stopped at the manifest made no output folder; a link there stops every build.
+  fs::create_directory(opened.folder, error);
+  if (error) {
+    std::fprintf(stderr, "tavro: cannot make the folder '%s': %s\n", opened.folder.c_str(), error.message().c_str());
+    return std::nullopt;
+  }
   if (watch) {
-    opened.preview = LivePreview::start(root);
+    opened.preview = LivePreview::start(root, built.status == 0);
     if (opened.preview == nullptr) return std::nullopt;
   }
   return opened;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "maker/issue_build.h"
 #include "reader/live_preview.h"
@@ -27,9 +28,12 @@ BuildOutcome build_issue_source(const std::string& source);
 struct OpenedSource {
   std::string folder;                    // the issue's folder to run in, absolute: SOURCE/build
   std::unique_ptr<LivePreview> preview;  // with watch
+  std::vector<SourceError> errors;       // the first build's, when it had errors
 };
 
 // The first build of `source` (as given, "" for the current folder), and with
-// `watch` the live preview started on it. None when the build has errors or
+// `watch` the live preview started on it. A build with errors opens all the
+// same, its errors given for the reader to show (the output folder made, if
+// the build did not get that far). None when the build cannot run at all, or
 // the folder cannot be used or watched (told).
 std::optional<OpenedSource> open_issue_source(const std::string& source, bool watch);

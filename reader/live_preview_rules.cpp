@@ -33,6 +33,11 @@ bool BuildDebounce::due(int64_t now) {
   return true;
 }
 
+int64_t BuildDebounce::wait_left(int64_t now) const {
+  if (!pending_) return -1;
+  return std::max<int64_t>(0, std::min(last_ + kQuiet, first_ + kLongest) - now);
+}
+
 bool BuildSchedule::ask() {
   if (running_) {
     asked_again_ = true;
@@ -57,24 +62,45 @@ std::string relative_to(std::string line, const std::string& source) {
   return line;
 }
 
+constexpr std::string_view kErrorWord = ": error: ";
+
 }  // namespace
+
+std::vector<SourceError> source_errors(const BuildOutcome& built, const std::string& source) {
+  std::vector<SourceError> errors;
+  if (built.status == 2) {
+    errors.push_back({"", relative_to(built.problem, source)});
+    return errors;
+  }
+  for (const std::string& line : error_lines(built.report)) {
+    const size_t word = line.find(kErrorWord);
+    errors.push_back({relative_to(line.substr(0, word), source), line.substr(word + kErrorWord.size())});
+  }
+  if (errors.empty() && built.status != 0) errors.push_back({"", "the build has errors"});
+  return errors;
+}
+
+std::string error_mark(const std::vector<SourceError>& errors) {
+  if (errors.empty()) return "";
+  std::string mark = errors.front().text();
+  const size_t more = errors.size() - 1;
+  if (more > 0) mark += " (" + std::to_string(more) + (more == 1 ? " more error)" : " more errors)");
+  return mark;
+}
 
 ReloadPlan plan_reload(const BuildOutcome& built, const std::string& source, const char* current_page,
                        const HistoryStack& history, const std::function<bool(const char*)>& page_exists) {
   ReloadPlan plan;
-  if (built.status == 2) {
-    plan.note = relative_to(built.problem, source);
-    return plan;
-  }
   if (built.status != 0) {
-    const std::string first = first_error_line(built.report);
-    plan.note = first.empty() ? "the build has errors" : relative_to(first, source);
+    plan.mark = error_mark(source_errors(built, source));
     return plan;
   }
   plan.reload = true;
-  plan.same_page = page_exists(current_page);
-  plan.page = plan.same_page ? current_page : kMainPage;
-  if (!plan.same_page) plan.note = std::string(current_page) + " is gone: " + kMainPage + " shown";
+  plan.restart = !page_exists(current_page);
+  if (plan.restart) {
+    plan.note = std::string(current_page) + " is gone: " + kMainPage + " shown";
+    return plan;
+  }
   for (int32_t i = 0; i < history.depth; ++i) {
     if (!page_exists(history.entries[i])) plan.gone_history.push_back(i);
   }

@@ -1,8 +1,8 @@
 // The live preview's decisions (tavro --watch), apart from files, clocks,
 // threads and the window, so that each rule is tested alone: which changes in
 // the source folder ask for a build, when a burst of changes has settled, when
-// the build thread starts a build and when its outcome may be taken, and what
-// a finished build does to the issue on screen.
+// the build thread starts a build and when its outcome may be taken, what
+// a finished build does to the issue on screen, and how its errors are told.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/reader_state.h"
 #include "maker/issue_build.h"
+#include "reader/error_page.h"
+#include "reader/reader_state.h"
 
 // The build's output inside the source folder, which the preview itself writes.
 inline constexpr const char* kSourceOutputFolder = "build";
@@ -34,6 +35,8 @@ class BuildDebounce {
   void changed(int64_t now);
   // True once for each burst, when it is due.
   bool due(int64_t now);
+  // How long from `now` until the burst is due (0 once it is), -1 with none.
+  int64_t wait_left(int64_t now) const;
 
  private:
   bool pending_ = false;
@@ -61,18 +64,31 @@ class BuildSchedule {
   bool asked_again_ = false;
 };
 
+// The errors of a build, in the report's order: each error finding of one
+// with errors (status 1), or the problem of one that could not run (status 2);
+// none for a clean one. Places are told relative to `source` (absolute).
+std::vector<SourceError> source_errors(const BuildOutcome& built, const std::string& source);
+
+// The lasting mark while the sources do not build: the first error, and how
+// many more there are; empty for none.
+std::string error_mark(const std::vector<SourceError>& errors);
+
 struct ReloadPlan {
-  bool reload = false;     // the new archives are shown
-  std::string note;        // shown on screen when not empty
-  std::string page;        // the page shown after the reload
-  bool same_page = false;  // it is the page that was on show: its place is kept
+  bool reload = false;  // the new archives are shown
+  std::string note;     // shown for a moment when not empty
+  std::string mark;     // the lasting mark (error_mark): empty once a build is clean
+  // The page on show is gone: every level ends and the reader begins again
+  // on "main.tvr", which a clean build always holds. Otherwise the page on
+  // show is reloaded at its place.
+  bool restart = false;
   std::vector<int32_t> gone_history;  // HistoryStack entries gone from the issue
 };
 
 // After a build: one with errors (status 1) or that could not run (status 2)
-// changes nothing on screen and notes its first error, told relative to the
-// source folder `source` (absolute); a clean one reloads. A page gone from the
-// issue, on show or in the history, falls back to "main.tvr", which a clean
-// build always holds.
+// changes nothing on screen and marks its first error, told relative to the
+// source folder `source` (absolute); a clean one reloads and takes the mark
+// away. The page on show gone from the issue starts the reader again on
+// "main.tvr" (with a note); a page gone from the history is "main.tvr" on the
+// way back.
 ReloadPlan plan_reload(const BuildOutcome& built, const std::string& source, const char* current_page,
                        const HistoryStack& history, const std::function<bool(const char*)>& page_exists);

@@ -1,6 +1,7 @@
 // The reader's entry: reads the command line, builds an issue given as its
 // sources, enters the issue's folder and runs the reader there. The program's
-// objects are owned here, by one ReaderProgram, and ended before the return.
+// objects are owned here, by one ReaderProgram, and ended before the return,
+// the process's end left to close what it closes anyway.
 #include <cstdio>
 #include <utility>
 
@@ -45,8 +46,9 @@ int main(int given_count, char** given) {
     std::optional<OpenedSource> opened = open_issue_source(folder, line.options.watch);
     if (!opened) return 1;
     folder = opened->folder;
+    if (!opened->errors.empty()) program.open_on_errors(std::move(opened->errors), line.options.watch);
     program.watch(std::move(opened->preview));
   }
   if (!enter_issue_folder(folder)) return 1;
-  return program.run(&program_instance, line.options);
+  return program.run(&program_instance, line.options, Ending::process_ends);
 }

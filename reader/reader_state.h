@@ -18,6 +18,9 @@ struct HistoryStack {
 // exit_request values.
 inline constexpr int32_t kExitNone = 0;
 inline constexpr int32_t kExitLevel = 1;  // leave the current viewer level
+// Every level ends, and the reader begins again on its main page (the live
+// preview, when the page on show is gone or the first clean build is taken).
+inline constexpr int32_t kExitRestart = 2;
 inline constexpr int32_t kExitQuit = 10;  // every level ends
 
 struct ReaderState {

@@ -33,6 +33,10 @@ ShownIssue::~ShownIssue() {
 }
 
 bool ShownIssue::start(const std::string& built, std::string* problem, const std::string& holder) {
+  return make(built, problem, holder) && show(problem);
+}
+
+bool ShownIssue::make(const std::string& built, std::string* problem, const std::string& holder) {
   built_ = built;
   const std::string in = holder.empty() ? built : holder;
   std::string made;
@@ -41,7 +45,7 @@ bool ShownIssue::start(const std::string& built, std::string* problem, const std
     return false;
   }
   folder_ = std::move(made);
-  return show(problem);
+  return true;
 }
 
 bool ShownIssue::show(std::string* problem) {

@@ -22,6 +22,8 @@ class ShownIssue {
   // empty) and shows there the archives of `built` (absolute, the build's
   // output folder). False with the reason.
   bool start(const std::string& built, std::string* problem, const std::string& holder = {});
+  // The same, showing nothing yet: the output folder holds no clean build.
+  bool make(const std::string& built, std::string* problem, const std::string& holder = {});
   // Shows the archives the output folder holds now: a hard link each (a copy
   // where the file system has none) placed beside the shown ones, then renamed
   // over them. False with the reason when they cannot be placed; what is shown

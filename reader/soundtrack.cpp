@@ -35,3 +35,7 @@ std::unique_ptr<Soundtrack> Soundtrack::start(const std::string& folder) {
   if (playing->output_ == nullptr) return nullptr;
   return playing;
 }
+
+void Soundtrack::leave_to_process_end() {
+  if (output_ != nullptr) output_->leave_to_process_end();
+}

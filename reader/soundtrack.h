@@ -20,6 +20,9 @@ class Soundtrack {
   static std::unique_ptr<Soundtrack> start(const std::string& folder);
   // Fades the music out and ends its thread.
   ~Soundtrack() = default;
+  // For a process about to end: the music faded out, its device left for the
+  // end of the process to close (MusicOutput::leave_to_process_end).
+  void leave_to_process_end();
   Soundtrack(const Soundtrack&) = delete;
   Soundtrack& operator=(const Soundtrack&) = delete;
 

@@ -37,6 +37,8 @@ namespace {
 
 FrameHooks frame_hooks;
 BetweenFrames between_frames;
+// Within view_drawn_page: no page of the issue is on show.
+bool drawn_page_shown = false;
 
 Canvas screen_canvas() { return Canvas{screen_buffer, int64_t(kScreenWidth) * kScreenHeight}; }
 
@@ -53,6 +55,11 @@ void run_nested_level(const char* name) {
   // The click is used up: left set, it would follow the link under the resting pointer on the new page.
   state.left_click = 0;
   view_page(name);
+  if (state.exit_request == kExitRestart) {
+    // Every level ends: nothing is brought back on the way.
+    history.depth -= 1;
+    return;
+  }
   show_loading_image();
   history.depth -= 1;
   // 2, not 1: the calling frame's own decrement leaves one drawing frame, so
@@ -235,6 +242,9 @@ bool run_frame(ViewerLevel& level) {
   apply_scroll_keys(level);
   apply_wheel(level);
   level.scroll_pos += level.velocity;
+  if (drawn_page_shown && (state.last_key == kKeyF1 || (state.last_key == kKeyS && state.ctrl_down == 1))) {
+    state.last_key = 0;
+  }
   handle_command_keys(is_help_page() ? kKeyF1 : 0);
   count_down_frames(level);
   if (state.right_click != 0) state.exit_request = 1;
@@ -250,21 +260,44 @@ void set_frame_hooks(const FrameHooks& hooks) { frame_hooks = hooks; }
 void leave_level() {
   ReaderState& state = reader_state;
   document.release_page();
-  if (state.exit_request != kExitQuit) state.exit_request = 0;
+  if (state.exit_request != kExitQuit && state.exit_request != kExitRestart) state.exit_request = 0;
   state.left_click = 0;
   state.right_click = 0;
 }
 
 void set_between_frames(BetweenFrames hook) { between_frames = std::move(hook); }
 
+namespace {
+
+void run_level(ViewerLevel& level) {
+  if (reader_state.exit_request != 0) return;
+  while (!run_frame(level)) {
+    if (!between_frames) continue;
+    between_frames(level);
+    if (reader_state.exit_request != 0) return;
+  }
+}
+
+}  // namespace
+
 void view_page(const char* name) {
   ViewerLevel level;
   enter_level(level, name);
-  if (reader_state.exit_request == 0) {
-    while (!run_frame(level)) {
-      if (between_frames) between_frames(level);
-    }
-  }
+  run_level(level);
+  leave_level();
+}
+
+void view_drawn_page() {
+  ReaderState& state = reader_state;
+  state.current_page[0] = '\0';
+  ViewerLevel level;
+  level.wheel_seen = state.wheel_steps;
+  level.seen_mouse_x = state.mouse_x;
+  level.seen_mouse_y = state.mouse_y;
+  state.redraw_frames = 1;
+  drawn_page_shown = true;
+  run_level(level);
+  drawn_page_shown = false;
   leave_level();
 }
 

@@ -33,8 +33,17 @@ struct ViewerLevel {
 };
 
 // Runs one viewer level on the named page and returns when it ends. The
-// Document must hold no page on entry; it holds none on return.
+// Document must hold no page on entry; it holds none on return. A level
+// ends after the frame that asks it to, or once the call between two frames
+// does (reader/reader_state.h's exit requests).
 void view_page(const char* name);
+
+// Runs one viewer level on the page the Document holds already, one the
+// reader drew itself in place of a page of the issue (reader/error_page.h):
+// the keys and the wheel scroll it as any page, and the keys that open or
+// save a page of the issue (F1, Ctrl+S) do nothing. The Document holds no
+// page on return.
+void view_drawn_page();
 
 // The parts of view_page, so a level can be run frame by frame:
 // enter_level loads and renders the page and resets the level;
@@ -63,7 +72,7 @@ void set_frame_hooks(const FrameHooks& hooks);  // both null: none
 
 // Called by view_page after every frame that does not end its level; none
 // unless set (empty: none). The live preview reloads the page there, never
-// inside a frame.
+// inside a frame, and may end the levels there (kExitRestart).
 using BetweenFrames = std::function<void(ViewerLevel& level)>;
 void set_between_frames(BetweenFrames hook);
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, in build-bench unless TAVRO_BENCH_BUILD says
-# otherwise), runs every one of them, measures the reader's idle CPU under
-# Xvfb, and prints a summary: each figure beside the reference of its own run,
-# as a ratio, and the targets for this machine.
+# otherwise), runs every one of them, measures the reader's idle CPU and how
+# long it lives on once told to end under Xvfb, and prints a summary: each
+# figure beside the reference of its own run, as a ratio, and the targets for
+# this machine.
 #
 #   scripts/bench.sh [benchmark options...]   e.g. --benchmark_filter=Page
-# Set TAVRO_BENCH_IDLE=0 to skip the idle measurement.
+# Set TAVRO_BENCH_IDLE=0 to skip the measurements of the real reader.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -26,6 +27,8 @@ done
 if [ "${TAVRO_BENCH_IDLE:-1}" != 0 ]; then
   echo "== idle CPU"
   scripts/idle_cpu.sh "$build" 10 | tee "$results/idle.txt" || echo "idle CPU not measured" | tee "$results/idle.txt"
+  echo "== the reader's end"
+  scripts/end_time.sh "$build" 10 | tee "$results/end.txt" || echo "the end not measured" | tee "$results/end.txt"
 fi
 
 python3 - "$results" <<'EOF'
@@ -138,6 +141,18 @@ for name, b in runs.get("preview_bench", {}).items():
         rows.append((shown + " save to screen", to_screen, "-", None, "< 500 ms", to_screen < 500e3))
     else:
         rows.append((shown + " save to screen", to_screen, "-", None, "", None))
+# The live preview as an editor meets it: the SDL backend, its idle frames
+# waiting for input, woken by the watch, the settling and the build's end; a
+# save on screen within 150 ms on the sample issue and 200 ms on the 2,000
+# pages, beside the same build alone.
+for name, b in runs.get("preview_sdl_bench", {}).items():
+    if b.get("error_occurred"):
+        continue
+    shown = name.split("/iterations")[0]
+    to_screen, build = b["save_to_screen_us"], b["build_us"]
+    limit = 150e3 if shown.endswith("/sample") else 200e3
+    rows.append((shown + " save to screen", to_screen, "the build alone", to_screen / build,
+                 f"< {limit / 1000:.0f} ms", to_screen <= limit))
 speed_up("walk_bench", "BM_Check2000Pages")
 speed_up("walk_bench", "BM_Publish2000Pages")
 
@@ -150,6 +165,16 @@ for name, t, ref, ratio, text, met in rows:
     verdict = "" if met is None else ("met" if met else "MISSED")
     failed += met is False
     print(f"{name:<48} {time_text:>10} {ratio_text:>8}  {ref:<20} {text} {verdict}".rstrip())
+end = os.path.join(results, "end.txt")
+if os.path.exists(end):
+    for line in open(end).read().splitlines():
+        m = re.match(r"(esc|close): median ([0-9.]+) ms, longest ([0-9.]+) ms", line)
+        if m:
+            met = float(m.group(3)) <= 100
+            failed += not met
+            print(f"{'real reader under Xvfb, its end':<48} {line}  target <= 100 ms {'met' if met else 'MISSED'}")
+        else:
+            print(f"{'real reader under Xvfb, its end':<48} {line}")
 idle = os.path.join(results, "idle.txt")
 if os.path.exists(idle):
     for line in open(idle).read().splitlines():

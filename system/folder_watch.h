@@ -23,6 +23,13 @@ class FolderWatch {
   // system's queue overflowed and changes were lost). Never waits.
   std::vector<std::string> take_changes();
 
+  // For a thread of its own beside the one that takes the changes: waits
+  // until changes are waiting to be taken (true), or until stop_waiting is
+  // called (false, then and from then on; also for a watch not started).
+  // Takes nothing.
+  bool wait_for_change();
+  void stop_waiting();
+
  private:
   struct State;
   std::unique_ptr<State> state_;

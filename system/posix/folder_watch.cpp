@@ -1,5 +1,7 @@
 #include "system/folder_watch.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -22,10 +24,12 @@ std::string joined(const std::string& folder, const std::string& name) {
 struct FolderWatch::State {
   ~State() {
     if (fd >= 0) close(fd);
+    if (stop_fd >= 0) close(stop_fd);
   }
   void watch_folder(const std::string& relative);
 
   int fd = -1;
+  int stop_fd = -1;  // readable once the waits are to stop
   std::string root;
   std::string skipped;
   std::map<int, std::string> folders;  // watch descriptor: folder relative to the root, "" the root
@@ -37,7 +41,8 @@ FolderWatch::~FolderWatch() = default;
 bool FolderWatch::start(const std::string& root, const std::string& skipped, std::string* problem) {
   state_ = std::make_unique<State>();
   state_->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (state_->fd < 0) {
+  state_->stop_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (state_->fd < 0 || state_->stop_fd < 0) {
     *problem = std::string("cannot watch ") + root + ": " + std::strerror(errno);
     return false;
   }
@@ -95,4 +100,23 @@ std::vector<std::string> FolderWatch::take_changes() {
     }
   }
   return changes;
+}
+
+bool FolderWatch::wait_for_change() {
+  if (!state_ || state_->fd < 0) return false;
+  pollfd waited[2] = {{state_->fd, POLLIN, 0}, {state_->stop_fd, POLLIN, 0}};
+  for (;;) {
+    if (poll(waited, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (waited[1].revents != 0) return false;
+    if ((waited[0].revents & POLLIN) != 0) return true;
+    if (waited[0].revents != 0) return false;  // the watch itself failed
+  }
+}
+
+void FolderWatch::stop_waiting() {
+  const uint64_t one = 1;
+  if (state_ && state_->stop_fd >= 0) (void)!write(state_->stop_fd, &one, sizeof one);
 }

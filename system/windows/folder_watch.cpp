@@ -36,6 +36,7 @@ struct FolderWatch::State {
       CloseHandle(folder);
     }
     if (pending.hEvent != nullptr) CloseHandle(pending.hEvent);
+    if (stop != nullptr) CloseHandle(stop);
   }
   bool ask() {
     ResetEvent(pending.hEvent);
@@ -43,7 +44,8 @@ struct FolderWatch::State {
   }
 
   HANDLE folder = INVALID_HANDLE_VALUE;
-  OVERLAPPED pending{};
+  OVERLAPPED pending{};  // its event set once changes are waiting
+  HANDLE stop = nullptr;  // set once the waits are to stop
   bool asking = false;
   std::string skipped;
   alignas(DWORD) unsigned char buffer[65536];
@@ -56,9 +58,11 @@ bool FolderWatch::start(const std::string& root, const std::string& skipped, std
   state_ = std::make_unique<State>();
   state_->skipped = skipped;
   state_->pending.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  state_->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   state_->folder = open_handle(windows_path(root), FILE_LIST_DIRECTORY, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED);
-  if (state_->pending.hEvent == nullptr || state_->folder == INVALID_HANDLE_VALUE || !state_->ask()) {
+  if (state_->pending.hEvent == nullptr || state_->stop == nullptr || state_->folder == INVALID_HANDLE_VALUE ||
+      !state_->ask()) {
     *problem = std::string("cannot watch ") + root + ": " + std::strerror(errno_of(GetLastError()));
     return false;
   }
@@ -91,4 +95,14 @@ std::vector<std::string> FolderWatch::take_changes() {
     if (!state_->asking) break;
   }
   return changes;
+}
+
+bool FolderWatch::wait_for_change() {
+  if (!state_ || state_->pending.hEvent == nullptr || state_->stop == nullptr) return false;
+  const HANDLE waited[2] = {state_->pending.hEvent, state_->stop};
+  return WaitForMultipleObjects(2, waited, FALSE, INFINITE) == WAIT_OBJECT_0;
+}
+
+void FolderWatch::stop_waiting() {
+  if (state_ && state_->stop != nullptr) SetEvent(state_->stop);
 }

@@ -309,4 +309,37 @@ TEST_F(DisplayTest, ANoteIsDrawnOverThePictureOnScreenAndLeavesEveryPictureAsItW
   EXPECT_EQ(headless::note_on_screen(display.framed_window), "");
 }
 
+TEST_F(DisplayTest, TheMarkStaysOverEveryPictureOfEitherModeUntilTakenAwayAndChangesNone) {
+  test::bring_up_display();
+  display.present(picture.data());
+  show_mark("pages/a.tvr:4:2: tab");
+  // Drawn at once over the picture the window shows, and over every present after it.
+  ASSERT_EQ(headless::present_count(), 2);
+  EXPECT_EQ(headless::present_record(1).mark, "pages/a.tvr:4:2: tab");
+  EXPECT_EQ(headless::present_record(1).hash, headless::present_record(0).hash);
+  show_mark("pages/a.tvr:4:2: tab");
+  EXPECT_EQ(headless::present_count(), 2) << "the same mark again draws nothing";
+  display.show_note("volume 51");
+  headless::end_note();
+  std::vector<Pixel> next = picture;
+  next[1000] ^= 0x00FFFFFF;
+  display.present(next.data());
+  EXPECT_EQ(headless::present_record(headless::present_count() - 1).mark, "pages/a.tvr:4:2: tab")
+      << "a note coming and going leaves the mark";
+  EXPECT_EQ(headless::presented_pixels(headless::present_count() - 1), next);
+
+  display.toggle_display_mode();
+  display.present(next.data());
+  const headless::PresentRecord& fullscreen = headless::present_record(headless::present_count() - 1);
+  EXPECT_EQ(fullscreen.window, display.fullscreen_window);
+  EXPECT_EQ(fullscreen.mark, "pages/a.tvr:4:2: tab");
+
+  const int before = headless::present_count();
+  show_mark("");
+  ASSERT_EQ(headless::present_count(), before + 1) << "the window on show drawn again without it";
+  EXPECT_EQ(headless::present_record(before).mark, "");
+  EXPECT_EQ(headless::presented_pixels(before), next);
+  EXPECT_EQ(headless::mark_on_screen(), "");
+}
+
 }  // namespace

@@ -66,6 +66,7 @@ struct Session {
   const char* audio_driver = "disk";
   const char* alsa_config = nullptr;  // the sound library's configuration, when given
   bool keys_once_told = false;        // the keys wait for the reader's first line on standard error
+  Ending ending = Ending::whole;      // how the reader ends
 };
 
 struct Heard {
@@ -150,7 +151,8 @@ Heard run(const Session& session) {
       }
     });
     static const char instance = 0;
-    const int status = run_reader(&instance);
+    ReaderProgram program;
+    const int status = program.run(&instance, ReaderOptions{}, session.ending);
     keys.join();
     // Nothing of the music is left running once the reader has shut down.
     std::printf("threads %zu\n", size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
@@ -233,6 +235,28 @@ TEST(MusicOutput, F2SilencesTheMusicAndTheMutedVolumeIsWrittenAtExit) {
   ASSERT_GT(heard.samples.size(), f2 + 2 * kKeyMargin);
   EXPECT_TRUE(silent(heard.samples, f2 + kKeyMargin, heard.samples.size()));
   EXPECT_EQ(volume_in(heard.settings), 0);
+}
+
+// The reader's own end: the music fades out within one buffer of the Esc and
+// is never heard again, the device left to the end of the process.
+TEST(MusicOutput, AtTheEndOfTheProcessTheMusicFadesOutInOneBufferAndIsHeardNoMore) {
+  const fixture::Entries tone = {{"music.ogg", music_fixture::as_text(music_fixture::tone_ogg(48000, 1.0))}};
+  Session session{tone, "", play_then_escape(kSamplesASecond / 2)};
+  session.ending = Ending::process_ends;
+  const Heard heard = run(session);
+  ASSERT_EQ(heard.process.status, 0) << heard.process.err;
+  ASSERT_EQ(heard.key_samples.size(), 1u);
+  EXPECT_EQ(volume_in(heard.settings), 50) << "the settings written all the same";
+  size_t last = heard.samples.size();
+  while (last > 0 && heard.samples[last - 1] == 0) --last;
+  const size_t esc = heard.key_samples[0];
+  ASSERT_GT(last, esc) << "the music played up to the Esc";
+  EXPECT_LE(last, esc + kKeyMargin) << "heard on after the Esc";
+  // One buffer (1,024 frames) from the tone's level down to silence: quieter than the buffer before it.
+  constexpr size_t kBuffer = 2 * 1024;
+  ASSERT_GT(last, 2 * kBuffer);
+  EXPECT_LT(rms(heard.samples, last - kBuffer, last), 0.75 * rms(heard.samples, last - 2 * kBuffer, last - kBuffer));
+  EXPECT_GT(rms(heard.samples, last - 2 * kBuffer, last - kBuffer), 0.8 * kFullToneRms * music_gain(50));
 }
 
 TEST(MusicOutput, ADamagedEntryIsToldOnceAndTheNextOnePlaysLooped) {

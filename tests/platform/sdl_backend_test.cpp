@@ -1,9 +1,11 @@
 // The SDL window layer without a screen (the dummy driver) and its message
 // boxes: never a box where none can be shown, and never a test waiting on one.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,39 @@ TEST(DummyDriver, BringsUpTheWindowsPresentsSwitchesAndNeverWaitsLongForMessages
       if (peek_message(message)) dispatch_message(message);
     }
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) return 14;
+    return 0;
+  });
+  EXPECT_EQ(result.status, 0) << result.err;
+}
+
+// The wakes of other threads reach the wait as an event of the backend's own:
+// none before the window layer is up, one at a time however many are asked
+// for, taken by the next peek without a message of its own.
+TEST(DummyDriver, AWakeIsOneEventOfItsOwnThatThePeekTakesWithoutAMessage) {
+  test::ProcessResult result = test::run_in_child([] {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    wake_message_wait();  // before SDL's events exist: nothing, and no harm
+    test::bring_up_display();
+    Message message;
+    while (peek_message(message)) dispatch_message(message);
+    auto waiting = [] {
+      SDL_PumpEvents();
+      return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_USEREVENT);
+    };
+    if (waiting() != 0) return 10;
+    std::thread other([] {
+      wake_message_wait();
+      wake_message_wait();
+    });
+    other.join();
+    if (waiting() != 1) return 11;
+    if (peek_message(message)) return 12;
+    if (waiting() != 0) return 13;
+    wake_message_wait();
+    if (waiting() != 1) return 14;
+    // A bound for the wait set and passed: the next peeks go on as before.
+    wake_message_wait_after(0);
+    if (peek_message(message) || waiting() != 0) return 15;
     return 0;
   });
   EXPECT_EQ(result.status, 0) << result.err;

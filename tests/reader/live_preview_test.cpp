@@ -24,6 +24,7 @@
 #include "reader/shown_issue.h"
 #include "system/folder_watch.h"
 #include "reader/viewer.h"
+#include "reader/watch_wake.h"
 #include "tests/support/support.h"
 #include "maker/issue_build.h"
 
@@ -74,6 +75,19 @@ TEST(LivePreviewDebounce, ABurstBuildsOnceWhenQuietOrAtTheLongestWait) {
     busy.changed(now);
   }
   EXPECT_TRUE(busy.due(BuildDebounce::kLongest));
+
+  // How long the reader's wait for input may last before the burst is due.
+  BuildDebounce timed;
+  EXPECT_EQ(timed.wait_left(100), -1) << "nothing to wait for";
+  timed.changed(100);
+  EXPECT_EQ(timed.wait_left(100), BuildDebounce::kQuiet);
+  timed.changed(150);
+  EXPECT_EQ(timed.wait_left(160), 150 + BuildDebounce::kQuiet - 160);
+  for (int64_t at = 200; at < 100 + BuildDebounce::kLongest; at += 50) timed.changed(at);
+  EXPECT_EQ(timed.wait_left(330), 100 + BuildDebounce::kLongest - 330) << "the longest wait comes first";
+  EXPECT_EQ(timed.wait_left(400), 0) << "due: no wait";
+  EXPECT_TRUE(timed.due(400));
+  EXPECT_EQ(timed.wait_left(400), -1);
 }
 
 TEST(LivePreviewSchedule, ABuildAskedWhileOneRunsFollowsItOnceAndOutcomesAreTakenOnlyWhileNoneRuns) {
@@ -223,6 +237,31 @@ TEST(LivePreviewBuildThread, WhatABuildThrowsIsItsOutcomeAndTheThreadBuildsOn) {
   EXPECT_EQ(next->report, "build 2");
 }
 
+TEST(LivePreviewBuildThread, TellsTheEndOfEachBuildOnceItsOutcomeIsThereToTake) {
+  GatedBuilds gate;
+  std::mutex mutex;
+  std::condition_variable told;
+  int ends = 0;
+  BuildThread builds(gate.build(), [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++ends;
+    told.notify_all();
+  });
+  auto ended = [&](int count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return told.wait_for(lock, std::chrono::seconds(10), [&] { return ends >= count; });
+  };
+  for (int build = 1; build <= 2; ++build) {
+    builds.ask();
+    ASSERT_TRUE(gate.started(build));
+    gate.let_through(1);
+    ASSERT_TRUE(ended(build));
+    const std::optional<BuildOutcome> taken = builds.take();
+    ASSERT_TRUE(taken) << "told before its outcome could be taken";
+    EXPECT_EQ(taken->report, "build " + std::to_string(build));
+  }
+}
+
 TEST(LivePreviewBuildThread, EndingWhileABuildRunsLetsItEndAndStartsNoOther) {
   GatedBuilds gate;
   auto builds = std::make_unique<BuildThread>(gate.build());
@@ -263,7 +302,7 @@ HistoryStack history_of(std::initializer_list<const char*> names) {
   return history;
 }
 
-TEST(LivePreviewReload, ACleanBuildReloadsThePageOnShowAndAGonePageFallsBackToTheMainPage) {
+TEST(LivePreviewReload, ACleanBuildReloadsThePageOnShowAndAGonePageStartsAgainOnTheMainPage) {
   const std::string source = "/home/ed/issue";
   BuildOutcome clean;
   clean.report = "0 errors, 0 warnings in 3 pages\n";
@@ -275,20 +314,67 @@ TEST(LivePreviewReload, ACleanBuildReloadsThePageOnShowAndAGonePageFallsBackToTh
 
   ReloadPlan same = plan_reload(clean, source, "c.tvr", history, held(all));
   EXPECT_TRUE(same.reload);
-  EXPECT_TRUE(same.same_page);
-  EXPECT_EQ(same.page, "c.tvr");
+  EXPECT_FALSE(same.restart);
   EXPECT_EQ(same.note, "");
+  EXPECT_EQ(same.mark, "") << "a clean build takes the mark away";
   EXPECT_TRUE(same.gone_history.empty());
 
+  ReloadPlan on_the_way = plan_reload(clean, source, "c.tvr", history, held({"main.tvr", "b.tvr", "c.tvr"}));
+  EXPECT_TRUE(on_the_way.reload);
+  EXPECT_FALSE(on_the_way.restart);
+  EXPECT_EQ(on_the_way.note, "");
+  EXPECT_EQ(on_the_way.gone_history, std::vector<int32_t>{1}) << "a.tvr, to be main.tvr on the way back";
+
+  // The history goes with the page on show: the reader begins again, and one Esc ends it.
   ReloadPlan gone = plan_reload(clean, source, "c.tvr", history, held({"main.tvr", "b.tvr"}));
   EXPECT_TRUE(gone.reload);
-  EXPECT_FALSE(gone.same_page);
-  EXPECT_EQ(gone.page, "main.tvr");
+  EXPECT_TRUE(gone.restart);
   EXPECT_EQ(gone.note, "c.tvr is gone: main.tvr shown");
-  EXPECT_EQ(gone.gone_history, std::vector<int32_t>{1}) << "a.tvr, to be main.tvr on the way back";
+  EXPECT_EQ(gone.mark, "");
+  EXPECT_TRUE(gone.gone_history.empty());
 }
 
-TEST(LivePreviewReload, ABuildWithErrorsChangesNothingAndNotesItsFirstErrorFromTheSourceFolder) {
+TEST(LivePreviewErrors, AreTheReportsErrorsPlacedFromTheSourceFolderOrTheProblemOfABuildThatCouldNotRun) {
+  const std::string source = "/home/ed/issue";
+  BuildOutcome errors;
+  errors.status = 1;
+  errors.report =
+      "/home/ed/issue/pages/a.tvr:3:1: warning: the word error: is only a word here\n"
+      "/home/ed/issue/pages/a.tvr:4:2: error: tab: the reader's fonts have no tab\n"
+      "/home/ed/issue/build/articles.dat: error: an archive's own finding\n"
+      "/elsewhere/font.ttf:1:1: error: outside\n"
+      "3 errors, 1 warning in 3 pages\n";
+  const std::vector<SourceError> found = source_errors(errors, source);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].place, "pages/a.tvr:4:2");
+  EXPECT_EQ(found[0].message, "tab: the reader's fonts have no tab");
+  EXPECT_EQ(found[0].text(), "pages/a.tvr:4:2: tab: the reader's fonts have no tab");
+  EXPECT_EQ(found[1].place, "build/articles.dat");
+  EXPECT_EQ(found[2].place, "/elsewhere/font.ttf:1:1") << "told as given when outside the folder";
+  EXPECT_EQ(error_mark(found), "pages/a.tvr:4:2: tab: the reader's fonts have no tab (2 more errors)");
+  EXPECT_EQ(error_mark({found[2]}), "/elsewhere/font.ttf:1:1: outside");
+  EXPECT_EQ(error_mark({found[0], found[1]}), found[0].text() + " (1 more error)");
+  EXPECT_EQ(error_mark({}), "");
+
+  BuildOutcome unusable;
+  unusable.status = 2;
+  unusable.problem = "no /home/ed/issue/issue.toml: an issue's folder has one";
+  const std::vector<SourceError> stopped = source_errors(unusable, source);
+  ASSERT_EQ(stopped.size(), 1u);
+  EXPECT_EQ(stopped[0].place, "");
+  EXPECT_EQ(stopped[0].text(), unusable.problem);
+
+  BuildOutcome unread;  // errors the report does not show one by one
+  unread.status = 1;
+  unread.report = "1 error, 0 warnings in 3 pages\n";
+  ASSERT_EQ(source_errors(unread, source).size(), 1u);
+  EXPECT_EQ(source_errors(unread, source)[0].text(), "the build has errors");
+  BuildOutcome clean;
+  clean.report = "/home/ed/issue/pages/a.tvr:3:1: warning: only a warning\n";
+  EXPECT_TRUE(source_errors(clean, source).empty());
+}
+
+TEST(LivePreviewReload, ABuildWithErrorsChangesNothingAndMarksItsFirstErrorFromTheSourceFolder) {
   const std::string source = "/home/ed/issue";
   const HistoryStack history = history_of({"main.tvr"});
   auto none = [](const char*) -> bool {
@@ -304,12 +390,14 @@ TEST(LivePreviewReload, ABuildWithErrorsChangesNothingAndNotesItsFirstErrorFromT
       "2 errors, 1 warning in 3 pages\n";
   ReloadPlan failed = plan_reload(errors, source, "a.tvr", history, none);
   EXPECT_FALSE(failed.reload);
-  EXPECT_EQ(failed.note, "pages/a.tvr:4:2: error: tab: the reader's fonts have no tab");
+  EXPECT_FALSE(failed.restart);
+  EXPECT_EQ(failed.note, "") << "the mark tells it, not a note that goes";
+  EXPECT_EQ(failed.mark, "pages/a.tvr:4:2: tab: the reader's fonts have no tab (1 more error)");
 
-  // A build that could not run: its problem is the note, whatever stopped it.
+  // A build that could not run: its problem is the mark, whatever stopped it.
   const struct {
     const char* problem;
-    const char* note;
+    const char* mark;
   } stops[] = {
       {"no /home/ed/issue/issue.toml: an issue's folder has one", "no /home/ed/issue/issue.toml: an issue's folder has one"},
       {"ERROR: Not enough memory for the page", "ERROR: Not enough memory for the page"},
@@ -322,7 +410,8 @@ TEST(LivePreviewReload, ABuildWithErrorsChangesNothingAndNotesItsFirstErrorFromT
     unusable.problem = stop.problem;
     ReloadPlan stopped = plan_reload(unusable, source, "a.tvr", history, none);
     EXPECT_FALSE(stopped.reload) << stop.problem;
-    EXPECT_EQ(stopped.note, stop.note);
+    EXPECT_EQ(stopped.mark, stop.mark);
+    EXPECT_EQ(stopped.note, "");
   }
 }
 
@@ -368,6 +457,42 @@ bool tells(FolderWatch& watch, std::set<std::string> paths) {
   for (const std::string& path : watch.take_changes()) paths.erase(path);
   for (const std::string& path : paths) ADD_FAILURE() << "not told: " << path;
   return paths.empty();
+}
+
+TEST(WatchWake, WakesOnceForWhatIsWaitingAndAgainOnlyAfterItWasTakenAndEndsWhileWaiting) {
+  test::TempDir dir;
+  FolderWatch watch;
+  std::string problem;
+  ASSERT_TRUE(watch.start(dir.path(), "build", &problem)) << problem;
+  std::mutex mutex;
+  std::condition_variable told;
+  int wakes = 0;
+  auto woken = [&](int count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return told.wait_for(lock, std::chrono::seconds(10), [&] { return wakes >= count; });
+  };
+  {
+    WatchWake wake(watch, [&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++wakes;
+      told.notify_all();
+    });
+    test::write_file(dir.file("issue.toml"), "a");
+    ASSERT_TRUE(woken(1));
+    // Not taken yet: a second change finds it waiting for the take.
+    test::write_file(dir.file("loading.png"), "b");
+    EXPECT_TRUE(tells(watch, {"issue.toml", "loading.png"}));
+    wake.taken();
+    test::write_file(dir.file("issue.toml"), "c");
+    ASSERT_TRUE(woken(2));
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      EXPECT_LE(wakes, 3) << "at most one more for the change a take raced with";
+    }
+    EXPECT_TRUE(tells(watch, {"issue.toml"}));
+    wake.taken();
+  }  // ends while the thread waits for a change
+  EXPECT_FALSE(watch.wait_for_change()) << "stopped for good";
 }
 
 TEST(FolderWatch, TellsChangesInEveryFolderAndFoldersMadeLaterButNotTheSkippedOne) {

@@ -2,7 +2,8 @@
 // the issue folder on the command line, the scaled window and its pointer,
 // full screen without a window manager, notes, the keypad's navigation keys,
 // a settings file whose step is not a number, an issue's source folder and
-// its live preview.
+// its live preview: the page of errors of sources that do not build, and the
+// mark of a build's error over the issue shown.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "reader/error_page.h"
 #include "tests/display/x_server.h"
 #include "tests/reader/test_issue.h"
 #include "tests/support/support.h"
@@ -346,17 +348,20 @@ std::string main_page(bool with_link = true) {
   return test_issue::page(kSourceLines, test_issue::kMainFill, with_link ? "second.tvr" : "");
 }
 
-TEST(ReaderUnderX, AnIssuesSourceFolderIsBuiltAndOpenedAndOneWithErrorsEndsWithoutAWindow) {
+TEST(ReaderUnderX, AnIssuesSourceFolderIsBuiltAndOpenedAndOneWithErrorsOpensOnThePageOfItsErrors) {
   test::XServer server(1024, 768, false);
   test::TempDir dir, elsewhere;
   const std::string source = new_source(dir);
   write_page(source, "main.tvr", main_page(false) + "\tone tab");
   {
     Reader reader(elsewhere.path(), {source});
-    EXPECT_EQ(reader.wait_for_end(), 1) << reader.output();
+    test::XWindowState w = reader.window(640, 480);
+    ASSERT_TRUE(w.viewable) << reader.output();
+    EXPECT_TRUE(eventually([&] { return shows_fill(w, 620, 300, kErrorPageFill); })) << reader.output();
     EXPECT_NE(reader.output().find(source + "/pages/main.tvr:60:"), std::string::npos) << reader.output();
     EXPECT_NE(reader.output().find(": error: tab"), std::string::npos) << reader.output();
-    EXPECT_TRUE(test::viewable_windows_titled("brindlemoor").empty());
+    xdotool("key Escape");
+    EXPECT_EQ(reader.wait_for_end(), 1) << "the issue never opened: " << reader.output();
     EXPECT_FALSE(file_exists(source + "/build/articles.dat"));
   }
   write_page(source, "main.tvr", main_page(false));
@@ -370,10 +375,11 @@ TEST(ReaderUnderX, AnIssuesSourceFolderIsBuiltAndOpenedAndOneWithErrorsEndsWitho
   EXPECT_EQ(test::read_file(source + "/build/tavro.set").size(), 12u) << "the reader works in the built issue";
 }
 
-// The reader on `--watch SOURCE`, SOURCE holding the main page and "second.tvr".
+// The reader on `--watch SOURCE`, SOURCE holding the main page (with a tab,
+// which the build finds, when told) and "second.tvr".
 struct WatchSession {
-  WatchSession() : server(1024, 768, false), source(new_source(dir)) {
-    write_page(source, "main.tvr", main_page());
+  explicit WatchSession(bool with_an_error = false) : server(1024, 768, false), source(new_source(dir)) {
+    write_page(source, "main.tvr", main_page() + (with_an_error ? "\tone tab" : ""));
     write_page(source, "second.tvr", test_issue::page(kSourceLines, kSecondFill));
     reader = std::make_unique<Reader>(elsewhere.path(), std::vector<std::string>{"--watch", source});
     window = reader->window(640, 480);
@@ -421,32 +427,52 @@ TEST(ReaderUnderX, WatchShowsASavedPageAgainAtThePlaceItWasAndKeepsTheHistory) {
   EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
 }
 
-TEST(ReaderUnderX, WatchNotesABuildsErrorOverTheIssueShownAndAPageGoneFallsBackToTheMainPage) {
+// The mark over the top-right corner, at the picture's own size: its box's inside.
+constexpr int kMarkX = 634;
+constexpr int kMarkY = 8;
+
+TEST(ReaderUnderX, WatchMarksABuildsErrorUntilACleanBuildAndAPageGoneStartsAgainOnTheMainPageWhereOneEscEnds) {
   WatchSession s;
   ASSERT_TRUE(s.window.viewable) << s.reader->output();
   point_at(s.window, 620, 300);
   ASSERT_TRUE(s.shows(test_issue::kMainFill)) << s.reader->output();
+  const std::vector<uint32_t> before = test::screen_pixels(s.window.x, s.window.y, 640, 480);
   write_page(s.source, "main.tvr", main_page() + "\tone tab");
-  EXPECT_TRUE(eventually([&] { return !shows_fill(s.window, 20, 460, test_issue::kMainFill); }))
-      << "no note of the error";
-  EXPECT_TRUE(shows_fill(s.window, 620, 300, test_issue::kMainFill)) << "the issue stays on screen";
+  EXPECT_TRUE(eventually([&] { return !shows_fill(s.window, kMarkX, kMarkY, test_issue::kMainFill); }))
+      << "no mark of the error";
   EXPECT_NE(s.reader->output().find(s.source + "/pages/main.tvr:60:"), std::string::npos) << s.reader->output();
-
+  // Below the mark the issue is on screen as it was.
+  const std::vector<uint32_t> marked = test::screen_pixels(s.window.x, s.window.y, 640, 480);
+  ASSERT_EQ(marked.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin() + 40 * 640, before.end(), marked.begin() + 40 * 640));
+  // It stays: a note comes and goes over the bottom-left corner, and the mark is still there.
+  xdotool("key KP_Add");
+  ASSERT_TRUE(eventually([&] { return !shows_fill(s.window, 20, 460, test_issue::kMainFill); })) << "no note";
+  ASSERT_TRUE(eventually([&] { return shows_fill(s.window, 20, 460, test_issue::kMainFill); })) << "the note stayed";
+  EXPECT_FALSE(shows_fill(s.window, kMarkX, kMarkY, test_issue::kMainFill)) << "the mark went with the note";
+  // A clean build takes it away, leaving exactly the picture.
   write_page(s.source, "main.tvr", main_page());
+  EXPECT_TRUE(eventually([&] { return test::screen_pixels(s.window.x, s.window.y, 640, 480) == before; }))
+      << "the mark stayed, or the picture changed";
+
   s.follow_the_first_link();
   ASSERT_TRUE(s.shows(kSecondFill)) << s.reader->output();
   write_page(s.source, "main.tvr", main_page(false));
   std::filesystem::remove(s.source + "/pages/second.tvr");
   EXPECT_TRUE(s.shows(test_issue::kMainFill)) << s.reader->output();
-  // Back from the main page shown in place of the gone one: the history's main
-  // page. The volume's note after it, once no other note is up, shows that
-  // the reader took the Esc and goes on.
-  ASSERT_TRUE(eventually([&] { return shows_fill(s.window, 20, 460, test_issue::kMainFill); }));
+  // The main page shown in place of the gone one is the top page: one Esc ends the reader.
   xdotool("key Escape");
-  xdotool("key KP_Add");
-  EXPECT_TRUE(eventually([&] { return !shows_fill(s.window, 20, 460, test_issue::kMainFill); }))
-      << "one level back, not the end";
-  EXPECT_TRUE(s.shows(test_issue::kMainFill));
+  EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
+}
+
+TEST(ReaderUnderX, WatchOnSourcesWithErrorsOpensOnThePageOfTheirErrorsAndOnTheIssueOnceASaveBuilds) {
+  WatchSession s(true);
+  ASSERT_TRUE(s.window.viewable) << s.reader->output();
+  EXPECT_TRUE(s.shows(kErrorPageFill)) << s.reader->output();
+  point_at(s.window, 620, 300);
+  write_page(s.source, "main.tvr", main_page());
+  EXPECT_TRUE(s.shows(test_issue::kMainFill)) << s.reader->output();
+  EXPECT_TRUE(shows_fill(s.window, kMarkX, kMarkY, test_issue::kMainFill)) << "no mark once it builds";
   xdotool("key Escape");
   EXPECT_EQ(s.reader->wait_for_end(), 0) << s.reader->output();
 }

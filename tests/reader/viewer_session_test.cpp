@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "reader/loading.h"
@@ -333,6 +334,61 @@ TEST(Links, ClosingTheWindowThreeLevelsDeepUnwindsEveryLevelAndReloadsTheTopPage
     EXPECT_EQ(reader_state.exit_request, kExitQuit);
     session::program().end();
     EXPECT_EQ(test::read_file("tavro.set"), std::string("\x00\x00\x80\x40\x08\x00\x00\x00\x32\x00\x00\x00", 12));
+  });
+}
+
+// What each frame of a session saw: its page and depth, and the fill it showed.
+struct FrameSeen {
+  std::string page;
+  int32_t depth = 0;
+  Pixel fill = 0;  // 0 for a frame that drew nothing
+};
+std::vector<FrameSeen> frames_seen;
+
+void see_frame(const ViewerLevel&, const FrameReport& report) {
+  FrameSeen seen{reader_state.current_page, reader_state.history.depth, 0};
+  if (report.drew) seen.fill = headless::presented_pixels(headless::present_count() - 1).at(300 * kScreenWidth + 620);
+  frames_seen.push_back(seen);
+}
+
+TEST(Links, ARestartAskedBetweenFramesEndsEveryLevelBringingNoneBackAndOneEscThenEndsTheReader) {
+  session::run([] {
+    static bool asked = false;
+    set_between_frames([](ViewerLevel&) {
+      if (!asked && std::strcmp(reader_state.current_page, "page2.tvr") == 0) {
+        asked = true;
+        reader_state.exit_request = kExitRestart;
+      }
+    });
+    set_frame_hooks(FrameHooks{nullptr, see_frame});
+    headless::queue_wait(2);
+    headless::queue_left_click(300, 12);  // main.tvr to page1.tvr
+    headless::queue_wait(3);
+    headless::queue_left_click(300, 12);  // page1.tvr to page2.tvr, which asks for the restart
+    headless::queue_wait(3);
+    headless::queue_key_down(kKeyEscape);
+    session::program().view();
+    set_frame_hooks(FrameHooks{});
+    set_between_frames(nullptr);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(headless::script_steps_left(), 0) << "the one Esc ended the reader";
+    EXPECT_EQ(reader_state.history.depth, 0);
+    // After page2.tvr: main.tvr again from its top level, no level in between brought back.
+    size_t at = 0;
+    while (at < frames_seen.size() && frames_seen[at].fill != test_issue::chain_fill(2)) ++at;
+    ASSERT_LT(at, frames_seen.size()) << "page2.tvr never shown";
+    bool main_again = false;
+    for (++at; at < frames_seen.size(); ++at) {
+      const FrameSeen& seen = frames_seen[at];
+      EXPECT_NE(seen.page, "page1.tvr") << "page1.tvr brought back on the way, frame " << at;
+      EXPECT_NE(seen.fill, test_issue::chain_fill(1)) << "page1.tvr shown on the way, frame " << at;
+      if (seen.fill == test_issue::kMainFill) {
+        main_again = true;
+        EXPECT_EQ(seen.page, "main.tvr");
+        EXPECT_EQ(seen.depth, 0);
+      }
+    }
+    EXPECT_TRUE(main_again);
   });
 }
 
