@@ -889,6 +889,7 @@ BuildOutcome IssueBuild::outcome() {
     return outcome;
   }
   outcome.report = report_.text();
+  outcome.errors = report_.count(Severity::error);
   outcome.status = has_errors() ? 1 : 0;
   return outcome;
 }

@@ -36,6 +36,7 @@ struct BuildOutcome {
   int status = 0;       // 0 without errors, 1 with errors, 2 when DIR or OUTDIR cannot be used
                         // (or, as the last resort, when something threw: nothing is written then)
   std::string report;   // status 0 and 1: the findings one a line, then the summary
+  int64_t errors = 0;   // status 0 and 1: how many errors it counts, the ones left unwritten too
   std::string problem;  // status 2: what could not be used
 };
 

@@ -29,19 +29,25 @@ struct PageLine {
   Pixel ink = kErrorPageInk;
 };
 
-std::vector<PageLine> page_lines(const std::vector<SourceError>& errors, bool watched) {
+std::vector<PageLine> page_lines(const BuildErrors& errors, bool watched) {
   std::vector<PageLine> lines;
-  for (std::string& line : wrapped_lines(note_characters(error_page_heading(errors.size(), watched)), kColumns, INT_MAX)) {
+  for (std::string& line : wrapped_lines(note_characters(error_page_heading(errors.count, watched)), kColumns, INT_MAX)) {
     lines.push_back({std::move(line), 0, kErrorPageHeadingInk});
   }
   lines.push_back({});
-  for (const SourceError& error : errors) {
+  const size_t listed = std::min(errors.listed.size(), kErrorPageListed);
+  for (size_t e = 0; e < listed; ++e) {
+    const SourceError& error = errors.listed[e];
     const size_t place = error.place.empty() ? 0 : note_characters(error.place).size() + 1;
     bool first = true;
     for (std::string& line : wrapped_lines(note_characters(error.text()), kColumns, INT_MAX, kIndent)) {
       lines.push_back({std::move(line), first ? place : 0, kErrorPageInk});
       first = false;
     }
+  }
+  if (const int64_t more = errors.count - int64_t(listed); more > 0) {
+    const std::string rest = "... and " + std::to_string(more) + (more == 1 ? " more error" : " more errors");
+    lines.push_back({rest, 0, kErrorPageHeadingInk});
   }
   return lines;
 }
@@ -50,14 +56,14 @@ std::vector<PageLine> page_lines(const std::vector<SourceError>& errors, bool wa
 
 std::string SourceError::text() const { return place.empty() ? message : place + ": " + message; }
 
-std::string error_page_heading(size_t errors, bool watched) {
+std::string error_page_heading(int64_t errors, bool watched) {
   std::string heading = "The issue does not build: " + std::to_string(errors) + (errors == 1 ? " error." : " errors.");
   heading += watched ? " Each save is built again, and the issue shows once it builds."
                      : " Mend them, then open the issue again.";
   return heading;
 }
 
-std::vector<Pixel> draw_error_page(const std::vector<SourceError>& errors, bool watched) {
+std::vector<Pixel> draw_error_page(const BuildErrors& errors, bool watched) {
   const std::vector<PageLine> lines = page_lines(errors, watched);
   const int rows = std::max<int>(kScreenHeight, 2 * kMargin + int(lines.size()) * kLineAdvance);
   std::vector<Pixel> picture(size_t(kScreenWidth) * size_t(rows), kErrorPageFill);
@@ -73,7 +79,7 @@ std::vector<Pixel> draw_error_page(const std::vector<SourceError>& errors, bool 
   return picture;
 }
 
-void show_error_page(const std::vector<SourceError>& errors, bool watched) {
+void show_error_page(const BuildErrors& errors, bool watched) {
   const std::vector<Pixel> picture = draw_error_page(errors, watched);
   document.release_page();
   Pixel* canvas = exit_on_failure(new_pixel_block(int64_t(picture.size())));

@@ -7,6 +7,7 @@
 // (reader/viewer.h) scrolls as any page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ struct SourceError {
   std::string text() const;
 };
 
+// A build's errors: the ones its report writes, and how many there are.
+struct BuildErrors {
+  std::vector<SourceError> listed;
+  int64_t count = 0;  // the ones the report leaves unwritten too; never fewer than listed
+  bool empty() const { return count == 0; }
+};
+
+// The most errors the page lists; a line tells how many more there are.
+inline constexpr size_t kErrorPageListed = 100;
+
 inline constexpr Pixel kErrorPageFill = 0x00202020;
 inline constexpr Pixel kErrorPageHeadingInk = 0x00FFD080;
 inline constexpr Pixel kErrorPagePlaceInk = 0x0090C8FF;
@@ -31,12 +42,12 @@ inline constexpr int kErrorPageScale = 2;
 
 // The heading: how many errors there are, and what brings the issue on
 // screen (`watched`: the next save that builds; otherwise a new start).
-std::string error_page_heading(size_t errors, bool watched);
+std::string error_page_heading(int64_t errors, bool watched);
 
 // The page's picture: 640 pixels wide, as many rows as its lines take and at
 // least 480.
-std::vector<Pixel> draw_error_page(const std::vector<SourceError>& errors, bool watched);
+std::vector<Pixel> draw_error_page(const BuildErrors& errors, bool watched);
 
 // The picture made the Document's page on show, in place of the page it held:
 // no links, and drawn in the next frame.
-void show_error_page(const std::vector<SourceError>& errors, bool watched);
+void show_error_page(const BuildErrors& errors, bool watched);

@@ -28,7 +28,7 @@ BuildOutcome build_issue_source(const std::string& source);
 struct OpenedSource {
   std::string folder;                    // the issue's folder to run in, absolute: SOURCE/build
   std::unique_ptr<LivePreview> preview;  // with watch
-  std::vector<SourceError> errors;       // the first build's, when it had errors
+  BuildErrors errors;                    // the first build's, when it had errors
 };
 
 // The first build of `source` (as given, "" for the current folder), and with

@@ -66,24 +66,26 @@ constexpr std::string_view kErrorWord = ": error: ";
 
 }  // namespace
 
-std::vector<SourceError> source_errors(const BuildOutcome& built, const std::string& source) {
-  std::vector<SourceError> errors;
+BuildErrors source_errors(const BuildOutcome& built, const std::string& source) {
+  BuildErrors errors;
   if (built.status == 2) {
-    errors.push_back({"", relative_to(built.problem, source)});
+    errors.listed.push_back({"", relative_to(built.problem, source)});
+    errors.count = 1;
     return errors;
   }
   for (const std::string& line : error_lines(built.report)) {
     const size_t word = line.find(kErrorWord);
-    errors.push_back({relative_to(line.substr(0, word), source), line.substr(word + kErrorWord.size())});
+    errors.listed.push_back({relative_to(line.substr(0, word), source), line.substr(word + kErrorWord.size())});
   }
-  if (errors.empty() && built.status != 0) errors.push_back({"", "the build has errors"});
+  if (errors.listed.empty() && built.status != 0) errors.listed.push_back({"", "the build has errors"});
+  errors.count = std::max(built.errors, int64_t(errors.listed.size()));
   return errors;
 }
 
-std::string error_mark(const std::vector<SourceError>& errors) {
-  if (errors.empty()) return "";
-  std::string mark = errors.front().text();
-  const size_t more = errors.size() - 1;
+std::string error_mark(const BuildErrors& errors) {
+  if (errors.listed.empty()) return "";
+  std::string mark = errors.listed.front().text();
+  const int64_t more = errors.count - 1;
   if (more > 0) mark += " (" + std::to_string(more) + (more == 1 ? " more error)" : " more errors)");
   return mark;
 }

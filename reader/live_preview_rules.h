@@ -64,14 +64,15 @@ class BuildSchedule {
   bool asked_again_ = false;
 };
 
-// The errors of a build, in the report's order: each error finding of one
-// with errors (status 1), or the problem of one that could not run (status 2);
-// none for a clean one. Places are told relative to `source` (absolute).
-std::vector<SourceError> source_errors(const BuildOutcome& built, const std::string& source);
+// The errors of a build, in the report's order: each error finding a build
+// with errors (status 1) writes, or the problem of one that could not run
+// (status 2); none for a clean one. Places are told relative to `source`
+// (absolute).
+BuildErrors source_errors(const BuildOutcome& built, const std::string& source);
 
 // The lasting mark while the sources do not build: the first error, and how
 // many more there are; empty for none.
-std::string error_mark(const std::vector<SourceError>& errors);
+std::string error_mark(const BuildErrors& errors);
 
 struct ReloadPlan {
   bool reload = false;  // the new archives are shown

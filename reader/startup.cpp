@@ -49,7 +49,7 @@ void ReaderProgram::watch(std::unique_ptr<IssueWatch> preview) {
   archive_folder_ = preview_ == nullptr ? std::string() : preview_->archive_folder();
 }
 
-void ReaderProgram::open_on_errors(std::vector<SourceError> errors, bool watched) {
+void ReaderProgram::open_on_errors(BuildErrors errors, bool watched) {
   errors_ = std::move(errors);
   errors_watched_ = watched;
 }

@@ -72,7 +72,7 @@ class ReaderProgram {
   // reader opens on the page listing them (reader/error_page.h), `watched`
   // when the live preview builds them again, and opens the issue once the
   // preview takes a clean build.
-  void open_on_errors(std::vector<SourceError> errors, bool watched);
+  void open_on_errors(BuildErrors errors, bool watched);
 
   // Everything up to the top viewer level, in its fixed order: the archives, the
   // settings, the LoadingImage and ScreenBuffer, the loading picture shown before
@@ -117,7 +117,7 @@ class ReaderProgram {
   std::unique_ptr<Soundtrack> soundtrack_;
   std::unique_ptr<IssueWatch> preview_;
   bool issue_open_ = false;
-  std::vector<SourceError> errors_;  // the page of errors shown until then
+  BuildErrors errors_;  // the page of errors shown until then
   bool errors_watched_ = false;
 };
 

@@ -62,10 +62,11 @@ std::vector<Band> bands(const std::vector<Pixel>& page) {
 }
 
 TEST(ErrorPage, ListsEachErrorAfterTheHeadingWithItsPlaceInAnInkOfItsOwnGoingOnIndented) {
-  const std::vector<SourceError> errors = {
-      {"pages/a.tvr:4:2", "tab: the reader's fonts have no tab; place text at a column with <pos=N>"},
-      {"", "the build stopped: out of memory"},
-  };
+  const BuildErrors errors = {{
+                                   {"pages/a.tvr:4:2", "tab: the reader's fonts have no tab; place text at a column with <pos=N>"},
+                                   {"", "the build stopped: out of memory"},
+                               },
+                               2};
   const std::vector<Pixel> page = draw_error_page(errors, true);
   ASSERT_EQ(page.size(), size_t(kScreenWidth) * kScreenHeight) << "a few errors take one screen";
   const std::vector<Band> lines = bands(page);
@@ -85,21 +86,36 @@ TEST(ErrorPage, ListsEachErrorAfterTheHeadingWithItsPlaceInAnInkOfItsOwnGoingOnI
   EXPECT_EQ(second.first_column, first.first_column);
   EXPECT_GT(first.top - lines[at - 1].top, goes_on.top - first.top) << "a blank line after the heading";
   // Letters outside ASCII are one box each: the same width as any letter.
-  const std::vector<Pixel> euro = draw_error_page({{"", "character \u20ac"}}, true);
-  const std::vector<Pixel> e = draw_error_page({{"", "character E"}}, true);
+  const std::vector<Pixel> euro = draw_error_page({{{"", "character \u20ac"}}, 1}, true);
+  const std::vector<Pixel> e = draw_error_page({{{"", "character E"}}, 1}, true);
   EXPECT_EQ(bands(euro).size(), bands(e).size());
 }
 
-TEST(ErrorPage, IsAtLeastAScreenAndAsTallAsItsLines) {
-  std::vector<SourceError> many;
-  for (int i = 1; i <= 60; ++i) many.push_back({"pages/p" + std::to_string(i) + ".tvr:1:1", "tab"});
-  const std::vector<Pixel> page = draw_error_page(many, false);
+// Errors one a line, each a page of its own.
+BuildErrors tabs(int listed, int64_t count) {
+  BuildErrors errors;
+  for (int i = 1; i <= listed; ++i) errors.listed.push_back({"pages/p" + std::to_string(i) + ".tvr:1:1", "tab"});
+  errors.count = count;
+  return errors;
+}
+
+TEST(ErrorPage, IsAtLeastAScreenAndAsTallAsItsLinesListingAHundredAndHowManyMore) {
+  const std::vector<Pixel> page = draw_error_page(tabs(60, 60), false);
   const int rows = int(page.size() / kScreenWidth);
   const std::vector<Band> lines = bands(page);
   ASSERT_GE(lines.size(), 61u);
   EXPECT_GT(rows, kScreenHeight);
   EXPECT_LT(lines.back().top, rows);
   EXPECT_LE(rows - lines.back().top, 2 * kNoteAdvance * kErrorPageScale + 16) << "no more than a margin below";
+  EXPECT_FALSE(lines.back().heading) << "every error listed: no line of the rest";
+  // A report of a thousand errors, and more it left unwritten: a hundred listed, then the count of the rest.
+  const std::vector<Pixel> long_page = draw_error_page(tabs(1000, 5000), false);
+  const std::vector<Band> long_lines = bands(long_page);
+  size_t headings = 0;
+  while (long_lines[headings].heading) ++headings;
+  ASSERT_EQ(long_lines.size(), headings + kErrorPageListed + 1);
+  EXPECT_TRUE(long_lines.back().heading) << "the rest told in the heading's ink";
+  EXPECT_EQ(draw_error_page(tabs(1000, 5000), false).size(), draw_error_page(tabs(100, 101), false).size());
   EXPECT_NE(error_page_heading(1, true), error_page_heading(1, false)) << "what brings the issue differs";
   EXPECT_NE(error_page_heading(1, true).find("1 error."), std::string::npos);
   EXPECT_NE(error_page_heading(60, false).find("60 errors."), std::string::npos);
@@ -127,8 +143,7 @@ TEST(ErrorPageSession, ScrollsWithTheReadersKeysAndWheelWhileF1AndCtrlSDoNothing
     if (chdir(dir.path().c_str()) != 0) return 90;
     headless::reset();
     headless::set_dry_peek_limit(1000);
-    std::vector<SourceError> errors;
-    for (int i = 1; i <= 60; ++i) errors.push_back({"pages/p" + std::to_string(i) + ".tvr:1:1", "tab"});
+    const BuildErrors errors = tabs(60, 60);
     seen.page = draw_error_page(errors, false);
     const int max_scroll = int(seen.page.size() / kScreenWidth) - kScreenHeight;
     headless::queue_wait(1);

@@ -344,34 +344,44 @@ TEST(LivePreviewErrors, AreTheReportsErrorsPlacedFromTheSourceFolderOrTheProblem
       "/home/ed/issue/build/articles.dat: error: an archive's own finding\n"
       "/elsewhere/font.ttf:1:1: error: outside\n"
       "3 errors, 1 warning in 3 pages\n";
-  const std::vector<SourceError> found = source_errors(errors, source);
+  const BuildErrors built_errors = source_errors(errors, source);
+  EXPECT_EQ(built_errors.count, 3);
+  const std::vector<SourceError>& found = built_errors.listed;
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[0].place, "pages/a.tvr:4:2");
   EXPECT_EQ(found[0].message, "tab: the reader's fonts have no tab");
   EXPECT_EQ(found[0].text(), "pages/a.tvr:4:2: tab: the reader's fonts have no tab");
   EXPECT_EQ(found[1].place, "build/articles.dat");
   EXPECT_EQ(found[2].place, "/elsewhere/font.ttf:1:1") << "told as given when outside the folder";
-  EXPECT_EQ(error_mark(found), "pages/a.tvr:4:2: tab: the reader's fonts have no tab (2 more errors)");
-  EXPECT_EQ(error_mark({found[2]}), "/elsewhere/font.ttf:1:1: outside");
-  EXPECT_EQ(error_mark({found[0], found[1]}), found[0].text() + " (1 more error)");
+  EXPECT_EQ(error_mark(built_errors), "pages/a.tvr:4:2: tab: the reader's fonts have no tab (2 more errors)");
+  EXPECT_EQ(error_mark({{found[2]}, 1}), "/elsewhere/font.ttf:1:1: outside");
+  EXPECT_EQ(error_mark({{found[0], found[1]}, 2}), found[0].text() + " (1 more error)");
   EXPECT_EQ(error_mark({}), "");
+  // The report writes the first of many of a kind: the count is the build's.
+  errors.errors = 1203;
+  EXPECT_EQ(source_errors(errors, source).count, 1203);
+  EXPECT_EQ(source_errors(errors, source).listed.size(), 3u);
+  EXPECT_EQ(error_mark(source_errors(errors, source)), found[0].text() + " (1202 more errors)");
 
   BuildOutcome unusable;
   unusable.status = 2;
   unusable.problem = "no /home/ed/issue/issue.toml: an issue's folder has one";
-  const std::vector<SourceError> stopped = source_errors(unusable, source);
-  ASSERT_EQ(stopped.size(), 1u);
-  EXPECT_EQ(stopped[0].place, "");
-  EXPECT_EQ(stopped[0].text(), unusable.problem);
+  const BuildErrors stopped = source_errors(unusable, source);
+  ASSERT_EQ(stopped.listed.size(), 1u);
+  EXPECT_EQ(stopped.count, 1);
+  EXPECT_EQ(stopped.listed[0].place, "");
+  EXPECT_EQ(stopped.listed[0].text(), unusable.problem);
 
   BuildOutcome unread;  // errors the report does not show one by one
   unread.status = 1;
   unread.report = "1 error, 0 warnings in 3 pages\n";
-  ASSERT_EQ(source_errors(unread, source).size(), 1u);
-  EXPECT_EQ(source_errors(unread, source)[0].text(), "the build has errors");
+  unread.errors = 1;
+  ASSERT_EQ(source_errors(unread, source).listed.size(), 1u);
+  EXPECT_EQ(source_errors(unread, source).listed[0].text(), "the build has errors");
   BuildOutcome clean;
   clean.report = "/home/ed/issue/pages/a.tvr:3:1: warning: only a warning\n";
   EXPECT_TRUE(source_errors(clean, source).empty());
+  EXPECT_TRUE(source_errors(clean, source).listed.empty());
 }
 
 TEST(LivePreviewReload, ABuildWithErrorsChangesNothingAndMarksItsFirstErrorFromTheSourceFolder) {
@@ -448,6 +458,23 @@ TEST(IssueBuildFromTheReader, AFolderThatCannotBeUsedIsAnOutcomeAndTheCallerGoes
   EXPECT_EQ(built.status, 2);
   EXPECT_EQ(built.problem.rfind("no " + dir.path() + "/issue.toml", 0), 0u) << built.problem;
   EXPECT_EQ(built.report, "");
+}
+
+TEST(IssueBuildFromTheReader, ABuildWithErrorsCountsThemAndTheirPlacesAreToldFromTheSourceFolder) {
+  test::TempDir dir;
+  const std::string source = dir.file("issue");
+  ASSERT_EQ(test::run_tool({"new", source}).status, 0);
+  test::write_file(source + "/pages/article.tvr", "one\ttab\ntwo\ttabs\nthree\ttabs\n");
+  BuildRequest request;
+  request.dir = source;
+  const BuildOutcome built = build_issue(request);
+  ASSERT_EQ(built.status, 1) << built.report;
+  EXPECT_EQ(built.errors, 3);
+  const BuildErrors errors = source_errors(built, source);
+  ASSERT_EQ(errors.listed.size(), 3u);
+  EXPECT_EQ(errors.count, 3);
+  EXPECT_EQ(errors.listed[0].place, "pages/article.tvr:1:4");
+  EXPECT_EQ(errors.listed[2].place, "pages/article.tvr:3:6");
 }
 
 // Whether the watch tells every one of `paths` now: the kernel queues a
