@@ -5,9 +5,6 @@
 //     the difference a frame, beside a ScreenBuffer memcpy;
 //   - one shot: 101 shots against one, the difference a shot.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,9 +15,8 @@
 #include <vector>
 
 #include "bench/paired.h"
+#include "bench/tool_run.h"
 #include "bench/sample_issue.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,25 +41,9 @@ const std::string& work_folder() {
 double replay_seconds(const std::string& script) {
   const std::string folder = work_folder();
   std::ofstream(folder + "/script.txt") << script;
-  std::vector<std::string> args = {TAVRO_REPLAY_PATH, "--replay", "script.txt", "--frames", "frames.jsonl",
-                                   "--shots", "shots", "."};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto t0 = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(child, &status, 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return bench::run_program({TAVRO_REPLAY_PATH, "--replay", "script.txt", "--frames", "frames.jsonl", "--shots", "shots",
+                             "."},
+                            folder);
 }
 
 std::string hover_script(int frames) { return "wait 30\nmove 64 276\nwait " + std::to_string(frames) + "\n"; }
