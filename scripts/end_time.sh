@@ -23,14 +23,7 @@ for tool in Xvfb openbox xdpyinfo; do
   command -v "$tool" >/dev/null || { echo "end_time: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 done
 
-display_number=""
-for n in $(seq 91 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display_number=$n
-    break
-  fi
-done
-[ -n "$display_number" ] || { echo "end_time: no free X display" >&2; exit 1; }
+source "$root/scripts/lib/xvfb.sh"
 
 work=$(mktemp -d /tmp/tavro-end-XXXXXX)
 ln -s "$issue/library.dat" "$issue/articles.dat" "$work/"
@@ -43,14 +36,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display_number"
-for _ in $(seq 50); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "end_time: Xvfb did not start" >&2; exit 1; }
+start_xvfb end_time
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}

@@ -21,14 +21,7 @@ for needed in "$reader" "$issue/library.dat" "$issue/articles.dat"; do
 done
 command -v Xvfb >/dev/null || { echo "idle_cpu: Xvfb is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 
-display_number=""
-for n in $(seq 91 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display_number=$n
-    break
-  fi
-done
-[ -n "$display_number" ] || { echo "idle_cpu: no free X display" >&2; exit 1; }
+source "$root/scripts/lib/xvfb.sh"
 
 # The reader writes its settings where it runs: a folder of its own.
 work=$(mktemp -d /tmp/tavro-idle-XXXXXX)
@@ -42,14 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display_number"
-for _ in $(seq 50); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { echo "idle_cpu: Xvfb did not start" >&2; exit 1; }
+start_xvfb idle_cpu
 
 (cd "$work" && exec "$reader") >/dev/null 2>&1 &
 reader_pid=$!
