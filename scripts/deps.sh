@@ -4,7 +4,7 @@
 # `deps.sh web` installs instead what the browser build (scripts/web.sh) needs.
 set -euo pipefail
 native=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libdeflate-dev libjpeg62-turbo-dev libfreetype-dev libsdl2-dev libx11-dev libasound2-dev
   libopenmpt-dev libvorbis-dev libsamplerate0-dev
@@ -16,7 +16,7 @@ native=(
 )
 # Debian's emscripten, and what builds the libraries for the browser from
 # Debian's source packages; dpkg-dev unpacks them for apt-get source.
-web=(emscripten cmake ninja-build make pkg-config dpkg-dev gzip)
+web=(emscripten cmake ninja-build make pkg-config dpkg-dev gzip ccache)
 if [ "${1:-}" = web ]; then
   packages=("${web[@]}")
 else

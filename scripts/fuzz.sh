@@ -8,8 +8,8 @@
 #   scripts/fuzz.sh replay TARGET -            the same, on an input given in base64 on
 #                                              standard input (as a finding is printed)
 #
-# TAVRO_FUZZ_PARALLEL=N runs N targets at a time (default: one a core but one,
-# so one at a time on two cores); TAVRO_FUZZ_TIMEOUT=S makes an input running
+# TAVRO_FUZZ_PARALLEL=N runs N targets at a time (default: one a core; a
+# target runs on one core, and the script itself only waits); TAVRO_FUZZ_TIMEOUT=S makes an input running
 # longer than S seconds a finding (default 5; the targets take about a
 # millisecond an input). An input that takes more than 512 MB, or asks for more
 # at once, is a finding as a crash is: memory and time bombs count.
@@ -27,8 +27,11 @@ limits=(-rss_limit_mb=512 -malloc_limit_mb=512 -timeout="${TAVRO_FUZZ_TIMEOUT:-5
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:quarantine_size_mb=32}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+source scripts/lib/compiler_cache.sh
+compiler_cache "$PWD"
+
 configure() {
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler_cache_flags[@]}" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DTAVRO_FUZZ=ON -DTAVRO_TESTS=OFF -DTAVRO_SAMPLE_ISSUE=OFF -DTAVRO_BENCH=OFF >/dev/null
 }
@@ -98,7 +101,7 @@ run_one() {
   fi
 }
 
-parallel=${TAVRO_FUZZ_PARALLEL:-$(($(nproc) - 1))}
+parallel=${TAVRO_FUZZ_PARALLEL:-$(nproc)}
 [ "$parallel" -ge 1 ] || parallel=1
 # Each run's lines are printed whole once it ends.
 declare -A report_of

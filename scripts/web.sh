@@ -69,8 +69,10 @@ web_smoke() {
 web_reader() {
   web_deps
   local build=$web_root/build-web/reader
+  source "$web_root/scripts/lib/compiler_cache.sh"
+  compiler_cache "$web_root"
   web_cmake -S "$web_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_WERROR=ON \
-    -DTAVRO_TESTS=OFF -DTAVRO_SAMPLE_ISSUE=OFF >/dev/null
+    "${compiler_cache_flags[@]}" -DTAVRO_TESTS=OFF -DTAVRO_SAMPLE_ISSUE=OFF >/dev/null
   cmake --build "$build" -j "$web_jobs"
   local js wasm
   js=$(gzip -9 <"$build/read/tavro.js" | wc -c)

@@ -261,8 +261,10 @@ stage_build() {
     pictures+=("$size:$linux_build/dist/icons/${size}x${size}/apps/tavro.png")
   done
   bash "$repo/scripts/windows/make_ico.sh" "$icon" "${pictures[@]}"
+  source "$repo/scripts/lib/compiler_cache.sh"
+  compiler_cache "$repo"
   if ! { cmake -S "$repo" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_WERROR=ON \
-           -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DTAVRO_WINDOWS_DEPS="$deps_prefix" \
+           "${compiler_cache_flags[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DTAVRO_WINDOWS_DEPS="$deps_prefix" \
            -DTAVRO_TESTS=OFF -DTAVRO_SAMPLE_ISSUE=OFF -DTAVRO_ICON_FILE="$icon" &&
          cmake --build "$windows_build" -j "$jobs"; } >"$windows_build/build.log" 2>&1; then
     grep -E 'error|FAILED' "$windows_build/build.log" | head -40 >&2
