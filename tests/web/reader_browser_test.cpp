@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "music/music.h"
 #include "tests/publish/devtools_pipe.h"
 #include "tests/publish/site_fixture.h"
 #include "tests/support/support.h"
@@ -140,22 +141,30 @@ class ReaderInBrowser : public ::testing::Test {
                                                    std::to_string(delta_y) + "}");
     settled(before);
   }
-  // A press of the key (KeyboardEvent.code and key), Ctrl held when asked.
-  void key(const std::string& code, const std::string& name, int windows_code, bool ctrl = false) {
+  // A press of the key (KeyboardEvent.code and key), with Alt or Ctrl held when asked.
+  static constexpr int kAlt = 1, kCtrl = 2;
+  void key(const std::string& code, const std::string& name, int windows_code, int modifiers = 0) {
+    struct Modifier {
+      int bit;
+      const char* code;
+      const char* key;
+      int windows_code;
+    };
+    static const Modifier held[] = {{kAlt, "AltLeft", "Alt", 18}, {kCtrl, "ControlLeft", "Control", 17}};
     const int before = inputs();
-    const std::string fields = ",\"code\":" + devtools::quoted(code) + ",\"key\":" + devtools::quoted(name) +
-                               ",\"windowsVirtualKeyCode\":" + std::to_string(windows_code) +
-                               (ctrl ? ",\"modifiers\":2" : "");
-    if (ctrl) {
-      browser_->call("Input.dispatchKeyEvent",
-                     "{\"type\":\"rawKeyDown\",\"code\":\"ControlLeft\",\"key\":\"Control\",\"windowsVirtualKeyCode\":17,"
-                     "\"modifiers\":2}");
+    const std::string with = ",\"modifiers\":" + std::to_string(modifiers);
+    const auto event = [&](const char* type, const std::string& key_code, const std::string& key_name, int number) {
+      browser_->call("Input.dispatchKeyEvent", std::string("{\"type\":\"") + type + "\",\"code\":" +
+                                                   devtools::quoted(key_code) + ",\"key\":" + devtools::quoted(key_name) +
+                                                   ",\"windowsVirtualKeyCode\":" + std::to_string(number) + with + "}");
+    };
+    for (const Modifier& m : held) {
+      if ((modifiers & m.bit) != 0) event("rawKeyDown", m.code, m.key, m.windows_code);
     }
-    browser_->call("Input.dispatchKeyEvent", "{\"type\":\"rawKeyDown\"" + fields + "}");
-    browser_->call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"" + fields + "}");
-    if (ctrl) {
-      browser_->call("Input.dispatchKeyEvent",
-                     "{\"type\":\"keyUp\",\"code\":\"ControlLeft\",\"key\":\"Control\",\"windowsVirtualKeyCode\":17}");
+    event("rawKeyDown", code, name, windows_code);
+    event("keyUp", code, name, windows_code);
+    for (const Modifier& m : held) {
+      if ((modifiers & m.bit) != 0) event("keyUp", m.code, m.key, m.windows_code);
     }
     settled(before);
   }
@@ -224,6 +233,139 @@ TEST_F(ReaderInBrowser, CanvasIsTheLinuxReadersScreenAfterEachKindOfInput) {
   }
 }
 
+// The main page's link to `target`.
+sitetest::Link link_to(const std::string& dir, const std::string& target) {
+  test::TempDir scratch;
+  const sitetest::Rendered page = sitetest::render(dir, {"main.tvr"}, scratch.file("main.png"));
+  for (const sitetest::Link& link : page.links) {
+    if (link.target == target) return link;
+  }
+  ADD_FAILURE() << "main.tvr has no link to " << target;
+  return sitetest::Link{};
+}
+
+// The long page, far taller than the screen, as its own "Open in the reader"
+// link starts it, and as the native reader shows it once followed there from
+// the main page with the pointer moved off every link.
+class LongPage : public ReaderInBrowser {
+ protected:
+  static constexpr const char* kPage = "journey.tvr";
+  void open_long_page() {
+    const std::string html = test::read_file(site_->file("journey.tvr.html"));
+    const std::string start = "read/?page=";
+    const size_t at = html.find("href=\"" + start);
+    ASSERT_NE(at, std::string::npos) << "journey.tvr.html has no link into the reader";
+    // The address as written in the HTML, its "&amp;" read as "&".
+    std::string query;
+    for (size_t c = at + 6 + 5; c < html.size() && html[c] != '"'; ++c) {
+      query.push_back(html[c]);
+      if (html.compare(c, 5, "&amp;") == 0) c += 4;
+    }
+    ASSERT_EQ(query.rfind("?page=journey.tvr&", 0), 0u) << query;
+    open_reader(query);
+  }
+  std::string native_start() {
+    const sitetest::Link link = link_to(issue_->path(), kPage);
+    return "wait 3\nclick left " + std::to_string(sitetest::centre_x(link)) + " " +
+           std::to_string(sitetest::centre_y(link)) + "\nwait 40\nmove 639 0\nwait 3\n";
+  }
+};
+
+TEST_F(LongPage, StartedOnItsOwnLinkScrolledToTheEndAndByTheWheelIsTheLinuxReadersScreen) {
+  struct Case {
+    const char* name;
+    int presses;  // of PageDown, or notches of the wheel
+    bool wheel;
+  };
+  for (const Case c : {Case{"the page as opened", 0, false}, Case{"PageDown to the end", 12, false},
+                       Case{"five wheel notches", 5, true}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(open_long_page());
+    std::string script = native_start();
+    for (int press = 0; press < c.presses; ++press) {
+      if (c.wheel) {
+        wheel(120);
+        script += "wheel -120\nwait 60\n";
+      } else {
+        key("PageDown", "PageDown", 34);
+        script += "key PageDown\nkeyup PageDown\nwait 60\n";
+      }
+    }
+    const Picture shown = canvas();
+    std::string records;
+    EXPECT_EQ(sitetest::first_difference(shown, native_screen(script, &records)), "");
+    if (c.presses == 12 && !c.wheel) {
+      // At the end: one more press moves nothing, and the page went down more than a screen.
+      key("PageDown", "PageDown", 34);
+      EXPECT_EQ(sitetest::first_difference(canvas(), shown), "");
+      int furthest = 0;
+      for (size_t at = records.find("\"scroll_pos\":"); at != std::string::npos;
+           at = records.find("\"scroll_pos\":", at + 1)) {
+        furthest = std::max(furthest, std::stoi(records.substr(at + 13)));
+      }
+      EXPECT_GT(furthest, 480);
+    }
+  }
+}
+
+TEST_F(ReaderInBrowser, F8AndAltEnterTakeTheDocumentToFullScreenWithTheLinuxReadersPicture) {
+  struct Case {
+    const char* name;
+    const char* code;
+    const char* key_name;
+    int windows_code;
+    int modifiers;
+    const char* native_keys;
+  };
+  for (const Case c : {Case{"F8", "F8", "F8", 119, 0, "key F8\nkeyup F8\n"},
+                       Case{"Alt+Enter", "Enter", "Enter", 13, kAlt, "key Alt\nkey Return\nkeyup Return\nkeyup Alt\n"}}) {
+    SCOPED_TRACE(c.name);
+    open_reader();
+    const auto toggle = [&] {
+      evaluate("(window.fullScreenChanged = new Promise(r => document.addEventListener('fullscreenchange', r, "
+               "{once: true})), 0)");
+      key(c.code, c.key_name, c.windows_code, c.modifiers);
+      return evaluate("fullScreenChanged.then(() => document.fullscreenElement ? document.fullscreenElement.id : "
+                      "'none')");
+    };
+    EXPECT_EQ(toggle(), "tavro-screen");
+    EXPECT_EQ(sitetest::first_difference(canvas(), native_screen(std::string("wait 3\n") + c.native_keys + "wait 40\n")),
+              "");
+    EXPECT_EQ(toggle(), "none");
+  }
+}
+
+// The page's audio waits for its first key, as browsers ask; from then on the
+// soundtrack is heard at the music volume's gain (music_gain), each volume key
+// within a buffer or two of its press.
+TEST_F(ReaderInBrowser, TheSoundtrackPlaysFromTheFirstKeyAtTheVolumeKeysLevels) {
+  open_reader();
+  EXPECT_EQ(evaluate("Module.SDL2.audioContext.state"), "suspended");
+  EXPECT_EQ(evaluate("tavroMusic.buffers"), "0");
+  key("F5", "F5", 116);
+  // The gain heard in a loud buffer, two buffers after the last key: the
+  // first may still be moving from the gain before.
+  const auto heard_gain = [&] {
+    return std::stod(evaluate(
+        "tavroMusicAfter(2).then(() => new Promise(r => { const look = () => tavroMusicAfter(1).then(m => "
+        "m.decoded > 4000 ? r(m.heard / m.decoded) : look()); look(); }))"));
+  };
+  const auto expect_gain = [&](int volume) {
+    SCOPED_TRACE("volume " + std::to_string(volume));
+    EXPECT_NEAR(heard_gain(), music_gain(volume), 1.0 / 4000);
+  };
+  expect_gain(50);
+  EXPECT_EQ(evaluate("Module.SDL2.audioContext.state"), "running");
+  for (int press = 0; press < 5; ++press) key("NumpadAdd", "+", 107);
+  expect_gain(55);
+  key("NumpadSubtract", "-", 109);
+  expect_gain(54);
+  key("F2", "F2", 113);
+  expect_gain(0);
+  key("F2", "F2", 113);
+  expect_gain(50);
+}
+
 TEST_F(ReaderInBrowser, ReplayInThePageMakesTheNativeFrameRecords) {
   const sitetest::Link link = first_link(issue_->path());
   const std::string script = "wait 2\nkey PageDown\nwait 20\nmove " + std::to_string(sitetest::centre_x(link)) + " " +
@@ -257,7 +399,7 @@ TEST_F(ReaderInBrowser, CtrlSOffersTheDesktopsPicture) {
   browser_->call("Browser.setDownloadBehavior",
                  "{\"behavior\":\"allow\",\"downloadPath\":" + devtools::quoted(downloads.path()) + "}", true);
   open_reader();
-  key("KeyS", "s", 83, true);
+  key("KeyS", "s", 83, kCtrl);
   const std::string offered = downloads.file("main.tvr.jpg");
   // The browser writes a download under another name and renames it when whole.
   for (int tries = 0; tries < 3000 && !std::filesystem::exists(offered); ++tries) usleep(10000);
