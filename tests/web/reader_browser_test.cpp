@@ -5,8 +5,6 @@
 // Ctrl+S offers the desktop's picture. Every step waits for the reader to go
 // idle once it has taken the step's input (window.tavroSettled).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,50 +13,16 @@
 
 #include "music/music.h"
 #include "tests/publish/devtools_pipe.h"
+#include "tests/publish/http_server.h"
 #include "tests/publish/site_fixture.h"
 #include "tests/support/support.h"
 
 namespace {
 
 using devtools::Browser;
+using devtools::HttpServer;
 using devtools::string_field;
 using sitetest::Picture;
-
-// python3's HTTP server on a free port of 127.0.0.1, serving `folder`.
-class HttpServer {
- public:
-  explicit HttpServer(const std::string& folder) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("no pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "-d", folder.c_str(),
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    // "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/) ..."
-    std::string line;
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    const size_t at = line.find("port ");
-    if (at != std::string::npos) port_ = std::stoi(line.substr(at + 5));
-  }
-  ~HttpServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
 
 class ReaderInBrowser : public ::testing::Test {
  protected:
