@@ -90,7 +90,7 @@ struct Site {
   double replay_seconds(int frames) {
     const auto t0 = Clock::now();
     browser->navigate(server->address("read/?replay=../hover" + std::to_string(frames) + ".replay"));
-    evaluate("new Promise(r => { const look = () => window.tavroReplay ? r(1) : setTimeout(look, 1); look(); })");
+    evaluate("tavroReplayEnded.then(() => 1)");
     return std::chrono::duration<double>(Clock::now() - t0).count();
   }
 };

@@ -5,7 +5,6 @@
 // Ctrl+S offers the desktop's picture. Every step waits for the reader to go
 // idle once it has taken the step's input (window.tavroSettled).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -339,8 +338,7 @@ TEST_F(ReaderInBrowser, ReplayInThePageMakesTheNativeFrameRecords) {
   std::string native;
   native_screen(script, &native);
   browser_->navigate(address("read/?replay=../steps.replay"));
-  const std::string records = evaluate(
-      "new Promise(r => { const look = () => window.tavroReplay ? r(window.tavroReplay) : setTimeout(look, 20); look(); })");
+  const std::string records = evaluate("tavroReplayEnded");
   EXPECT_FALSE(records.empty());
   EXPECT_EQ(records, native);
 }
@@ -361,12 +359,14 @@ TEST_F(ReaderInBrowser, SettingsSurviveAReload) {
 TEST_F(ReaderInBrowser, CtrlSOffersTheDesktopsPicture) {
   test::TempDir downloads;
   browser_->call("Browser.setDownloadBehavior",
-                 "{\"behavior\":\"allow\",\"downloadPath\":" + devtools::quoted(downloads.path()) + "}", true);
+                 "{\"behavior\":\"allow\",\"eventsEnabled\":true,\"downloadPath\":" + devtools::quoted(downloads.path()) +
+                     "}",
+                 true);
   open_reader();
   key("KeyS", "s", 83, kCtrl);
   const std::string offered = downloads.file("main.tvr.jpg");
   // The browser writes a download under another name and renames it when whole.
-  for (int tries = 0; tries < 3000 && !std::filesystem::exists(offered); ++tries) usleep(10000);
+  EXPECT_EQ(browser_->wait_for_download(), "main.tvr.jpg");
   ASSERT_TRUE(std::filesystem::exists(offered));
   native_screen("wait 3\nkey Ctrl\nkey S\nkeyup S\nkeyup Ctrl\nwait 3\n");
   EXPECT_EQ(test::read_file(offered), test::read_file(issue_->file("main.tvr.jpg")));
@@ -375,9 +375,7 @@ TEST_F(ReaderInBrowser, CtrlSOffersTheDesktopsPicture) {
 TEST_F(ReaderInBrowser, AMissingArchiveShowsTheReadersBoxText) {
   std::filesystem::rename(site_->file("read/articles.dat"), site_->file("read/articles.kept"));
   browser_->navigate(address("read/"));
-  const std::string box = evaluate(
-      "new Promise(r => { const look = () => window.tavroBoxShown ? r(tavroBoxShown.caption + ': ' + "
-      "tavroBoxShown.text) : setTimeout(look, 20); look(); })");
+  const std::string box = evaluate("tavroBoxOpened.then(box => box.caption + ': ' + box.text)");
   std::filesystem::rename(site_->file("read/articles.kept"), site_->file("read/articles.dat"));
   test::TempDir bare;
   std::filesystem::copy_file(issue_->file("library.dat"), bare.file("library.dat"));
