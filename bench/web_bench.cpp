@@ -52,8 +52,8 @@ struct Site {
       error = "no browser reader in " TAVRO_WEB_READER ": scripts/web.sh reader builds it";
       return;
     }
-    if (bench::run_program({TAVRO_TOOL_PATH, "publish", "--dir", kIssueDir, "--out", folder, "--reader-from",
-                            TAVRO_WEB_READER}) < 0) {
+    if (bench::run_program(
+            {TAVRO_TOOL_PATH, "publish", "--dir", kIssueDir, "--out", folder, "--reader-from", TAVRO_WEB_READER}) < 0) {
       error = "tavro-tool publish failed";
       return;
     }

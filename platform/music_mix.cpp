@@ -19,8 +19,7 @@ bool FeedAtOutputRate::next(const int16_t*& frames, size_t& count) {
   if (rate == kMusicOutputRate) return true;
   if (converter_ == nullptr || converter_rate_ != rate) {
     if (converter_ != nullptr) SDL_FreeAudioStream(converter_);
-    converter_ = SDL_NewAudioStream(AUDIO_S16SYS, kMusicChannels, rate, AUDIO_S16SYS, kMusicChannels,
-                                    kMusicOutputRate);
+    converter_ = SDL_NewAudioStream(AUDIO_S16SYS, kMusicChannels, rate, AUDIO_S16SYS, kMusicChannels, kMusicOutputRate);
     converter_rate_ = rate;
     if (converter_ == nullptr) return false;
   }

@@ -44,8 +44,7 @@ class Output : public MusicOutput {
     wanted.channels = kMusicChannels;
     wanted.samples = kDeviceFrames;
     wanted.callback = [](void* self, Uint8* stream, int length) {
-      static_cast<Output*>(self)->play(reinterpret_cast<int16_t*>(stream),
-                                       size_t(length) / (2 * kMusicChannels));
+      static_cast<Output*>(self)->play(reinterpret_cast<int16_t*>(stream), size_t(length) / (2 * kMusicChannels));
     };
     wanted.userdata = this;
     SDL_AudioSpec obtained{};

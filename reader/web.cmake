@@ -12,7 +12,8 @@ set_target_properties(tavro-web PROPERTIES OUTPUT_NAME tavro RUNTIME_OUTPUT_DIRE
 # functions, linked only when asked for (named in a file, as their names'
 # dollar signs would not pass the shell).
 target_link_options(tavro-web PRIVATE -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
-                    "-sEXPORTED_RUNTIME_METHODS=['FS']" "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/web/runtime_functions.json"
+                    "-sEXPORTED_RUNTIME_METHODS=['FS']"
+                    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/web/runtime_functions.json"
                     -sINITIAL_MEMORY=33554432 --closure=0)
 add_custom_command(OUTPUT ${web_folder}/index.html
                    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${web_folder}/index.html

@@ -117,8 +117,9 @@ class ReaderInBrowser : public ::testing::Test {
     const int before = inputs();
     const std::string with = ",\"modifiers\":" + std::to_string(modifiers);
     const auto event = [&](const char* type, const std::string& key_code, const std::string& key_name, int number) {
-      browser_->call("Input.dispatchKeyEvent", std::string("{\"type\":\"") + type + "\",\"code\":" +
-                                                   devtools::quoted(key_code) + ",\"key\":" + devtools::quoted(key_name) +
+      browser_->call("Input.dispatchKeyEvent", std::string("{\"type\":\"") + type +
+                                                   "\",\"code\":" + devtools::quoted(key_code) +
+                                                   ",\"key\":" + devtools::quoted(key_name) +
                                                    ",\"windowsVirtualKeyCode\":" + std::to_string(number) + with + "}");
     };
     for (const Modifier& m : held) {
@@ -280,20 +281,23 @@ TEST_F(ReaderInBrowser, F8AndAltEnterTakeTheDocumentToFullScreenWithTheLinuxRead
     int modifiers;
     const char* native_keys;
   };
-  for (const Case c : {Case{"F8", "F8", "F8", 119, 0, "key F8\nkeyup F8\n"},
-                       Case{"Alt+Enter", "Enter", "Enter", 13, kAlt, "key Alt\nkey Return\nkeyup Return\nkeyup Alt\n"}}) {
+  for (const Case c :
+       {Case{"F8", "F8", "F8", 119, 0, "key F8\nkeyup F8\n"},
+        Case{"Alt+Enter", "Enter", "Enter", 13, kAlt, "key Alt\nkey Return\nkeyup Return\nkeyup Alt\n"}}) {
     SCOPED_TRACE(c.name);
     open_reader();
     const auto toggle = [&] {
-      evaluate("(window.fullScreenChanged = new Promise(r => document.addEventListener('fullscreenchange', r, "
-               "{once: true})), 0)");
+      evaluate(
+          "(window.fullScreenChanged = new Promise(r => document.addEventListener('fullscreenchange', r, "
+          "{once: true})), 0)");
       key(c.code, c.key_name, c.windows_code, c.modifiers);
-      return evaluate("fullScreenChanged.then(() => document.fullscreenElement ? document.fullscreenElement.id : "
-                      "'none')");
+      return evaluate(
+          "fullScreenChanged.then(() => document.fullscreenElement ? document.fullscreenElement.id : "
+          "'none')");
     };
     EXPECT_EQ(toggle(), "tavro-screen");
-    EXPECT_EQ(sitetest::first_difference(canvas(), native_screen(std::string("wait 3\n") + c.native_keys + "wait 40\n")),
-              "");
+    EXPECT_EQ(
+        sitetest::first_difference(canvas(), native_screen(std::string("wait 3\n") + c.native_keys + "wait 40\n")), "");
     EXPECT_EQ(toggle(), "none");
   }
 }
@@ -309,9 +313,9 @@ TEST_F(ReaderInBrowser, TheSoundtrackPlaysFromTheFirstKeyAtTheVolumeKeysLevels) 
   // The gain heard in a loud buffer, two buffers after the last key: the
   // first may still be moving from the gain before.
   const auto heard_gain = [&] {
-    return std::stod(evaluate(
-        "tavroMusicAfter(2).then(() => new Promise(r => { const look = () => tavroMusicAfter(1).then(m => "
-        "m.decoded > 4000 ? r(m.heard / m.decoded) : look()); look(); }))"));
+    return std::stod(
+        evaluate("tavroMusicAfter(2).then(() => new Promise(r => { const look = () => tavroMusicAfter(1).then(m => "
+                 "m.decoded > 4000 ? r(m.heard / m.decoded) : look()); look(); }))"));
   };
   const auto expect_gain = [&](int volume) {
     SCOPED_TRACE("volume " + std::to_string(volume));
@@ -358,10 +362,10 @@ TEST_F(ReaderInBrowser, SettingsSurviveAReload) {
 
 TEST_F(ReaderInBrowser, CtrlSOffersTheDesktopsPicture) {
   test::TempDir downloads;
-  browser_->call("Browser.setDownloadBehavior",
-                 "{\"behavior\":\"allow\",\"eventsEnabled\":true,\"downloadPath\":" + devtools::quoted(downloads.path()) +
-                     "}",
-                 true);
+  browser_->call(
+      "Browser.setDownloadBehavior",
+      "{\"behavior\":\"allow\",\"eventsEnabled\":true,\"downloadPath\":" + devtools::quoted(downloads.path()) + "}",
+      true);
   open_reader();
   key("KeyS", "s", 83, kCtrl);
   const std::string offered = downloads.file("main.tvr.jpg");
