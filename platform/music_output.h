@@ -5,7 +5,9 @@
 // The SDL backend opens the default audio device for 48,000 Hz stereo signed
 // 16-bit (SDL converts where the device differs) and decodes on a thread of its
 // own, ahead of the device, so no frame of the reader ever waits for the music.
-// The headless backend plays nothing.
+// The browser backend opens SDL's audio without threads and decodes in the
+// device's callback, on the page's one thread (platform/web_music.cpp). The
+// headless backend plays nothing.
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,12 @@
 // The SDL music output: a decoding thread fills a ring of frames at 48,000 Hz
-// (converting other rates with an SDL audio stream) and the device's callback
-// takes them out, applying the music volume's gain there, so a volume change is
-// heard within one device buffer.
+// (platform/music_mix.h) and the device's callback takes them out, applying the
+// music volume's gain there, so a volume change is heard within one device
+// buffer.
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -15,13 +14,14 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/music_mix.h"
 #include "platform/music_output.h"
 #include "platform/sdl_system.h"
 
 namespace {
 
-constexpr int kOutputRate = 48000;
-constexpr int kChannels = 2;
+constexpr int kOutputRate = kMusicOutputRate;
+constexpr int kChannels = kMusicChannels;
 constexpr Uint16 kDeviceFrames = 1024;  // about 21 ms a callback
 // Decoded ahead of the device: enough to ride out a slow block, small enough to stay in cache.
 constexpr size_t kRingFrames = 8192;
@@ -137,50 +137,19 @@ class Output : public MusicOutput {
     space_.notify_one();
     std::fill(out + 2 * taken, out + 2 * frames, int16_t(0));
 
-    const float target = fading_ ? 0.0f : feed_.gain(global_volumes().music);
-    if (!started_) {
-      gain_ = target;  // the first frame is already at the volume set
-      started_ = true;
-    }
-    // A change of gain is spread over the buffer: a step would click.
-    const float step = (target - gain_) / float(std::max<size_t>(frames, 1));
-    for (size_t i = 0; i < frames; ++i) {
-      const float gain = gain_ + step * float(i + 1);
-      out[2 * i] = int16_t(std::lrint(float(out[2 * i]) * gain));
-      out[2 * i + 1] = int16_t(std::lrint(float(out[2 * i + 1]) * gain));
-    }
-    gain_ = target;
+    ramp_.apply(out, frames, fading_ ? 0.0f : feed_.gain(global_volumes().music));
     if (fading_) faded_ = true;
   }
 
   // The decoding thread: the feed through a rate converter into the ring.
   void decode() {
-    std::vector<int16_t> block(kBlockFrames * kChannels);
-    std::vector<int16_t> converted;
-    SDL_AudioStream* converter = nullptr;
-    int converter_rate = 0;
-    while (true) {
-      int rate = kOutputRate;
-      const size_t got = feed_.fill(block.data(), kBlockFrames, rate);
-      if (got == 0) break;
-      const int16_t* frames = block.data();
-      size_t count = got;
-      if (rate != kOutputRate) {
-        if (converter == nullptr || converter_rate != rate) {
-          if (converter != nullptr) SDL_FreeAudioStream(converter);
-          converter = SDL_NewAudioStream(AUDIO_S16SYS, kChannels, rate, AUDIO_S16SYS, kChannels, kOutputRate);
-          converter_rate = rate;
-          if (converter == nullptr) break;
-        }
-        SDL_AudioStreamPut(converter, block.data(), int(got * kChannels * sizeof(int16_t)));
-        converted.resize(size_t(SDL_AudioStreamAvailable(converter)) / sizeof(int16_t) + kChannels);
-        const int bytes = SDL_AudioStreamGet(converter, converted.data(), int(converted.size() * sizeof(int16_t)));
-        frames = converted.data();
-        count = bytes > 0 ? size_t(bytes) / (kChannels * sizeof(int16_t)) : 0;
+    {
+      FeedAtOutputRate source(feed_, kBlockFrames);
+      const int16_t* frames = nullptr;
+      size_t count = 0;
+      while (source.next(frames, count) && push(frames, count)) {
       }
-      if (!push(frames, count)) break;
     }
-    if (converter != nullptr) SDL_FreeAudioStream(converter);
     std::lock_guard<std::mutex> lock(mutex_);
     decoder_done_ = true;
     filled_.notify_all();
@@ -221,9 +190,7 @@ class Output : public MusicOutput {
   size_t held_ = 0;
   bool quit_ = false;
 
-  // The callback's own: the gain reached at the end of the last buffer.
-  float gain_ = 0.0f;
-  bool started_ = false;
+  GainRamp ramp_;  // the callback's own
   std::atomic<bool> fading_{false};
   std::atomic<bool> faded_{false};
 };

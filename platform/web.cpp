@@ -85,6 +85,9 @@ struct WebTexture {
   int width = 0, height = 0;
   std::vector<Pixel> pixels;
   bool locked = false;
+  // Written since the canvas last showed it: a picture drawn again unchanged
+  // is neither converted nor handed to the page again.
+  bool changed = true;
 };
 
 struct Note {
@@ -105,8 +108,8 @@ struct State {
   double wake_at = 0;
   bool presented = false;  // since the last peek
   double last_activity = 0;
-  WindowHandle canvas_window = 0;  // whose texture the canvas shows
-  std::vector<Pixel> on_canvas;    // that texture's pixels, as drawn
+  WindowHandle canvas_window = 0;    // whose texture the canvas shows
+  TextureHandle canvas_texture = 0;  // and which
   bool pacing = true;
   bool events = false;
   bool script_input = false;
@@ -124,6 +127,23 @@ void post_to_shown(MessageCode code, WParam wparam, LParam lparam) {
   queue_push(Message{s.shown, code, wparam, lparam});
   s.last_activity = emscripten_get_now();
   web_wake();
+}
+
+// Whether `bytes` bytes at `a` and `b` are equal, 32 at a time with one
+// branch: the C library's comparison goes a byte at a time, and every frame
+// that draws again compares a whole picture.
+bool same_bytes(const uint8_t* a, const uint8_t* b, size_t bytes) {
+  size_t at = 0;
+  for (; at + 32 <= bytes; at += 32) {
+    uint64_t x[4], y[4];
+    std::memcpy(x, a + at, 32);
+    std::memcpy(y, b + at, 32);
+    if (((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0) return false;
+  }
+  for (; at < bytes; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
 }
 
 uint32_t rgba_of(Pixel pixel) {
@@ -400,6 +420,7 @@ bool lock_texture(TextureHandle texture, Pixel*& pixels, int& pitch) {
   WebTexture* t = state().textures.get(texture);
   if (t == nullptr || t->locked) return false;
   t->locked = true;
+  t->changed = true;  // the caller may write anything
   pixels = t->pixels.data();
   pitch = t->width * 4;
   return true;
@@ -412,9 +433,13 @@ void unlock_texture(TextureHandle texture) {
 bool update_texture(TextureHandle texture, const Pixel* picture, int pitch) {
   WebTexture* t = state().textures.get(texture);
   if (t == nullptr || t->locked || picture == nullptr) return false;
+  const size_t row_bytes = size_t(t->width) * 4;
   for (int row = 0; row < t->height; ++row) {
     const auto* source = reinterpret_cast<const uint8_t*>(picture) + int64_t(row) * pitch;
-    std::memcpy(&t->pixels[size_t(row) * size_t(t->width)], source, size_t(t->width) * 4);
+    auto* target = reinterpret_cast<uint8_t*>(&t->pixels[size_t(row) * size_t(t->width)]);
+    if (same_bytes(target, source, row_bytes)) continue;
+    std::memcpy(target, source, row_bytes);
+    t->changed = true;
   }
   return true;
 }
@@ -426,7 +451,7 @@ bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayo
   if (r == nullptr || t == nullptr || t->renderer != renderer || t->locked || !window_exists(r->window)) return false;
   r->last_texture = texture;
   WebWindow* w = s.windows.get(r->window);
-  if (w->visible && s.canvas_window == r->window && s.on_canvas == t->pixels) {
+  if (w->visible && s.canvas_window == r->window && s.canvas_texture == texture && !t->changed) {
     if (emscripten_get_now() - s.last_activity < kKeepPaceMilliseconds) {
       s.presented = true;
       if (s.pacing) web_wait_frame();
@@ -436,7 +461,8 @@ bool present_texture(RendererHandle renderer, TextureHandle texture, PictureLayo
   if (w->visible) {
     draw_to_canvas(r->window, *t);
     s.canvas_window = r->window;
-    s.on_canvas = t->pixels;
+    s.canvas_texture = texture;
+    t->changed = false;
   }
   s.presented = true;
   s.last_activity = emscripten_get_now();

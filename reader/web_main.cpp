@@ -1,7 +1,9 @@
 // The reader's entry in a browser (read/index.html): the page has put the
 // issue's archives, and "tavro.set" from its local storage, into the program's
 // own folder before this runs. argv[1] is the page to open, from the page's
-// address; a name the issue has no page of opens the main page. When the reader
+// address; a name the issue has no page of opens the main page, and another
+// page is shown as a reader coming to it from the main page sees it
+// (reader/start_page.h). When the reader
 // ends (Esc or a right click on its first page), the page takes the settings
 // back into its storage and goes back to the published site.
 #include <emscripten.h>
@@ -11,9 +13,11 @@
 #include <string>
 
 #include "page/conventions.h"
+#include "platform/fatal.h"
 #include "reader/reader_state.h"
 #include "reader/replay.h"
 #include "reader/settings.h"
+#include "reader/start_page.h"
 #include "reader/startup.h"
 #include "reader/viewer.h"
 
@@ -93,7 +97,9 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--replay") == 0) return run_page_replay(argv[2]);
   ReaderProgram program;
   program.start(&program_instance);
-  view_page(first_page(argc, argv).c_str());
+  const std::string first = first_page(argc, argv);
+  exit_on_failure(walk_the_way(document, page_archive, exit_on_failure(pages_on_the_way(first, page_archive))));
+  view_page(first.c_str());
   program.end();
   EM_ASM({ Module.tavroEnded(); });
   return 0;

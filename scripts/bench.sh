@@ -6,13 +6,17 @@
 # this machine.
 #
 #   scripts/bench.sh [benchmark options...]   e.g. --benchmark_filter=Page
-# Set TAVRO_BENCH_IDLE=0 to skip the measurements of the real reader.
+# Set TAVRO_BENCH_IDLE=0 to skip the measurements of the real reader. The
+# browser's reader is built first (scripts/web.sh reader) for web_bench, which
+# measures it in headless Chromium.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/deps.sh
+scripts/web.sh reader || echo "bench.sh: the browser's reader did not build; web_bench reports the error"
 build=${TAVRO_BENCH_BUILD:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_BENCH=ON -DTAVRO_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_BENCH=ON -DTAVRO_TESTS=OFF \
+  -DTAVRO_WEB_READER="$root/build-web/reader/read" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 results="$build/bench/results"
@@ -94,6 +98,10 @@ if silent and playing and silent.get("ratio") and playing.get("ratio"):
     cost = playing["ratio"] / silent["ratio"]
     rows.append(("drawing frame with music / silent", playing.get("work_us", us(playing)), "the same frame silent",
                  cost, "ratio <= 1.2", cost <= 1.2))
+# The browser's reader: a drawing frame of a replay in the page beside the
+# native replay helper's, and its first frame once the archives have come.
+paired("web_bench", "BM_WebDrawingFrame", "native replay frame", ratio_at_most(4))
+paired("web_bench", "BM_WebFirstFrameAfterArchives", "-", time_under(1e6, "< 1 s"))
 paired("pages_bench", "BM_DenseTextPage", "memset of canvas", ratio_at_most(8))
 paired("page_bench", "BM_PageLoadAndRender", "memset of canvas", ratio_at_most(8))
 paired("page_bench", "BM_PageOfAThousandScanJpeg", "-", time_under(200e3, "< 200 ms"))
@@ -165,6 +173,13 @@ for name, t, ref, ratio, text, met in rows:
     verdict = "" if met is None else ("met" if met else "MISSED")
     failed += met is False
     print(f"{name:<48} {time_text:>10} {ratio_text:>8}  {ref:<20} {text} {verdict}".rstrip())
+size = next((b for name, b in runs.get("web_bench", {}).items() if name.startswith("BM_WebReaderGzipped")), None)
+if size and not size.get("error_occurred"):
+    total, limit = int(size["gzipped_bytes"]), 1_500_000
+    met = total <= limit
+    failed += not met
+    print(f"{'browser reader, tavro.js + tavro.wasm gzipped':<48} {total:,} B (.js {int(size['js_bytes']):,} B, "
+          f".wasm {int(size['wasm_bytes']):,} B)  target <= {limit:,} B {'met' if met else 'MISSED'}")
 end = os.path.join(results, "end.txt")
 if os.path.exists(end):
     for line in open(end).read().splitlines():

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -290,6 +291,27 @@ void Browser::wait_for_load(const std::string& url) {
            string_field(event, "id") == main_frame_ && string_field(event, "url") == url;
   });
   wait_for_load_of(string_field(committed, "loaderId"));
+}
+
+std::string Browser::wait_for_download() {
+  // The browser's own events: they carry no page session.
+  const auto browser_event = [](const std::string& event, const char* method) {
+    return event.rfind(std::string("{\"method\":\"") + method + "\",", 0) == 0;
+  };
+  std::map<std::string, std::string> names;  // by guid
+  for (;;) {
+    const std::string event = next_event([&](const std::string& e) {
+      return browser_event(e, "Browser.downloadWillBegin") || browser_event(e, "Browser.downloadProgress");
+    });
+    const std::string guid = string_field(event, "guid");
+    if (browser_event(event, "Browser.downloadWillBegin")) {
+      names[guid] = string_field(event, "suggestedFilename");
+    } else if (string_field(event, "state") == "completed") {
+      return names[guid];
+    } else if (string_field(event, "state") == "canceled") {
+      throw BrowserError("the download " + names[guid] + " was cancelled");
+    }
+  }
 }
 
 std::string Browser::go_back() {

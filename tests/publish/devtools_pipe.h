@@ -61,6 +61,10 @@ class Browser {
   // load event. Events of the document before, or of a navigation that ends
   // elsewhere, never count. Throws BrowserError when that does not come in time.
   void wait_for_load(const std::string& url);
+  // After Browser.setDownloadBehavior with "eventsEnabled": waits until a
+  // download has completed, whole under its own name, and returns the name
+  // the page suggested for it.
+  std::string wait_for_download();
   // The browser's back button: loads the history's previous entry and waits as
   // wait_for_load does; returns its address.
   std::string go_back();

@@ -5,59 +5,23 @@
 // Ctrl+S offers the desktop's picture. Every step waits for the reader to go
 // idle once it has taken the step's input (window.tavroSettled).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "music/music.h"
 #include "tests/publish/devtools_pipe.h"
+#include "tests/publish/http_server.h"
 #include "tests/publish/site_fixture.h"
 #include "tests/support/support.h"
 
 namespace {
 
 using devtools::Browser;
+using devtools::HttpServer;
 using devtools::string_field;
 using sitetest::Picture;
-
-// python3's HTTP server on a free port of 127.0.0.1, serving `folder`.
-class HttpServer {
- public:
-  explicit HttpServer(const std::string& folder) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("no pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      execlp("python3", "python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "-d", folder.c_str(),
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    // "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/) ..."
-    std::string line;
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    const size_t at = line.find("port ");
-    if (at != std::string::npos) port_ = std::stoi(line.substr(at + 5));
-  }
-  ~HttpServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
 
 class ReaderInBrowser : public ::testing::Test {
  protected:
@@ -140,22 +104,31 @@ class ReaderInBrowser : public ::testing::Test {
                                                    std::to_string(delta_y) + "}");
     settled(before);
   }
-  // A press of the key (KeyboardEvent.code and key), Ctrl held when asked.
-  void key(const std::string& code, const std::string& name, int windows_code, bool ctrl = false) {
+  // A press of the key (KeyboardEvent.code and key), with Alt or Ctrl held when asked.
+  static constexpr int kAlt = 1, kCtrl = 2;
+  void key(const std::string& code, const std::string& name, int windows_code, int modifiers = 0) {
+    struct Modifier {
+      int bit;
+      const char* code;
+      const char* key;
+      int windows_code;
+    };
+    static const Modifier held[] = {{kAlt, "AltLeft", "Alt", 18}, {kCtrl, "ControlLeft", "Control", 17}};
     const int before = inputs();
-    const std::string fields = ",\"code\":" + devtools::quoted(code) + ",\"key\":" + devtools::quoted(name) +
-                               ",\"windowsVirtualKeyCode\":" + std::to_string(windows_code) +
-                               (ctrl ? ",\"modifiers\":2" : "");
-    if (ctrl) {
-      browser_->call("Input.dispatchKeyEvent",
-                     "{\"type\":\"rawKeyDown\",\"code\":\"ControlLeft\",\"key\":\"Control\",\"windowsVirtualKeyCode\":17,"
-                     "\"modifiers\":2}");
+    const std::string with = ",\"modifiers\":" + std::to_string(modifiers);
+    const auto event = [&](const char* type, const std::string& key_code, const std::string& key_name, int number) {
+      browser_->call("Input.dispatchKeyEvent", std::string("{\"type\":\"") + type +
+                                                   "\",\"code\":" + devtools::quoted(key_code) +
+                                                   ",\"key\":" + devtools::quoted(key_name) +
+                                                   ",\"windowsVirtualKeyCode\":" + std::to_string(number) + with + "}");
+    };
+    for (const Modifier& m : held) {
+      if ((modifiers & m.bit) != 0) event("rawKeyDown", m.code, m.key, m.windows_code);
     }
-    browser_->call("Input.dispatchKeyEvent", "{\"type\":\"rawKeyDown\"" + fields + "}");
-    browser_->call("Input.dispatchKeyEvent", "{\"type\":\"keyUp\"" + fields + "}");
-    if (ctrl) {
-      browser_->call("Input.dispatchKeyEvent",
-                     "{\"type\":\"keyUp\",\"code\":\"ControlLeft\",\"key\":\"Control\",\"windowsVirtualKeyCode\":17}");
+    event("rawKeyDown", code, name, windows_code);
+    event("keyUp", code, name, windows_code);
+    for (const Modifier& m : held) {
+      if ((modifiers & m.bit) != 0) event("keyUp", m.code, m.key, m.windows_code);
     }
     settled(before);
   }
@@ -224,6 +197,142 @@ TEST_F(ReaderInBrowser, CanvasIsTheLinuxReadersScreenAfterEachKindOfInput) {
   }
 }
 
+// The main page's link to `target`.
+sitetest::Link link_to(const std::string& dir, const std::string& target) {
+  test::TempDir scratch;
+  const sitetest::Rendered page = sitetest::render(dir, {"main.tvr"}, scratch.file("main.png"));
+  for (const sitetest::Link& link : page.links) {
+    if (link.target == target) return link;
+  }
+  ADD_FAILURE() << "main.tvr has no link to " << target;
+  return sitetest::Link{};
+}
+
+// The long page, far taller than the screen, as its own "Open in the reader"
+// link starts it, and as the native reader shows it once followed there from
+// the main page with the pointer moved off every link.
+class LongPage : public ReaderInBrowser {
+ protected:
+  static constexpr const char* kPage = "journey.tvr";
+  void open_long_page() {
+    const std::string html = test::read_file(site_->file("journey.tvr.html"));
+    const std::string start = "read/?page=";
+    const size_t at = html.find("href=\"" + start);
+    ASSERT_NE(at, std::string::npos) << "journey.tvr.html has no link into the reader";
+    // The address as written in the HTML, its "&amp;" read as "&".
+    std::string query;
+    for (size_t c = at + 6 + 5; c < html.size() && html[c] != '"'; ++c) {
+      query.push_back(html[c]);
+      if (html.compare(c, 5, "&amp;") == 0) c += 4;
+    }
+    ASSERT_EQ(query.rfind("?page=journey.tvr&", 0), 0u) << query;
+    open_reader(query);
+  }
+  std::string native_start() {
+    const sitetest::Link link = link_to(issue_->path(), kPage);
+    return "wait 3\nclick left " + std::to_string(sitetest::centre_x(link)) + " " +
+           std::to_string(sitetest::centre_y(link)) + "\nwait 40\nmove 639 0\nwait 3\n";
+  }
+};
+
+TEST_F(LongPage, StartedOnItsOwnLinkScrolledToTheEndAndByTheWheelIsTheLinuxReadersScreen) {
+  struct Case {
+    const char* name;
+    int presses;  // of PageDown, or notches of the wheel
+    bool wheel;
+  };
+  for (const Case c : {Case{"the page as opened", 0, false}, Case{"PageDown to the end", 12, false},
+                       Case{"five wheel notches", 5, true}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(open_long_page());
+    std::string script = native_start();
+    for (int press = 0; press < c.presses; ++press) {
+      if (c.wheel) {
+        wheel(120);
+        script += "wheel -120\nwait 60\n";
+      } else {
+        key("PageDown", "PageDown", 34);
+        script += "key PageDown\nkeyup PageDown\nwait 60\n";
+      }
+    }
+    const Picture shown = canvas();
+    std::string records;
+    EXPECT_EQ(sitetest::first_difference(shown, native_screen(script, &records)), "");
+    if (c.presses == 12 && !c.wheel) {
+      // At the end: one more press moves nothing, and the page went down more than a screen.
+      key("PageDown", "PageDown", 34);
+      EXPECT_EQ(sitetest::first_difference(canvas(), shown), "");
+      int furthest = 0;
+      for (size_t at = records.find("\"scroll_pos\":"); at != std::string::npos;
+           at = records.find("\"scroll_pos\":", at + 1)) {
+        furthest = std::max(furthest, std::stoi(records.substr(at + 13)));
+      }
+      EXPECT_GT(furthest, 480);
+    }
+  }
+}
+
+TEST_F(ReaderInBrowser, F8AndAltEnterTakeTheDocumentToFullScreenWithTheLinuxReadersPicture) {
+  struct Case {
+    const char* name;
+    const char* code;
+    const char* key_name;
+    int windows_code;
+    int modifiers;
+    const char* native_keys;
+  };
+  for (const Case c :
+       {Case{"F8", "F8", "F8", 119, 0, "key F8\nkeyup F8\n"},
+        Case{"Alt+Enter", "Enter", "Enter", 13, kAlt, "key Alt\nkey Return\nkeyup Return\nkeyup Alt\n"}}) {
+    SCOPED_TRACE(c.name);
+    open_reader();
+    const auto toggle = [&] {
+      evaluate(
+          "(window.fullScreenChanged = new Promise(r => document.addEventListener('fullscreenchange', r, "
+          "{once: true})), 0)");
+      key(c.code, c.key_name, c.windows_code, c.modifiers);
+      return evaluate(
+          "fullScreenChanged.then(() => document.fullscreenElement ? document.fullscreenElement.id : "
+          "'none')");
+    };
+    EXPECT_EQ(toggle(), "tavro-screen");
+    EXPECT_EQ(
+        sitetest::first_difference(canvas(), native_screen(std::string("wait 3\n") + c.native_keys + "wait 40\n")), "");
+    EXPECT_EQ(toggle(), "none");
+  }
+}
+
+// The page's audio waits for its first key, as browsers ask; from then on the
+// soundtrack is heard at the music volume's gain (music_gain), each volume key
+// within a buffer or two of its press.
+TEST_F(ReaderInBrowser, TheSoundtrackPlaysFromTheFirstKeyAtTheVolumeKeysLevels) {
+  open_reader();
+  EXPECT_EQ(evaluate("Module.SDL2.audioContext.state"), "suspended");
+  EXPECT_EQ(evaluate("tavroMusic.buffers"), "0");
+  key("F5", "F5", 116);
+  // The gain heard in a loud buffer, two buffers after the last key: the
+  // first may still be moving from the gain before.
+  const auto heard_gain = [&] {
+    return std::stod(
+        evaluate("tavroMusicAfter(2).then(() => new Promise(r => { const look = () => tavroMusicAfter(1).then(m => "
+                 "m.decoded > 4000 ? r(m.heard / m.decoded) : look()); look(); }))"));
+  };
+  const auto expect_gain = [&](int volume) {
+    SCOPED_TRACE("volume " + std::to_string(volume));
+    EXPECT_NEAR(heard_gain(), music_gain(volume), 1.0 / 4000);
+  };
+  expect_gain(50);
+  EXPECT_EQ(evaluate("Module.SDL2.audioContext.state"), "running");
+  for (int press = 0; press < 5; ++press) key("NumpadAdd", "+", 107);
+  expect_gain(55);
+  key("NumpadSubtract", "-", 109);
+  expect_gain(54);
+  key("F2", "F2", 113);
+  expect_gain(0);
+  key("F2", "F2", 113);
+  expect_gain(50);
+}
+
 TEST_F(ReaderInBrowser, ReplayInThePageMakesTheNativeFrameRecords) {
   const sitetest::Link link = first_link(issue_->path());
   const std::string script = "wait 2\nkey PageDown\nwait 20\nmove " + std::to_string(sitetest::centre_x(link)) + " " +
@@ -233,8 +342,7 @@ TEST_F(ReaderInBrowser, ReplayInThePageMakesTheNativeFrameRecords) {
   std::string native;
   native_screen(script, &native);
   browser_->navigate(address("read/?replay=../steps.replay"));
-  const std::string records = evaluate(
-      "new Promise(r => { const look = () => window.tavroReplay ? r(window.tavroReplay) : setTimeout(look, 20); look(); })");
+  const std::string records = evaluate("tavroReplayEnded");
   EXPECT_FALSE(records.empty());
   EXPECT_EQ(records, native);
 }
@@ -254,13 +362,15 @@ TEST_F(ReaderInBrowser, SettingsSurviveAReload) {
 
 TEST_F(ReaderInBrowser, CtrlSOffersTheDesktopsPicture) {
   test::TempDir downloads;
-  browser_->call("Browser.setDownloadBehavior",
-                 "{\"behavior\":\"allow\",\"downloadPath\":" + devtools::quoted(downloads.path()) + "}", true);
+  browser_->call(
+      "Browser.setDownloadBehavior",
+      "{\"behavior\":\"allow\",\"eventsEnabled\":true,\"downloadPath\":" + devtools::quoted(downloads.path()) + "}",
+      true);
   open_reader();
-  key("KeyS", "s", 83, true);
+  key("KeyS", "s", 83, kCtrl);
   const std::string offered = downloads.file("main.tvr.jpg");
   // The browser writes a download under another name and renames it when whole.
-  for (int tries = 0; tries < 3000 && !std::filesystem::exists(offered); ++tries) usleep(10000);
+  EXPECT_EQ(browser_->wait_for_download(), "main.tvr.jpg");
   ASSERT_TRUE(std::filesystem::exists(offered));
   native_screen("wait 3\nkey Ctrl\nkey S\nkeyup S\nkeyup Ctrl\nwait 3\n");
   EXPECT_EQ(test::read_file(offered), test::read_file(issue_->file("main.tvr.jpg")));
@@ -269,9 +379,7 @@ TEST_F(ReaderInBrowser, CtrlSOffersTheDesktopsPicture) {
 TEST_F(ReaderInBrowser, AMissingArchiveShowsTheReadersBoxText) {
   std::filesystem::rename(site_->file("read/articles.dat"), site_->file("read/articles.kept"));
   browser_->navigate(address("read/"));
-  const std::string box = evaluate(
-      "new Promise(r => { const look = () => window.tavroBoxShown ? r(tavroBoxShown.caption + ': ' + "
-      "tavroBoxShown.text) : setTimeout(look, 20); look(); })");
+  const std::string box = evaluate("tavroBoxOpened.then(box => box.caption + ': ' + box.text)");
   std::filesystem::rename(site_->file("read/articles.kept"), site_->file("read/articles.dat"));
   test::TempDir bare;
   std::filesystem::copy_file(issue_->file("library.dat"), bare.file("library.dat"));
