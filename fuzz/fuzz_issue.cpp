@@ -49,7 +49,7 @@ namespace {
 
 constexpr char kLibraryMark = '@';
 // Threads cost more than most inputs; the walk on several is the same walk.
-constexpr size_t kBothWalksEvery = 8;
+constexpr size_t kBothWalksEvery = 32;
 
 fixture::Entries test_library;
 std::string plain_library;  // the archive of test_library alone
