@@ -656,12 +656,28 @@ Result<ArchiveWalk> walked_archive(ArchiveSource& source, const ArchiveVisitor& 
 
 }  // namespace
 
+Result<CheckedLibrary> check_library_file(const std::string& folder, ArchiveOnDisk& library_file) {
+  CheckedLibrary checked;
+  const Result<ArchiveWalk> walk = walked_archive(library_file, [](const ArchiveFileEntry&) { return true; });
+  if (!walk.ok()) return walk.failure();
+  report_damage(kLibraryArchivePath, *walk, checked.damage);
+  ResourceArchive library;
+  TAVRO_TRY(library.open_archive_in(folder, kLibraryArchivePath));
+  TAVRO_TRY(check_library(library, checked.strips, checked.found));
+  return checked;
+}
+
 Result<CheckReport> check_issue(const std::string& folder, ArchiveOnDisk& library_file, ArchiveOnDisk& articles_file,
                                 size_t jobs, const Tell& tell) {
+  const Result<CheckedLibrary> library = check_library_file(folder, library_file);
+  if (!library.ok()) return library.failure();
+  return check_issue(folder, *library, articles_file, jobs, tell);
+}
+
+Result<CheckReport> check_issue(const std::string& folder, const CheckedLibrary& library,
+                                ArchiveOnDisk& articles_file, size_t jobs, const Tell& tell) {
   CheckReport report;
-  const Result<ArchiveWalk> library_walk = walked_archive(library_file, [](const ArchiveFileEntry&) { return true; });
-  if (!library_walk.ok()) return library_walk.failure();
-  report_damage(kLibraryArchivePath, *library_walk, report);
+  for (Finding& finding : library.damage.findings()) report.add(std::move(finding));
   std::vector<std::string> names, page_names;  // the first of each name, in archive order
   std::set<std::string> met;
   const Result<ArchiveWalk> listing = walked_archive(articles_file, [&](const ArchiveFileEntry& entry) {
@@ -672,11 +688,9 @@ Result<CheckReport> check_issue(const std::string& folder, ArchiveOnDisk& librar
   });
   if (!listing.ok()) return listing.failure();
   report_damage(kArticlesFile, *listing, report);
+  for (Finding& finding : library.found.findings()) report.add(std::move(finding));
 
-  ResourceArchive library;
-  TAVRO_TRY(library.open_archive_in(folder, kLibraryArchivePath));
-  LibraryFontStrips strips;  // every Document's fonts point into it
-  TAVRO_TRY(check_library(library, strips, report));
+  const LibraryFontStrips& strips = library.strips;  // every Document's fonts point into it
   std::vector<std::string> picture_names;
   for (const std::string& name : names) {
     if (picture_kind(name) != PictureKind::none) picture_names.push_back(name);

@@ -18,6 +18,7 @@
 #include "archive/archive_file.h"
 #include "base/failure.h"
 #include "checker/check_report.h"
+#include "page/library_fonts.h"
 
 // Checks the issue whose archives are "library.dat" and "articles.dat" in
 // `folder` ("" for the current one), its pages on `jobs` threads; library and
@@ -28,4 +29,17 @@
 // at a time in the reading order, as the reader writes it to standard error.
 using Tell = std::function<void(const std::string& text)>;
 Result<CheckReport> check_issue(const std::string& folder, ArchiveOnDisk& library, ArchiveOnDisk& articles,
+                                size_t jobs, const Tell& tell = {});
+
+// What a check finds of "library.dat" alone, and the font strips the pages are
+// drawn with; the same for every issue over the same library, so a caller
+// checking many issues over one library reads it once.
+struct CheckedLibrary {
+  CheckReport damage;  // of the archive's own bytes
+  CheckReport found;   // of what start-up reads from it
+  LibraryFontStrips strips;
+};
+Result<CheckedLibrary> check_library_file(const std::string& folder, ArchiveOnDisk& library);
+// check_issue over a library checked already.
+Result<CheckReport> check_issue(const std::string& folder, const CheckedLibrary& library, ArchiveOnDisk& articles,
                                 size_t jobs, const Tell& tell = {});

@@ -16,6 +16,11 @@ struct IssueRenderer {
   ResourceArchive articles;
   LibraryFontStrips strips;
   Document document;  // initialised with `articles`, holding no page
+
+  // Holding a Document, it is as large: its memory comes from
+  // checker/issue_render_memory.cpp, for a program to replace as Document's.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 };
 
 // Opens FOLDER's "library.dat" and "articles.dat" ("" for the current folder)

@@ -2,9 +2,15 @@
 // fuzz_page cuts it (fuzz/page_input.h), which make articles.dat, "main.tvr"
 // first; an entry named "@NAME" goes into library.dat as NAME instead, ahead
 // of the plain test library's own entries, so it stands in for them. `check`
-// walks the issue on two threads; then each page is drawn as `publish` draws
+// walks the issue on one worker; then each page is drawn as `publish` draws
 // it, its text layer recorded and its HTML made (publish_site's page writing,
 // without the PNG files and the soundtrack).
+//
+// What does not depend on the input is done once: an input naming no library
+// entry keeps the plain library, whose file is left as it was written and
+// whose findings and strips are those read at start-up. One input in
+// kBothWalksEvery is also checked on two threads, which must give the same
+// report.
 //
 // What must hold: check ends in a report, one finding a line of printable
 // text and the summary last, or in memory running out for a page (a page the
@@ -19,6 +25,7 @@
 // need one runs out of memory.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +48,14 @@
 namespace {
 
 constexpr char kLibraryMark = '@';
+// Threads cost more than most inputs; the walk on several is the same walk.
+constexpr size_t kBothWalksEvery = 32;
 
 fixture::Entries test_library;
+std::string plain_library;  // the archive of test_library alone
+bool plain_library_on_disk = false;
+// The plain library opened and its strips read, for the renderers of inputs that keep it.
+std::unique_ptr<IssueRenderer> plain_issue;
 
 TAVRO_FUZZ_UNTRACED bool printable_lines(std::string_view text) {
   for (const char c : text) {
@@ -62,10 +75,21 @@ TAVRO_FUZZ_UNTRACED bool utf8_text(std::string_view text) {
   return true;
 }
 
-Result<CheckReport> check(size_t jobs) {
+// The plain library checked, for the inputs that keep it.
+std::optional<CheckedLibrary> plain_checked;
+
+Result<CheckReport> check(bool plain, size_t jobs) {
   ArchiveOnDisk library, articles;
-  if (!library.open(kLibraryArchivePath) || !articles.open(kPageArchivePath)) std::abort();
+  if (!articles.open(kPageArchivePath)) std::abort();
+  if (plain) return check_issue("", *plain_checked, articles, jobs);
+  if (!library.open(kLibraryArchivePath)) std::abort();
   return check_issue("", library, articles, jobs);
+}
+
+// The report is the same for any number of jobs, and so is what stopped the check.
+void same_report(const Result<CheckReport>& one, const Result<CheckReport>& two) {
+  if (one.ok() != two.ok()) std::abort();
+  if (one.ok() ? one->text() != two->text() : !(one.failure() == two.failure())) std::abort();
 }
 
 void check_report(const CheckReport& report, const std::string& text) {
@@ -85,10 +109,11 @@ void check_report(const CheckReport& report, const std::string& text) {
 // The pages published: each drawn by a renderer of its own as publish_site's
 // workers draw them, in the reading order, its HTML made from its text layer
 // and links once it is taken. How many, or the failure that ended the walk.
-Result<size_t> publish_pages() {
-  Result<std::unique_ptr<IssueRenderer>> planner = open_issue("");
+Result<size_t> publish_pages(bool plain) {
+  Result<std::unique_ptr<IssueRenderer>> planner = plain ? open_issue_sharing_fonts("", *plain_issue) : open_issue("");
   if (!planner.ok()) return planner.failure();
-  Result<std::unique_ptr<IssueRenderer>> drawer = open_issue_sharing_fonts("", **planner);
+  Result<std::unique_ptr<IssueRenderer>> drawer =
+      open_issue_sharing_fonts("", plain ? *plain_issue : **planner);
   if (!drawer.ok()) return drawer.failure();
   Document& document = (*drawer)->document;
   TextLayerRecorder recorder(document);
@@ -142,6 +167,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (const ArchiveFileEntry& entry : walk_archive(bytes).entries) {
     test_library.emplace_back(entry.name, bytes.substr(size_t(entry.data_offset), entry.size));
   }
+  plain_library = fixture::archive(test_library);
+  fuzz::write_file(kLibraryArchivePath, plain_library);
+  plain_library_on_disk = true;
+  fuzz::write_file(kPageArchivePath, fixture::archive({}));
+  Result<std::unique_ptr<IssueRenderer>> opened = open_issue("");
+  if (!opened.ok()) std::abort();
+  plain_issue = std::move(*opened);
+  ArchiveOnDisk library;
+  if (!library.open(kLibraryArchivePath)) std::abort();
+  Result<CheckedLibrary> checked = check_library_file("", library);
+  if (!checked.ok()) std::abort();
+  plain_checked = std::move(*checked);
   return 0;
 }
 
@@ -153,16 +190,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fixture::Entries& into = !name.empty() && name[0] == kLibraryMark ? library : articles;
     into.emplace_back(&into == &library ? name.substr(1) : name, std::move(bytes));
   }
-  library.insert(library.end(), test_library.begin(), test_library.end());
-  fuzz::write_file(kLibraryArchivePath, fixture::archive(library));
+  const bool plain = library.empty();
+  if (!plain) {
+    library.insert(library.end(), test_library.begin(), test_library.end());
+    fuzz::write_file(kLibraryArchivePath, fixture::archive(library));
+  } else if (!plain_library_on_disk) {
+    fuzz::write_file(kLibraryArchivePath, plain_library);
+  }
+  plain_library_on_disk = plain;
   fuzz::write_file(kPageArchivePath, fixture::archive(articles));
 
-  const Result<CheckReport> checked = check(2);
+  const Result<CheckReport> checked = check(plain, 1);
   if (checked.ok()) {
     check_report(*checked, checked->text());
   } else if (!(checked.failure() == out_of_memory_failure())) {
     std::abort();
   }
-  check_published(publish_pages(), checked);
+  if (std::hash<std::string_view>{}(input) % kBothWalksEvery == 0) same_report(checked, check(plain, 2));
+  check_published(publish_pages(plain), checked);
   return 0;
 }

@@ -118,6 +118,11 @@ struct Document : FontTable {
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
   ~Document() { release_page(); }
+  // A Document is a quarter of a megabyte: its memory comes from
+  // page/document_memory.cpp, which a program making them by the thousand
+  // replaces to keep the blocks.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 
   void init_document(int32_t width, Pixel default_text_colour, ResourceArchive& page_archive);
   void add_style(const char* name, const char* font_name, Pixel style_colour);

@@ -1,7 +1,6 @@
 #include "page/line_store.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <cstring>
 #include <iterator>
@@ -9,8 +8,7 @@
 #include "page/observer.h"
 #include "page/scan.h"
 
-// calloc: the zeros of a fresh store cost nothing until a page writes there.
-LineStore::LineStore() : bytes_(static_cast<uint8_t*>(std::calloc(kLineStoreBytes, 1))) {
+LineStore::LineStore() : bytes_(new_line_store_bytes()) {
   if (bytes_ == nullptr) throw std::bad_alloc();
 }
 
@@ -28,7 +26,7 @@ const uint8_t* LineStore::memoised(ScanMemo& memo, const uint8_t* from, Scan sca
 }
 
 int32_t LineStore::store_page_text(std::FILE* stream, int32_t size, PageObserver* observer) {
-  uint8_t* const bytes = bytes_.get();
+  uint8_t* const bytes = bytes_;
   std::memset(bytes, 0, size_t(kLineBytes) * size_t(dirty_lines_));
   forget_scans();
   int32_t line = 0;

@@ -6,10 +6,9 @@
 // zeroes it first, so everything after the current page's last line is zero.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 struct PageObserver;
 
@@ -17,9 +16,19 @@ inline constexpr int32_t kLineSlots = 8000;
 inline constexpr int32_t kLineBytes = 300;
 inline constexpr int32_t kLineStoreBytes = kLineSlots * kLineBytes;
 
+// The store's memory: kLineStoreBytes zeros, or nullptr when memory runs out;
+// given back with how many of its first bytes a page may have written (the
+// rest are still zero). Defined apart (page/line_store_bytes.cpp) so that a
+// program making stores by the thousand can keep them instead.
+uint8_t* new_line_store_bytes();
+void free_line_store_bytes(uint8_t* bytes, size_t written);
+
 class LineStore {
  public:
   LineStore();
+  ~LineStore() { free_line_store_bytes(bytes_, size_t(kLineBytes) * size_t(dirty_lines_)); }
+  LineStore(const LineStore&) = delete;
+  LineStore& operator=(const LineStore&) = delete;
 
   // Zeroes the store and reads exactly `size` bytes from stream into it: a '\r'
   // ends a line, every other byte is kept. A byte the stream no longer delivers
@@ -28,9 +37,9 @@ class LineStore {
   // each cut line and of dropped lines.
   int32_t store_page_text(std::FILE* stream, int32_t size, PageObserver* observer = nullptr);
 
-  const uint8_t* line_text(int32_t k) const { return bytes_.get() + int64_t(kLineBytes) * k; }
+  const uint8_t* line_text(int32_t k) const { return bytes_ + int64_t(kLineBytes) * k; }
   // The first byte of the store: line positions are offsets from it.
-  const uint8_t* begin() const { return bytes_.get(); }
+  const uint8_t* begin() const { return bytes_; }
   // The end of the lines the page uses; the store holds only zeros after it, so a
   // forward scan that reaches it has reached the end of the store.
   const uint8_t* end() const { return line_text(used_lines_); }
@@ -53,10 +62,7 @@ class LineStore {
   const uint8_t* memoised(ScanMemo& memo, const uint8_t* from, Scan scan);
   void forget_scans();
 
-  struct Free {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
-  };
-  std::unique_ptr<uint8_t[], Free> bytes_;
+  uint8_t* bytes_;
   // Lines the previous page wrote; everything after them is still zero, so a
   // new page zeroes only those.
   int32_t dirty_lines_ = 0;

@@ -14,6 +14,10 @@
 # millisecond an input). An input that takes more than 512 MB, or asks for more
 # at once, is a finding as a crash is: memory and time bombs count.
 #
+# A target's dictionary is fuzz/NAME.dict (NAME: the target's name without
+# "fuzz_"), and libFuzzer flags of its own, one a line ('#' starts a comment),
+# fuzz/NAME.flags, which come after the script's and so win over them.
+#
 # Each target's corpus is kept in build-fuzz/corpus/TARGET from run to run and
 # merged after each (inputs that add no coverage are dropped); the seeds are
 # made afresh in build-fuzz/seeds/TARGET. A target's line tells how many inputs
@@ -73,8 +77,10 @@ run_one() {
   mkdir -p "$corpus" "$findings" "$build/seeds/$t"
   local dict=()
   [ -f "fuzz/${t#fuzz_}.dict" ] && dict=(-dict="$PWD/fuzz/${t#fuzz_}.dict")
+  local own=()
+  [ -f "fuzz/${t#fuzz_}.flags" ] && mapfile -t own < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' "fuzz/${t#fuzz_}.flags")
   if "$build/fuzz/$t" "$corpus" "$build/seeds/$t" "${dict[@]}" "${limits[@]}" -max_total_time="$seconds" \
-      -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1; then
+      -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "${own[@]}" >"$log" 2>&1; then
     local done_line runs
     done_line=$(grep 'DONE' "$log" | tail -n 1)
     runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$')
