@@ -292,6 +292,7 @@ TEST_P(WineWindow, ShowsTheLinuxReadersPicturesOfTheSampleIssue) {
   Reader reader(GetParam(), issue, {});
   const test::XWindowState w = reader.window(kWidth, kHeight);
   ASSERT_TRUE(w.viewable) << reader.output();
+  ASSERT_TRUE(eventually([&] { return test::has_focus(w.id); })) << "the window has no focus";
   const auto at = [&](int x, int y) {
     return std::to_string(w.x + x) + " " + std::to_string(w.y + y);
   };
@@ -311,6 +312,7 @@ TEST_P(WineWindow, ShowsTheLinuxReadersPicturesOfTheSampleIssue) {
   xdotool("key F8");
   const test::XWindowState full = reader.window(kScreenWidth, kScreenHeight);
   ASSERT_TRUE(full.viewable) << reader.output();
+  ASSERT_TRUE(eventually([&] { return test::has_focus(full.id); })) << "the full-screen window has no focus";
   // The picture's (320, 300), where the replay's pointer is.
   xdotool("mousemove 513 481");
   xdotool("mousemove 512 480");
@@ -318,6 +320,7 @@ TEST_P(WineWindow, ShowsTheLinuxReadersPicturesOfTheSampleIssue) {
   xdotool("key F8");
   const test::XWindowState back = reader.window(kWidth, kHeight);
   ASSERT_TRUE(back.viewable) << reader.output();
+  ASSERT_TRUE(eventually([&] { return test::has_focus(back.id); })) << "the framed window has no focus again";
   xdotool("key Escape");
   EXPECT_EQ(reader.wait_for_end(), 0) << reader.output();
   EXPECT_EQ(test::read_file(issue + "/tavro.set").size(), 12u);
@@ -341,7 +344,7 @@ constexpr const char* kEditedHeading = "<center>A Page Saved Anew<";
 
 TEST_P(WineWindow, WatchShowsASavedPageAsTheLinuxReaderShowsTheSameSourcesBuilt) {
   test::TempDir dir;
-  const std::string source = dir.file("Quellen Café"), expected = dir.file("expected");
+  const std::string source = dir.file("Журнал Café"), expected = dir.file("expected");
   ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
   ASSERT_EQ(mkdir(expected.c_str(), 0755), 0);
   ASSERT_NO_FATAL_FAILURE(copy_sources(source));
@@ -369,6 +372,7 @@ TEST_P(WineWindow, WatchShowsASavedPageAsTheLinuxReaderShowsTheSameSourcesBuilt)
   Reader reader(GetParam(), dir.path(), {"--watch", source});
   const test::XWindowState w = reader.window(kWidth, kHeight);
   ASSERT_TRUE(w.viewable) << reader.output();
+  ASSERT_TRUE(eventually([&] { return test::has_focus(w.id); })) << "the window has no focus";
   ASSERT_EQ(shows(w, before, "before"), "") << "the main page before the edit\n" << reader.output();
   test::write_file(source + "/pages/main.tvr", edited);
   EXPECT_EQ(shows(w, after, "after"), "") << "the saved main page\n" << reader.output();
