@@ -61,15 +61,13 @@ void xdotool(const std::string& arguments) {
 
 using Picture = std::vector<uint32_t>;  // 0x00RRGGBB, rows top-down
 
-Picture png_picture(const std::string& path, int* width = nullptr, int* height = nullptr) {
+Picture png_picture(const std::string& path) {
   const test::PngPixels png = test::read_png_pixels(path);
   Picture picture;
   if (!png.read) return picture;
   for (size_t i = 0; i + 2 < png.rgb.size(); i += 3) {
     picture.push_back(uint32_t(png.rgb[i]) << 16 | uint32_t(png.rgb[i + 1]) << 8 | png.rgb[i + 2]);
   }
-  if (width != nullptr) *width = png.width;
-  if (height != nullptr) *height = png.height;
   return picture;
 }
 
@@ -274,7 +272,7 @@ constexpr const char* kScript =
 
 TEST_P(WineWindow, ShowsTheLinuxReadersPicturesOfTheSampleIssue) {
   test::TempDir dir;
-  const std::string expected = dir.file("expected"), issue = dir.file("Café Heft");
+  const std::string expected = dir.file("expected"), issue = dir.file("Журнал Café");
   for (const std::string& folder : {expected, issue}) {
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     for (const char* archive : {"library.dat", "articles.dat"}) {
