@@ -14,6 +14,7 @@
 
 #include "checker/finding_list.h"
 #include "system/file_io.h"
+#include "system/file_names.h"
 #include "checker/issue_render.h"
 #include "checker/reading_order.h"
 #include "music/music.h"
@@ -150,7 +151,7 @@ class PageDrawing {
     tell(request_, page.messages);
     if (failure) return false;
     const std::string stem = files_.add(visit.name);
-    const std::string png_path = (out_ / (stem + ".png")).string();
+    const std::string png_path = utf8_text(out_ / utf8_path(stem + ".png"));
     if (!page.error.empty()) {
       write_failure_ = tool_failure("cannot write " + png_path + ": " + page.error);
       return false;
@@ -215,7 +216,7 @@ Result<std::string> publish_soundtrack(const SiteRequest& request, ResourceArchi
   }
   if (soundtrack->ogg.empty()) return std::string();
   const std::string file = "soundtrack.ogg";
-  const std::string path = (out / file).string();
+  const std::string path = utf8_text(out / utf8_path(file));
   if (!write_file_atomically(path, soundtrack->ogg, kSiteDurability)) return cannot_write(path);
   return file;
 }
@@ -233,7 +234,7 @@ Status write_pages(const SiteRequest& request, const fs::path& out, const SiteFi
   const std::string issue_title = heading_of(pages.front().name);
   const std::string help_file = files.html_file(kHelpPage);
   auto write = [&](const std::string& file, const std::string& html) -> Status {
-    const std::string path = (out / file).string();
+    const std::string path = utf8_text(out / utf8_path(file));
     if (!write_file_atomically(path, html, kSiteDurability)) return cannot_write(path);
     return {};
   };
@@ -266,7 +267,7 @@ Result<size_t> publish_site(const SiteRequest& request) {
   const Result<bool> has_main = issue.articles.has_entry(kMainPage);
   if (!has_main.ok()) return has_main.failure();
   if (!*has_main) return Failure{kToolCaption, "articles.dat holds no page main.tvr", 1, FailureOutput::box};
-  const fs::path out = request.out;
+  const fs::path out = utf8_path(request.out);
   std::error_code error;
   fs::create_directories(out, error);
   if (error || !fs::is_directory(out)) {

@@ -8,12 +8,13 @@
 #include "reader/live_preview_rules.h"
 #include "maker/issue_manifest.h"
 #include "page/conventions.h"
+#include "system/file_names.h"
 
 namespace fs = std::filesystem;
 
 bool is_issue_source(const std::string& folder) {
   std::error_code error;
-  return fs::is_regular_file(fs::path(folder.empty() ? "." : folder) / kManifestFile, error);
+  return fs::is_regular_file(utf8_path(folder.empty() ? "." : folder) / kManifestFile, error);
 }
 
 bool opens_as_sources(const std::string& operand, bool watch) {
@@ -43,8 +44,8 @@ BuildOutcome build_issue_source(const std::string& source) {
 std::optional<OpenedSource> open_issue_source(const std::string& source, bool watch) {
   std::error_code error;
   // Absolute, for the builds the preview runs from inside the archives' folder.
-  const fs::path absolute = fs::absolute(source.empty() ? "." : source, error).lexically_normal();
-  std::string root = absolute.string();
+  const fs::path absolute = fs::absolute(utf8_path(source.empty() ? "." : source), error).lexically_normal();
+  std::string root = utf8_text(absolute);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   if (error) {
     std::fprintf(stderr, "tavro: cannot use the folder '%s': %s\n", source.c_str(), error.message().c_str());
@@ -56,7 +57,7 @@ std::optional<OpenedSource> open_issue_source(const std::string& source, bool wa
   opened.folder = root + "/" + kSourceOutputFolder;
   opened.errors = source_errors(built, root);
   // A build that stopped at the manifest made no output folder; a link there stops every build.
-  fs::create_directory(opened.folder, error);
+  fs::create_directory(utf8_path(opened.folder), error);
   if (error) {
     std::fprintf(stderr, "tavro: cannot make the folder '%s': %s\n", opened.folder.c_str(), error.message().c_str());
     return std::nullopt;

@@ -10,7 +10,8 @@
 #   smoke     builds scripts/windows/smoke against the cache and runs it under Wine in Xvfb
 #   build     builds Tavro for Windows against the cache in build-windows/tavro (the reader's
 #             icon and the sample issue come from the Linux build in build/, made first)
-#   test      runs tests/windows/wine_test.sh: the zip under Wine against the Linux build
+#   test      runs the CTest tests labelled wine in the Linux build: the zip under Wine against
+#             the Linux programs (tests/windows/)
 #   zip       makes build-windows/tavro-VERSION-windows-x86_64.zip: the three programs,
 #             SDL2.dll, the sample issue, README.txt and the licences of what they carry
 # and, named alone:
@@ -305,15 +306,17 @@ stage_zip() {
   say "made $windows_zip ($(du -k "$windows_zip" | cut -f1) KiB)"
 }
 
+# The Wine tests are CTest tests of the Linux build (label wine), told where the zip and
+# the prefix are: tests/windows/wine_test.sh (the replay, the tools) and wine_window_test
+# (the reader's real window, each on an X server of its own).
 stage_test() {
   [ -n "$windows_zip" ] || stage_zip
   wine_env
   local start=$SECONDS
-  # shellcheck disable=SC2016
-  xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" \
-    bash -c '"$@"; status=$?; wineserver --wait; exit $status' wine-test \
-    bash "$repo/tests/windows/wine_test.sh" "$windows_zip" "$linux_build/bin" \
-    "$linux_build/issue/source" "$repo/build-windows/wine-test"
+  cmake -S "$repo" -B "$linux_build" -DTAVRO_WINE_TESTS=ON -DTAVRO_WINDOWS_ZIP="$windows_zip" \
+    -DTAVRO_WINE_PREFIX="$WINEPREFIX" >/dev/null
+  cmake --build "$linux_build" -j "$jobs" --target tavro tavro-tool sample-issue wine_window_test >&2
+  ctest --test-dir "$linux_build" -L wine --output-on-failure
   say "the Wine tests ran in $((SECONDS - start)) s"
 }
 

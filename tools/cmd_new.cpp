@@ -17,6 +17,7 @@
 #include "maker/issue_manifest.h"
 #include "maker/page_source.h"
 #include "image/png_io.h"
+#include "system/file_names.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ int run_new(const std::vector<std::string>& given) {
     if (arg.size() > 1 && arg[0] == '-') tool_fail(2, "unknown option " + arg + " (see 'tavro-tool new --help')");
   }
   if (args.size() != 1) tool_fail(2, "new needs one DIR (see 'tavro-tool new --help')");
-  const fs::path dir = args[0];
+  const fs::path dir = utf8_path(args[0]);
 
   const ConvertedPage title_text = convert_page_source(title);
   if (!title_text.errors.empty() || title.find_first_of("<\r\n") != std::string::npos || title.empty()) {
@@ -239,7 +240,7 @@ int run_new(const std::vector<std::string>& given) {
   fs::create_directories(dir / "pages", error);
   if (!error) fs::create_directories(dir / "pictures", error);
   if (error) tool_fail(2, "cannot make the folders of " + args[0] + ": " + error.message());
-  for (const auto& [name, bytes] : made) write_file_or_fail((dir / name).string(), bytes);
+  for (const auto& [name, bytes] : made) write_file_or_fail(utf8_text(dir / utf8_path(name)), bytes);
   std::printf("made an issue in %s: build it with 'tavro-tool build %s', then run the reader in %s/build\n",
               args[0].c_str(), args[0].c_str(), args[0].c_str());
   return 0;

@@ -1,13 +1,17 @@
 // publish: an issue as a static web site that any browser reads as the reader
 // shows it, without the program.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/fatal.h"
 #include "publisher/site.h"
+#include "system/file_names.h"
+#include "system/program.h"
 #include "tools/command.h"
 
 namespace {
@@ -22,11 +26,10 @@ bool is_language_tag(const std::string& tag) {
 
 // The built browser reader as installed beside the tool: PREFIX/share/tavro/read.
 std::string installed_reader() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) tool_fail(2, "cannot find the browser reader beside the tool: " + error.message() +
-                              "; name it with --reader-from DIR");
-  return (self.parent_path().parent_path() / "share" / "tavro" / "read").string();
+  const std::string self = own_program_path();
+  if (self.empty()) tool_fail(2, std::string("cannot find the browser reader beside the tool: ") + std::strerror(errno) +
+                                     "; name it with --reader-from DIR");
+  return utf8_text(utf8_path(self).parent_path().parent_path() / "share" / "tavro" / "read");
 }
 
 int run_publish(const std::vector<std::string>& given) {
@@ -51,9 +54,9 @@ int run_publish(const std::vector<std::string>& given) {
   }
   if (!has_site || site.empty()) tool_fail(2, "publish needs --out SITE (see 'tavro-tool publish --help')");
   std::error_code error;
-  const std::filesystem::path out = std::filesystem::absolute(site, error);
+  const std::filesystem::path out = std::filesystem::absolute(utf8_path(site), error);
   if (error) tool_fail(2, "cannot use the path " + site + ": " + error.message());
-  request.out = out.string();
+  request.out = utf8_text(out);
   if (with_reader && !reader_named) request.reader = installed_reader();
   issue_folder_or_fail(request.dir, "publish");
   request.tell = [](const std::string& text) { std::fputs(text.c_str(), stderr); };

@@ -40,9 +40,7 @@ int remove_file(const std::string& path) {
 }
 
 int rename_over(const std::string& from, const std::string& to) {
-  return MoveFileExW(windows_path(from).c_str(), windows_path(to).c_str(), MOVEFILE_REPLACE_EXISTING)
-             ? 0
-             : errno_of(GetLastError());
+  return move_over(windows_path(from), windows_path(to), false) ? 0 : errno_of(GetLastError());
 }
 
 int link_file(const std::string& from, const std::string& to) {

@@ -41,10 +41,7 @@ int make_private_entry(int folder, const std::string& name) {
 }
 
 int move_entry(int from, const std::string& name, int to, const std::string& to_name) {
-  return MoveFileExW(entry_path(from, name).c_str(), entry_path(to, to_name).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? 0
-             : errno_of(GetLastError());
+  return move_over(entry_path(from, name), entry_path(to, to_name), true) ? 0 : errno_of(GetLastError());
 }
 
 int remove_entry(int folder, const std::string& name) {

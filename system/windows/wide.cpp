@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "system/random_bytes.h"
+
 std::wstring wide(const std::string& text) {
   if (text.empty()) return std::wstring();
   const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
@@ -126,6 +128,39 @@ HANDLE open_handle(const std::wstring& path, DWORD access, DWORD disposition, DW
   }
   return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      disposition, flags, nullptr);
+}
+
+// A reader of an issue keeps its archives open (with FILE_SHARE_DELETE, as
+// this layer opens every file) while the live preview's build replaces them.
+// Windows renames nothing over a file in use, but lets the file in use be
+// renamed: it steps aside under a hidden name, the new file takes the name,
+// and the old one goes once its holders close it.
+bool move_over(const std::wstring& from, const std::wstring& to, bool write_through) {
+  const DWORD through = write_through ? MOVEFILE_WRITE_THROUGH : 0;
+  const DWORD how = MOVEFILE_REPLACE_EXISTING | through;
+  if (MoveFileExW(from.c_str(), to.c_str(), how)) return true;
+  const DWORD refused = GetLastError();
+  if (refused != ERROR_ACCESS_DENIED && refused != ERROR_SHARING_VIOLATION) return false;
+  unsigned char bits[6] = {};
+  if (random_bytes(bits, sizeof bits) != 0) {
+    SetLastError(refused);
+    return false;
+  }
+  const size_t slash = to.find_last_of(L'\\');
+  std::wstring aside = to.substr(0, slash + 1) + L"." + to.substr(slash + 1) + L".old-";
+  for (const unsigned char bit : bits) aside += L"abcdefghijklmnopqrstuvwxyz0123456789"[bit % 36];
+  if (!MoveFileExW(to.c_str(), aside.c_str(), through)) {
+    SetLastError(refused);
+    return false;
+  }
+  if (!MoveFileExW(from.c_str(), to.c_str(), how)) {
+    const DWORD failed = GetLastError();
+    MoveFileExW(aside.c_str(), to.c_str(), how);
+    SetLastError(failed);
+    return false;
+  }
+  DeleteFileW(aside.c_str());
+  return true;
 }
 
 void split_time(const FILETIME& time, int64_t* seconds, int64_t* nanoseconds) {

@@ -33,5 +33,10 @@ std::string layer_path(const std::wstring& path);
 // that renames and removals around it go on.
 HANDLE open_handle(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags);
 
+// Renames `from` over `to`, as MoveFileExW with MOVEFILE_REPLACE_EXISTING (and
+// MOVEFILE_WRITE_THROUGH when told) does, and also while others hold `to`
+// open (`to` is then gone for a moment): false with the last error set.
+bool move_over(const std::wstring& from, const std::wstring& to, bool write_through);
+
 // The time of a FILETIME as seconds and nanoseconds since 1601.
 void split_time(const FILETIME& time, int64_t* seconds, int64_t* nanoseconds);

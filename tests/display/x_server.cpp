@@ -166,6 +166,29 @@ std::vector<XWindowState> viewable_windows_titled(const std::string& title) {
   return out;
 }
 
+bool has_focus(unsigned long window) {
+  ::Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  auto previous = XSetErrorHandler(ignore_error);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  bool inside = false;
+  for (Window at = focus; at != None && at != PointerRoot && !inside;) {
+    inside = at == window;
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, at, &root, &parent, &children, &count)) break;
+    if (children != nullptr) XFree(children);
+    at = parent == root ? None : parent;
+  }
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return inside;
+}
+
 uint32_t screen_pixel(int x, int y) {
   std::vector<uint32_t> pixels = screen_pixels(x, y, 1, 1);
   return pixels.empty() ? 0xFFFFFFFF : pixels[0];

@@ -40,6 +40,10 @@ struct XWindowState {
 // the window manager's frames.
 std::vector<XWindowState> viewable_windows_titled(const std::string& title);
 
+// Whether the keyboard's focus is in the window (or a window inside it): keys
+// sent before it is go to the window that had it.
+bool has_focus(unsigned long window);
+
 // The 0x00RRGGBB colour of a pixel of the screen.
 uint32_t screen_pixel(int x, int y);
 // A rectangle of the screen, rows top-down; empty when it cannot be read.
