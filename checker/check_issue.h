@@ -17,6 +17,7 @@
 
 #include "archive/archive_file.h"
 #include "base/failure.h"
+#include "checker/check_memo.h"
 #include "checker/check_report.h"
 
 // Checks the issue whose archives are "library.dat" and "articles.dat" in
@@ -26,6 +27,8 @@
 // cannot be read, or a page the reader could not show (memory). `tell`, when
 // given, receives what the JPEG decoder says of each page's pictures, a page
 // at a time in the reading order, as the reader writes it to standard error.
+// With a memo, a page whose inputs are as a check kept them is taken from it
+// and not drawn again (checker/check_memo.h); the report is the same.
 using Tell = std::function<void(const std::string& text)>;
 Result<CheckReport> check_issue(const std::string& folder, ArchiveOnDisk& library, ArchiveOnDisk& articles,
-                                size_t jobs, const Tell& tell = {});
+                                size_t jobs, const Tell& tell = {}, CheckMemo* memo = nullptr);

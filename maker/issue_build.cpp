@@ -29,6 +29,7 @@
 #include "maker/check_record.h"
 #include "maker/font_lookup.h"
 #include "maker/issue_manifest.h"
+#include "maker/kept_checks.h"
 #include "maker/page_source.h"
 #include "maker/picture_source.h"
 #include "maker/staged_archives.h"
@@ -825,9 +826,20 @@ bool IssueBuild::stage_library() {
 // The check of the staged archives, or as it came out before for the same bytes.
 std::optional<CheckReport> IssueBuild::check() {
   const std::string key = cache_.key({"check", library_.digest(), articles_.digest()});
+  const std::string pages_key = cache_.key({"checked pages"});
   std::string stored;
   if (cache_.get(key, {&stored})) {
-    if (std::optional<CheckReport> report = restore_report(stored)) return report;
+    if (std::optional<CheckReport> report = restore_report(stored)) {
+      cache_.keep(pages_key);
+      return report;
+    }
+  }
+  // The pages checked before, from the caller or the cache; without a cache, none.
+  KeptChecks own;
+  KeptChecks* kept = request_.kept != nullptr ? request_.kept : cache_.on() ? &own : nullptr;
+  if (kept != nullptr && kept->empty() && cache_.get(pages_key, {&stored})) {
+    std::optional<std::map<std::string, std::string>> table = restore_kept_checks(stored);
+    if (table) kept->take(std::move(*table));
   }
   const std::string& staged = staging_.path();
   ArchiveOnDisk library_file, articles_file;
@@ -839,7 +851,7 @@ std::optional<CheckReport> IssueBuild::check() {
     stop(articles_file.problem());
     return std::nullopt;
   }
-  Result<CheckReport> report = check_issue(staged, library_file, articles_file, request_.jobs, request_.decoder);
+  Result<CheckReport> report = check_issue(staged, library_file, articles_file, request_.jobs, request_.decoder, kept);
   if (!report.ok()) {
     // What ended the check is told as the reader tells it, "CAPTION: TEXT".
     const Failure& failure = report.failure();
@@ -847,6 +859,7 @@ std::optional<CheckReport> IssueBuild::check() {
     return std::nullopt;
   }
   cache_.put(key, {store_report(*report)});
+  if (kept != nullptr) cache_.put(pages_key, {store_kept_checks(kept->finish())});
   return std::move(*report);
 }
 
@@ -921,7 +934,8 @@ BuildOutcome IssueBuild::run() {
   if (!checked) return outcome();
   merge_check(*checked);
   tell_strip_faults(&*checked);
-  progress_.step("checked " + std::to_string(checked->pages_checked) + " pages");
+  progress_.step("checked " + std::to_string(checked->pages_checked) + " pages (" +
+                 std::to_string(checked->pages_drawn) + " drawn, the others kept)");
   if (!has_errors()) {
     const bool library_written = commit(kLibraryFile);
     const bool articles_written = problem_.empty() && commit(kArticlesFile);

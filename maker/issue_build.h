@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class KeptChecks;
+
 struct BuildRequest {
   std::string dir = ".";  // the source folder, as given
   std::string out;        // the folder of the archives, as given; empty: DIR/build
@@ -30,6 +32,9 @@ struct BuildRequest {
   std::function<void(const std::string&)> progress;
   std::function<void(const std::string&)> notice;
   std::function<void(const std::string&)> decoder;
+  // What the check kept of its pages, held across builds by a caller that
+  // builds one folder again and again (the live preview); none: the cache's.
+  KeptChecks* kept = nullptr;
 };
 
 struct BuildOutcome {
