@@ -136,7 +136,9 @@ std::optional<CheckedPage> restore_checked_page(std::string_view record, int gro
     const auto style = fields.field();
     const auto more = fields.number<int64_t>(0, INT64_MAX);
     const auto places = fields.count();
-    if (!style || !more || !places || *places > kShownOfAKind) return std::nullopt;
+    if (!style || !more || !places || *places > kShownOfAKind || page.unknown_styles.count(std::string(*style)) != 0) {
+      return std::nullopt;
+    }
     StyleUses& uses = page.unknown_styles[std::string(*style)];
     uses.more = *more;
     for (size_t k = 0; k < *places; ++k) {

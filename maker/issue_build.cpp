@@ -1,6 +1,8 @@
 #include "maker/issue_build.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -9,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <thread>
 #include <sstream>
 #include <string_view>
 #include <tuple>
@@ -70,6 +73,15 @@ struct Source {
   uint64_t size = 0;    // as listed
   bool made = false;    // read and converted, or converted with findings (a page)
 };
+
+// A page source read and converted, or what stopped its reading.
+struct PageMade {
+  std::string problem;
+  ConvertedPage page;
+};
+
+// Page sources read ahead of packing, a worker.
+constexpr size_t kPagesAWorkerHolds = 8;
 
 // A progress line a step, to the caller's sink.
 class Progress {
@@ -201,7 +213,13 @@ class IssueBuild {
   void list_sources();
   std::vector<Source*> archive_order();
   void check_archive_size();
-  bool convert_page(const Source& source, std::string* data);
+  std::string source_problem(int folder, const std::string& name, const std::string& relative,
+                             std::string* bytes) const;
+  PageMade make_page(const Source& source) const;
+  bool convert_page(const Source& source, PageMade made, std::string* data);
+  void parallel_pages(const std::vector<Source*>& order, size_t first, size_t end, size_t threads,
+                      std::vector<PageMade>& made) const;
+  void convert_source(Source& source, PageMade page);
   ConvertedPicture picture(const std::string& file_name, std::string bytes);
   bool convert_picture_file(const Source& source, std::string* data);
   bool take_music(const Source& source, std::string* data);
@@ -330,8 +348,8 @@ void IssueBuild::start_cache() {
 
 // A source file read whole when it lies inside the issue's folder; false with
 // the finding made.
-bool IssueBuild::read_source(int folder, const std::string& name, const std::string& relative,
-                             const std::string& where, int group, std::string* bytes) {
+std::string IssueBuild::source_problem(int folder, const std::string& name, const std::string& relative,
+                                       std::string* bytes) const {
   ConfinedFolder::Opening opened = source_.open_inside(folder, name);
   const std::string path = source_path(relative);
   std::string problem;
@@ -344,9 +362,17 @@ bool IssueBuild::read_source(int folder, const std::string& name, const std::str
     if (!file.adopt(opened.descriptor.release(), path)) {
       problem = file.problem();
     } else if (read_whole_file(file, bytes, &problem)) {
-      return true;
+      return "";
     }
+    if (problem.empty()) problem = "cannot read " + escaped(path);
   }
+  return problem;
+}
+
+bool IssueBuild::read_source(int folder, const std::string& name, const std::string& relative,
+                             const std::string& where, int group, std::string* bytes) {
+  const std::string problem = source_problem(folder, name, relative, bytes);
+  if (problem.empty()) return true;
   add(group, where, 0, 0, Severity::error, problem);
   return false;
 }
@@ -465,18 +491,24 @@ void IssueBuild::check_archive_size() {
           std::to_string(kArchiveBytesAtMost) + " (the reader's file positions are 32-bit)");
 }
 
-bool IssueBuild::convert_page(const Source& source, std::string* data) {
+PageMade IssueBuild::make_page(const Source& source) const {
+  PageMade made;
   std::string text;
-  if (!read_source(source.folder, source.file_name, manifest_.pages + "/" + source.file_name, source.shown,
-                   source.group, &text)) {
+  made.problem = source_problem(source.folder, source.file_name, manifest_.pages + "/" + source.file_name, &text);
+  if (made.problem.empty()) made.page = convert_page_source(text);
+  return made;
+}
+
+bool IssueBuild::convert_page(const Source& source, PageMade made, std::string* data) {
+  if (!made.problem.empty()) {
+    add(source.group, source.shown, 0, 0, Severity::error, made.problem);
     return false;
   }
-  ConvertedPage page = convert_page_source(text);
-  for (const SourceProblem& problem : page.errors) {
+  for (const SourceProblem& problem : made.page.errors) {
     report_.add(Finding{source.group, source.shown, problem.line, problem.column, Severity::error, problem.message,
                         problem.more});
   }
-  *data = std::move(page.bytes);
+  *data = std::move(made.page.bytes);
   return true;
 }
 
@@ -550,27 +582,16 @@ bool IssueBuild::take_music(const Source& source, std::string* data) {
 // once, so only one entry is held at a time.
 void IssueBuild::convert_sources() {
   check_archive_size();
-  for (Source* source : archive_order()) {
-    // Once the archive cannot be made, what goes in as it is is not even read: it would never be packed.
-    const bool as_is = source->kind == SourceKind::music ||
-                       (source->kind == SourceKind::picture && stored_as_is(source->file_name));
-    if (too_large_ && as_is) {
-      source->made = true;
-      continue;
-    }
-    std::string data;
-    switch (source->kind) {
-      case SourceKind::page:
-        source->made = convert_page(*source, &data);
-        break;
-      case SourceKind::picture:
-        source->made = convert_picture_file(*source, &data);
-        break;
-      case SourceKind::music:
-        source->made = take_music(*source, &data);
-        break;
-    }
-    if (source->made) pack(*source, data);
+  const std::vector<Source*> order = archive_order();
+  // Pages are read and converted a window at a time on the check's threads,
+  // and packed in order: a window of them is all that is held at once.
+  const size_t threads = std::max<size_t>(1, request_.jobs);
+  const size_t window = threads * kPagesAWorkerHolds;
+  std::vector<PageMade> made(window);
+  for (size_t first = 0; first < order.size(); first += window) {
+    const size_t end = std::min(order.size(), first + window);
+    parallel_pages(order, first, end, threads, made);
+    for (size_t i = first; i < end && problem_.empty(); ++i) convert_source(*order[i], std::move(made[i - first]));
     if (!problem_.empty()) return;
   }
   for (const Source& source : sources_) {
@@ -582,6 +603,44 @@ void IssueBuild::convert_sources() {
   progress_.step(std::to_string(pages_.size()) + " pages");
   progress_.step(std::to_string(pictures_.size()) + " pictures");
   if (!music_.empty()) progress_.step(std::to_string(music_.size()) + " soundtrack files");
+}
+
+void IssueBuild::parallel_pages(const std::vector<Source*>& order, size_t first, size_t end, size_t threads,
+                                std::vector<PageMade>& made) const {
+  std::atomic<size_t> next{first};
+  auto run = [&] {
+    for (size_t i; (i = next++) < end;) {
+      if (order[i]->kind == SourceKind::page) made[i - first] = make_page(*order[i]);
+    }
+  };
+  std::vector<std::thread> running;
+  for (size_t t = 1; t < std::min(threads, end - first); ++t) running.emplace_back(run);
+  run();
+  for (std::thread& thread : running) thread.join();
+}
+
+// A source converted and packed, a page from what its window made of it.
+void IssueBuild::convert_source(Source& source, PageMade page) {
+  // Once the archive cannot be made, what goes in as it is is not even read: it would never be packed.
+  const bool as_is =
+      source.kind == SourceKind::music || (source.kind == SourceKind::picture && stored_as_is(source.file_name));
+  if (too_large_ && as_is) {
+    source.made = true;
+    return;
+  }
+  std::string data;
+  switch (source.kind) {
+    case SourceKind::page:
+      source.made = convert_page(source, std::move(page), &data);
+      break;
+    case SourceKind::picture:
+      source.made = convert_picture_file(source, &data);
+      break;
+    case SourceKind::music:
+      source.made = take_music(source, &data);
+      break;
+  }
+  if (source.made) pack(source, data);
 }
 
 bool IssueBuild::stage(ArchiveStream& archive, const char* name) {
@@ -912,6 +971,7 @@ BuildOutcome IssueBuild::stopped_by(const std::string& what) {
   stop("the build of " + (shown_dir_.empty() ? std::string(".") : shown_dir_) + " stopped: " + what);
   return outcome();
 }
+
 
 BuildOutcome IssueBuild::run() {
   if (!outputs_usable() || !read_manifest_file()) return outcome();
