@@ -86,7 +86,9 @@ void run_in_order(Exists exists, size_t workers, size_t ahead, Work work, Take t
         room.notify_all();
         break;
       }
-      room.notify_one();  // one more item may start
+      // The workers wait until half the items ahead are free, then all start:
+      // short items then cost no wake-up each.
+      if (next <= taken + ahead / 2) room.notify_all();
     }
   } catch (...) {
     std::lock_guard<std::mutex> lock(mutex);

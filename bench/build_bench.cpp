@@ -71,13 +71,13 @@ std::string make_generated_issue(const std::string& folder) {
   for (int p = 0; p < 50; ++p) {
     for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t((i / 3) * (p + 1) + i % 3 * 40);
     std::string error;
-    if (!write_png_rgb(source + "/pictures/p" + std::to_string(p) + ".png", 320, 160, rgb.data(), &error)) std::abort();
+    if (!write_png_rgb(bench::join({source, "/pictures/p", std::to_string(p), ".png"}), 320, 160, rgb.data(), &error)) std::abort();
   }
   int number = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(source + "/pages")) {
+  for (const auto& entry : std::filesystem::directory_iterator(bench::join({source, "/pages"}))) {
     std::string text, problem;
     if (!read_whole_file(entry.path().string(), &text, &problem)) std::abort();
-    const std::string picture = "p" + std::to_string(number++ % 50) + ".pcx";
+    const std::string picture = bench::join({"p", std::to_string(number++ % 50), ".pcx"});
     for (size_t at; (at = text.find("picture.pcx")) != std::string::npos;) text.replace(at, 11, picture);
     for (size_t at = 0; (at = text.find("lazy dog", at)) != std::string::npos; at += 10) text.replace(at, 8, "lazy d\u00F6g");
     bench::write_text(entry.path().string(), text);
@@ -88,9 +88,9 @@ std::string make_generated_issue(const std::string& folder) {
 void BM_RebuildAfterOnePageOf2000(benchmark::State& state) {
   std::string dir = "/tmp/tavro-build-bench-XXXXXX";
   if (mkdtemp(dir.data()) == nullptr) std::abort();
-  const std::string source = make_generated_issue(dir), out = dir + "/out";
+  const std::string source = make_generated_issue(dir), out = bench::join({dir, "/out"});
   const std::vector<std::string> build{"build", source, "--out", out};
-  const std::string page = source + "/pages/s7p3.tvr";
+  const std::string page = bench::join({source, "/pages/s7p3.tvr"});
   double clean = 0, one_page = 0, start = 0;
   int shade = 40;
   for (auto _ : state) {

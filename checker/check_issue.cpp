@@ -30,6 +30,7 @@
 #include "checker/nearest_name.h"
 #include "checker/page_facts.h"
 #include "checker/reading_order.h"
+#include "system/cores.h"
 #include "checker/check_memo.h"
 
 namespace {
@@ -658,10 +659,12 @@ void digest_entries(const std::string& path, const std::vector<ArchiveFileEntry>
 Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, const LibraryFontStrips& strips,
                   const IssueNames& names, KeptPages& kept, CheckWorker& planner, CheckReport& report,
                   WalkedPages& walked) {
-  // No more threads than pages there can be.
+  // No more threads than pages there can be, nor than can run at once beside
+  // the planner's and this one, which takes the pages: more only wait their turn.
   const Result<size_t> names_held = planner.articles.count_names();
   if (!names_held.ok()) return names_held.failure();
-  const size_t workers_wanted = std::min(jobs, std::max<size_t>(1, *names_held));
+  const size_t workers_wanted =
+      std::min({jobs, std::max<size_t>(1, *names_held), std::max<size_t>(1, usable_cores() - std::min<size_t>(usable_cores(), 2))});
   std::vector<std::unique_ptr<CheckWorker>> workers;
   std::vector<PageWorker> page_workers;
   for (size_t w = 0; w < workers_wanted; ++w) {

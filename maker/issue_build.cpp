@@ -21,6 +21,7 @@
 #include "archive/archive_file.h"
 #include "archive/format.h"
 #include "system/confined_folder.h"
+#include "system/cores.h"
 #include "system/descriptor.h"
 #include "system/file_io.h"
 #include "system/file_names.h"
@@ -78,6 +79,7 @@ struct Source {
 struct PageMade {
   std::string problem;
   ConvertedPage page;
+  std::string digest;  // entry_digest of the page's bytes
 };
 
 // Page sources read ahead of packing, a worker.
@@ -224,7 +226,7 @@ class IssueBuild {
   bool convert_picture_file(const Source& source, std::string* data);
   bool take_music(const Source& source, std::string* data);
   void convert_sources();
-  void pack(const Source& source, const std::string& data);
+  void pack(const Source& source, const std::string& data, const std::string& digest = {});
   void convert_loading();
   void make_strips();
   void tell_strip_faults(const CheckReport* checked);
@@ -495,7 +497,9 @@ PageMade IssueBuild::make_page(const Source& source) const {
   PageMade made;
   std::string text;
   made.problem = source_problem(source.folder, source.file_name, manifest_.pages + "/" + source.file_name, &text);
-  if (made.problem.empty()) made.page = convert_page_source(text);
+  if (!made.problem.empty()) return made;
+  made.page = convert_page_source(text);
+  made.digest = entry_digest(made.page.bytes);
   return made;
 }
 
@@ -585,7 +589,7 @@ void IssueBuild::convert_sources() {
   const std::vector<Source*> order = archive_order();
   // Pages are read and converted a window at a time on the check's threads,
   // and packed in order: a window of them is all that is held at once.
-  const size_t threads = std::max<size_t>(1, request_.jobs);
+  const size_t threads = std::clamp<size_t>(request_.jobs, 1, usable_cores());
   const size_t window = threads * kPagesAWorkerHolds;
   std::vector<PageMade> made(window);
   for (size_t first = 0; first < order.size(); first += window) {
@@ -629,6 +633,7 @@ void IssueBuild::convert_source(Source& source, PageMade page) {
     return;
   }
   std::string data;
+  const std::string digest = std::move(page.digest);
   switch (source.kind) {
     case SourceKind::page:
       source.made = convert_page(source, std::move(page), &data);
@@ -640,7 +645,7 @@ void IssueBuild::convert_source(Source& source, PageMade page) {
       source.made = take_music(source, &data);
       break;
   }
-  if (source.made) pack(source, data);
+  if (source.made) pack(source, data, digest);
 }
 
 bool IssueBuild::stage(ArchiveStream& archive, const char* name) {
@@ -657,7 +662,7 @@ bool IssueBuild::stage(ArchiveStream& archive, const char* name) {
 
 // The entry into the page archive, while the build has no error: one that
 // would take the archive past the format's limit is an error instead.
-void IssueBuild::pack(const Source& source, const std::string& data) {
+void IssueBuild::pack(const Source& source, const std::string& data, const std::string& digest) {
   if (has_errors() || too_large_) {
     articles_.abandon();
     return;
@@ -672,7 +677,7 @@ void IssueBuild::pack(const Source& source, const std::string& data) {
             std::to_string(articles_.size()) + " bytes before it, " + std::to_string(data.size()) + " for it");
     return;
   }
-  if (const int error = articles_.append(source.entry, data); error != 0) {
+  if (const int error = articles_.append(source.entry, data, digest); error != 0) {
     stop("cannot write " + staging_.path() + "/" + kArticlesFile + ": " + std::strerror(error));
   }
 }
