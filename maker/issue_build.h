@@ -10,8 +10,10 @@
 // inside it (a link leading out is an error, system/confined_folder.h; a file
 // of the wrong kind in a folder is left out with a warning), writes only into
 // OUTDIR, its cache and a staging folder of its own, none of which may be a
-// link (system/held_folder.h), and holds one entry of the page archive at a
-// time, which it writes as it goes (maker/staged_archives.h).
+// link (system/held_folder.h), and holds one picture or soundtrack entry of
+// the page archive at a time, and pages a few a thread, which it writes as it
+// goes (maker/staged_archives.h). The check redoes only the pages whose inputs
+// changed (checker/check_memo.h, maker/kept_checks.h).
 #pragma once
 
 #include <cstddef>

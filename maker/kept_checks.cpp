@@ -3,18 +3,20 @@
 #include <utility>
 
 void KeptChecks::take(std::map<std::string, std::string> kept) {
+  before_.clear();
+  for (auto& [key, record] : kept) before_[key].record = std::move(record);
   std::lock_guard<std::mutex> lock(mutex_);
-  before_ = std::move(kept);
   now_.clear();
 }
 
 std::optional<std::string> KeptChecks::recall(const std::string& key) {
+  if (const auto found = before_.find(key); found != before_.end()) {
+    found->second.used.store(true, std::memory_order_relaxed);
+    return found->second.record;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
-  if (const auto used = now_.find(key); used != now_.end()) return used->second;
-  auto found = before_.find(key);
-  if (found == before_.end()) return std::nullopt;
-  auto moved = now_.insert(before_.extract(found)).position;
-  return moved->second;
+  if (const auto kept = now_.find(key); kept != now_.end()) return kept->second;
+  return std::nullopt;
 }
 
 void KeptChecks::keep(const std::string& key, std::string record) {
@@ -24,7 +26,12 @@ void KeptChecks::keep(const std::string& key, std::string record) {
 
 const std::map<std::string, std::string>& KeptChecks::finish() {
   std::lock_guard<std::mutex> lock(mutex_);
-  before_ = std::move(now_);
+  finished_ = std::move(now_);
   now_.clear();
-  return before_;
+  for (auto& [key, kept] : before_) {
+    if (kept.used.load(std::memory_order_relaxed)) finished_.emplace(key, std::move(kept.record));
+  }
+  before_.clear();
+  for (const auto& [key, record] : finished_) before_[key].record = record;
+  return finished_;
 }

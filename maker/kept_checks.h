@@ -4,6 +4,7 @@
 // keeps one across the builds of a watch, which then reads no record.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -13,18 +14,25 @@
 
 class KeptChecks final : public CheckMemo {
  public:
-  // What a record held; what was taken before goes.
+  // What a record held; what was taken before goes. Not while a check runs.
   void take(std::map<std::string, std::string> kept);
   bool empty() const { return before_.empty() && now_.empty(); }
 
+  // Every thread of a check recalls at once: what was kept before is only read.
   std::optional<std::string> recall(const std::string& key) override;
   void keep(const std::string& key, std::string record) override;
 
   // What this check recalled or kept, for the next: those kept before and not
-  // used go, and the next check starts from these.
+  // used go, and the next check starts from these. Not while a check runs.
   const std::map<std::string, std::string>& finish();
 
  private:
-  std::mutex mutex_;
-  std::map<std::string, std::string> before_, now_;
+  struct Kept {
+    std::string record;
+    std::atomic<bool> used{false};
+  };
+  std::map<std::string, Kept> before_;
+  std::mutex mutex_;  // for now_
+  std::map<std::string, std::string> now_;
+  std::map<std::string, std::string> finished_;
 };
