@@ -1,5 +1,7 @@
 #include "checker/check_issue.h"
 
+#include <nettle/sha2.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bitset>
@@ -70,9 +72,10 @@ class PlacesMet {
 struct IssueNames {
   NearestNames pages;
   NearestNames pictures;
-  // For a check that keeps its pages: every entry name, and each entry's
+  // Every entry name and, for a check that keeps its pages, each entry's
   // digest by its name, the first of a name as the reader finds it.
   std::set<std::string> held;
+  bool held_whole = false;  // the archive has no damage: held is every name a lookup finds
   std::map<std::string, std::string> digests;
 
   // What a kept page asked of the rest of the issue (`p` a link target, `i` a
@@ -637,12 +640,22 @@ void digest_entries(const std::string& path, const std::vector<ArchiveFileEntry>
   auto digest_some = [&](size_t first) {
     ArchiveOnDisk archive;
     if (!archive.open(path)) return;
-    std::vector<uint8_t> bytes;
+    // A piece at a time: an entry may be as large as the archive.
+    std::vector<uint8_t> piece(size_t(1) << 20);
     std::string problem;
     for (size_t i = first; i < entries.size(); i += threads) {
-      bytes.resize(entries[i].size);
-      if (!archive.read(entries[i].data_offset, bytes.size(), bytes.data(), &problem)) continue;
-      found[i] = memo_key({std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
+      struct sha256_ctx context {};
+      sha256_init(&context);
+      bool read = true;
+      for (uint64_t at = 0; read && at < entries[i].size;) {
+        const size_t count = size_t(std::min<uint64_t>(piece.size(), entries[i].size - at));
+        read = archive.read(entries[i].data_offset + at, count, piece.data(), &problem);
+        sha256_update(&context, count, piece.data());
+        at += count;
+      }
+      if (!read) continue;
+      found[i].assign(SHA256_DIGEST_SIZE, '\0');
+      sha256_digest(&context, SHA256_DIGEST_SIZE, reinterpret_cast<uint8_t*>(found[i].data()));
     }
   };
   std::vector<std::thread> running;
@@ -732,7 +745,8 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
     return true;
   };
   const TraceMemo traces = kept.trace_memo();
-  const Status done = walk_in_order(PagePlanner{planner.document.get(), &planner.articles, &traces},
+  const Status done = walk_in_order(PagePlanner{planner.document.get(), &planner.articles, &traces,
+                                                names.held_whole ? &names.held : nullptr},
                                     {kMainPage, kHelpPage}, page_workers, begin, draw, take, WalkMemory{},
                                     kept.on() ? RecallPage(recall) : RecallPage());
   if (failed) return *failed;
@@ -818,11 +832,10 @@ Result<CheckReport> check_issue(const std::string& folder, ArchiveOnDisk& librar
   for (const std::string& name : names) {
     if (picture_kind(name) != PictureKind::none) picture_names.push_back(name);
   }
-  IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names)), {}, {}};
-  if (memo != nullptr) {
-    suggestions.held = std::move(met);
-    digest_entries(articles_file.path(), firsts, jobs, suggestions.digests);
-  }
+  IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names)), {}, false, {}};
+  suggestions.held = std::move(met);
+  suggestions.held_whole = !listing->damaged;
+  if (memo != nullptr) digest_entries(articles_file.path(), firsts, jobs, suggestions.digests);
   KeptPages kept(memo, suggestions, strips);
   TAVRO_TRY(check_pages(folder, jobs, tell, strips, page_names, suggestions, kept, report));
   TAVRO_TRY(check_soundtrack(folder, soundtrack_names(names), kept, report));

@@ -100,6 +100,7 @@ Status plan(PagePlanner planner, const std::vector<std::string>& starts, Planned
   };
   auto wanted = [&](const std::string& name) -> Result<bool> {
     if (met.count(name) != 0) return false;
+    if (planner.held != nullptr) return planner.held->count(name) != 0;
     return holds_page(lookup, name);
   };
 

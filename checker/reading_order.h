@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ struct PagePlanner {
   Document* document = nullptr;
   ResourceArchive* pages = nullptr;
   const TraceMemo* memo = nullptr;
+  // Every name the page archive holds, when the caller has read them all from
+  // an archive without damage: looked up there in place of the archive.
+  const std::set<std::string>* held = nullptr;
 };
 
 // What one thread draws pages with, as the planner but its own.
