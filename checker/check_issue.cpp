@@ -633,8 +633,16 @@ class KeptPages {
 
 // Each entry's digest (the first of each name, as the reader finds it), read
 // on `jobs` threads through files of their own.
-void digest_entries(const std::string& path, const std::vector<ArchiveFileEntry>& entries, size_t jobs,
-                    std::map<std::string, std::string>& digests) {
+void digest_entries(const std::string& path, std::vector<ArchiveFileEntry> entries, size_t jobs,
+                    const std::map<std::string, std::string>* known, std::map<std::string, std::string>& digests) {
+  if (known != nullptr) {
+    std::erase_if(entries, [&](const ArchiveFileEntry& entry) {
+      const auto digest = known->find(entry.name);
+      if (digest == known->end()) return false;
+      digests.insert(*digest);
+      return true;
+    });
+  }
   const size_t threads = std::clamp<size_t>(jobs, 1, std::max<size_t>(1, entries.size() / 64));
   std::vector<std::string> found(entries.size());
   auto digest_some = [&](size_t first) {
@@ -835,7 +843,9 @@ Result<CheckReport> check_issue(const std::string& folder, ArchiveOnDisk& librar
   IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names)), {}, false, {}};
   suggestions.held = std::move(met);
   suggestions.held_whole = !listing->damaged;
-  if (memo != nullptr) digest_entries(articles_file.path(), firsts, jobs, suggestions.digests);
+  if (memo != nullptr) {
+    digest_entries(articles_file.path(), std::move(firsts), jobs, memo->entry_digests(), suggestions.digests);
+  }
   KeptPages kept(memo, suggestions, strips);
   TAVRO_TRY(check_pages(folder, jobs, tell, strips, page_names, suggestions, kept, report));
   TAVRO_TRY(check_soundtrack(folder, soundtrack_names(names), kept, report));

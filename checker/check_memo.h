@@ -7,6 +7,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ class CheckMemo {
   // Both are called from any of the check's threads.
   virtual std::optional<std::string> recall(const std::string& key) = 0;
   virtual void keep(const std::string& key, std::string record) = 0;
+  // The SHA-256 of the page archive's entries, by name (the first of each),
+  // where the caller that wrote the archive made them; the check makes the others.
+  virtual const std::map<std::string, std::string>* entry_digests() const { return nullptr; }
 };
 
 // SHA-256 over the parts, each with its length: 32 bytes.

@@ -905,6 +905,7 @@ std::optional<CheckReport> IssueBuild::check() {
     std::optional<std::map<std::string, std::string>> table = restore_kept_checks(stored);
     if (table) kept->take(std::move(*table));
   }
+  if (kept != nullptr) kept->know_digests(articles_.entry_digests());
   const std::string& staged = staging_.path();
   ArchiveOnDisk library_file, articles_file;
   if (!library_file.open(staged + "/" + kLibraryFile)) {
@@ -923,7 +924,13 @@ std::optional<CheckReport> IssueBuild::check() {
     return std::nullopt;
   }
   cache_.put(key, {store_report(*report)});
-  if (kept != nullptr) cache_.put(pages_key, {store_kept_checks(kept->finish())});
+  // A caller that holds the pages keeps them itself; the record stays for the next process.
+  if (kept == &own) {
+    cache_.put(pages_key, {store_kept_checks(kept->finish())});
+  } else if (kept != nullptr) {
+    kept->finish();
+    cache_.keep(pages_key);
+  }
   return std::move(*report);
 }
 

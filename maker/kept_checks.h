@@ -22,6 +22,10 @@ class KeptChecks final : public CheckMemo {
   std::optional<std::string> recall(const std::string& key) override;
   void keep(const std::string& key, std::string record) override;
 
+  // The digests of the archive the next check reads, as it was written.
+  void know_digests(std::map<std::string, std::string> digests) { digests_ = std::move(digests); }
+  const std::map<std::string, std::string>* entry_digests() const override { return &digests_; }
+
   // What this check recalled or kept, for the next: those kept before and not
   // used go, and the next check starts from these. Not while a check runs.
   const std::map<std::string, std::string>& finish();
@@ -35,4 +39,5 @@ class KeptChecks final : public CheckMemo {
   std::mutex mutex_;  // for now_
   std::map<std::string, std::string> now_;
   std::map<std::string, std::string> finished_;
+  std::map<std::string, std::string> digests_;
 };

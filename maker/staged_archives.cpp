@@ -82,6 +82,7 @@ void StagingFolder::remove() {
 int ArchiveStream::begin(StagingFolder& folder, const std::string& name, BuildCache::Digest digest) {
   digest_ = digest;
   digested_.clear();
+  entry_digests_.clear();
   size_ = 0;
   folder.holds(name);
   return file_.begin_in(folder.descriptor(), name);
@@ -106,8 +107,10 @@ int ArchiveStream::append(const std::string& name, std::string_view data, std::s
   std::string head = name;
   head += '\0';
   head.append(reinterpret_cast<const char*>(size), sizeof size);
+  const std::string digest = data_digest.empty() ? entry_digest(data) : std::string(data_digest);
   digest_.add(head);
-  digest_.add(data_digest.empty() ? entry_digest(data) : std::string(data_digest));
+  digest_.add(digest);
+  entry_digests_.emplace(name, digest);
   errno = 0;
   if (std::fwrite(head.data(), 1, head.size(), file_.stream()) != head.size() ||
       (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_.stream()) != data.size())) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,8 @@ class ArchiveStream {
   void abandon() { file_.abandon(); }
 
   uint64_t size() const { return size_; }
+  // The entry_digest of each entry's data, by name, the first of each name.
+  const std::map<std::string, std::string>& entry_digests() const { return entry_digests_; }
   // The keyed hash of its entries' names, sizes and data digests, once finished.
   const std::string& digest() const { return digested_; }
 
@@ -71,6 +74,7 @@ class ArchiveStream {
   FileReplacement file_;
   BuildCache::Digest digest_;
   std::string digested_;
+  std::map<std::string, std::string> entry_digests_;
   uint64_t size_ = 0;
 };
 
