@@ -83,7 +83,7 @@ struct PageMade {
 };
 
 // Page sources read ahead of packing, a worker.
-constexpr size_t kPagesAWorkerHolds = 8;
+constexpr size_t kPagesAWorkerHolds = 32;
 
 // A progress line a step, to the caller's sink.
 class Progress {
