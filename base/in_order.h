@@ -29,7 +29,9 @@ void run_in_order(Exists exists, size_t workers, size_t ahead, Work work, Take t
     return;
   }
   std::mutex mutex;
-  std::condition_variable changed;
+  // Workers wait for room ahead, the caller for the next item: each is woken
+  // only for what it waits for, so short items cost no crowd of wake-ups.
+  std::condition_variable room, arrived;
   std::map<size_t, Result> done;
   size_t next = 0;   // the next item a worker starts
   size_t taken = 0;  // items taken so far
@@ -40,21 +42,27 @@ void run_in_order(Exists exists, size_t workers, size_t ahead, Work work, Take t
     std::unique_lock<std::mutex> lock(mutex);
     try {
       for (;;) {
-        changed.wait(lock, [&] { return stopped || next < taken + ahead; });
+        room.wait(lock, [&] { return stopped || next < taken + ahead; });
         if (stopped) return;
         const size_t i = next++;
         lock.unlock();
-        if (!exists(i)) return;  // nor does any item after it
+        if (!exists(i)) {
+          // Nor does any item after it; the caller learns it from exists too.
+          lock.lock();
+          arrived.notify_one();
+          return;
+        }
         Result result = work(worker, i);
         lock.lock();
         done.emplace(i, std::move(result));
-        changed.notify_all();
+        if (i == taken) arrived.notify_one();
       }
     } catch (...) {
       if (!lock.owns_lock()) lock.lock();
       if (!thrown) thrown = std::current_exception();
       stopped = true;
-      changed.notify_all();
+      room.notify_all();
+      arrived.notify_all();
     }
   };
   std::vector<std::thread> threads;
@@ -64,7 +72,7 @@ void run_in_order(Exists exists, size_t workers, size_t ahead, Work work, Take t
   try {
     while (exists(taken)) {
       std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return done.count(taken) != 0 || thrown; });
+      arrived.wait(lock, [&] { return done.count(taken) != 0 || thrown; });
       if (thrown) break;
       auto found = done.find(taken);
       Result result = std::move(found->second);
@@ -73,9 +81,14 @@ void run_in_order(Exists exists, size_t workers, size_t ahead, Work work, Take t
       const bool go_on = take(taken, result);
       lock.lock();
       ++taken;
-      if (!go_on) stopped = true;
-      changed.notify_all();
-      if (!go_on) break;
+      if (!go_on) {
+        stopped = true;
+        room.notify_all();
+        break;
+      }
+      // The workers wait until half the items ahead are free, then all start:
+      // short items then cost no wake-up each.
+      if (next <= taken + ahead / 2) room.notify_all();
     }
   } catch (...) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -85,7 +98,7 @@ void run_in_order(Exists exists, size_t workers, size_t ahead, Work work, Take t
     std::lock_guard<std::mutex> lock(mutex);
     stopped = true;
   }
-  changed.notify_all();
+  room.notify_all();
   for (std::thread& thread : threads) thread.join();
   if (thrown) std::rethrow_exception(thrown);
 }

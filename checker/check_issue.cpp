@@ -1,6 +1,9 @@
 #include "checker/check_issue.h"
 
+#include <nettle/sha2.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bitset>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -26,7 +30,10 @@
 #include "checker/check_pictures.h"
 #include "checker/check_tag.h"
 #include "checker/nearest_name.h"
+#include "checker/page_facts.h"
 #include "checker/reading_order.h"
+#include "system/cores.h"
+#include "checker/check_memo.h"
 
 namespace {
 
@@ -36,52 +43,11 @@ constexpr int32_t kMostLinksInARow = kHistoryDepth;
 // editor writes, and a bound for an entry that claims gigabytes.
 constexpr int64_t kPageTextBytesAtMost = int64_t(8) << 20;
 
-struct Place {
-  int32_t line = 0;
-  int32_t column = 0;
-};
-
 void report_damage(const char* file, const ArchiveWalk& archive, CheckReport& report) {
   if (!archive.damaged) return;
   report.add(Finding{0, file, 0, 0, Severity::error,
                      "archive is damaged at byte " + std::to_string(archive.break_offset) + ": " + archive.problem});
 }
-
-// Where a link record of a page was made: its "<link=", or a stray "</link>".
-struct LinkPlace {
-  Place place;
-  bool opened = false;
-};
-
-// Where a page names a style that no page before it defined; whether a later
-// page defines it is known at the end. The first kShownOfAKind places by
-// place, and how many more there are.
-struct StyleUses {
-  std::vector<Place> places;
-  int64_t more = 0;
-
-  void add(Place place) {
-    auto later = [](Place a, Place b) { return std::tie(a.line, a.column) > std::tie(b.line, b.column); };
-    if (places.size() < kShownOfAKind) {
-      places.push_back(place);
-      return;
-    }
-    ++more;
-    const auto last = std::max_element(places.begin(), places.end(), [&](Place a, Place b) { return later(b, a); });
-    if (later(*last, place)) *last = place;
-  }
-};
-
-// What checking one page found, kept until the pages are taken in order.
-struct CheckedPage {
-  std::optional<Failure> failure;  // the archive could not be read again
-  std::vector<Finding> text_findings;  // of the page's bytes (checker/check_page_text.h)
-  std::string messages;            // what the JPEG decoder said of the page's pictures
-  std::vector<Finding> findings;   // as FindingList::kept() gives them
-  std::vector<LinkPlace> records;  // one a completed link record, in their order
-  std::map<std::string, StyleUses> unknown_styles;  // by the name
-  std::vector<LetterUse> letters;  // the page's first use of each font and code
-};
 
 // The places of the page that gave a finding of each kind already, a bit a
 // byte of the line store: the engine meets some places twice, and past its
@@ -106,6 +72,20 @@ class PlacesMet {
 struct IssueNames {
   NearestNames pages;
   NearestNames pictures;
+  // Every entry name and, for a check that keeps its pages, each entry's
+  // digest by its name, the first of a name as the reader finds it.
+  std::set<std::string> held;
+  bool held_whole = false;  // the archive has no damage: held is every name a lookup finds
+  std::map<std::string, std::string> digests;
+
+  // What a kept page asked of the rest of the issue (`p` a link target, `i` a
+  // picture, then the name), answered as a check of the page would find it.
+  std::string answer(const std::string& question) const {
+    const std::string name = question.substr(std::min<size_t>(1, question.size()));
+    if (question.starts_with('p')) return held.count(name) != 0 ? "held" : "missing" + pages.did_you_mean(name);
+    const auto digest = digests.find(name);
+    return digest != digests.end() ? digest->second : "missing" + pictures.did_you_mean(name);
+  }
 };
 
 // The engine's observer for the pages one worker checks, over the worker's own
@@ -297,6 +277,7 @@ bool PageCheck::picture_wanted(const uint8_t* name_at, const char* name, int32_t
     add(place, Severity::error, what + " ends in neither PCX nor JPG; the reader shows nothing");
     return false;
   }
+  page_.found.answers.emplace_back("i" + std::string(name), "");
   auto found = pictures_.find(name);
   if (found == pictures_.end()) {
     const PictureDecoder decoder = kind == PictureKind::jpeg ? PictureDecoder::jpeg : PictureDecoder::pcx_rgb;
@@ -387,6 +368,7 @@ CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
     for (size_t k = 0; k < visit.links.size(); ++k) {
       const std::string target = link_page_name(visit.links[k]);
       if (!records[k].opened) continue;
+      page_.found.answers.emplace_back("p" + target, "");
       Result<bool> held = holds_page(pages_, target);
       if (!held.ok()) {
         page_.found.failure = held.failure();
@@ -541,14 +523,169 @@ Status report_unreached_pages(const std::vector<std::string>& walked, const std:
   return {};
 }
 
+// The check's side of a CheckMemo: the keys over what each page reads, and
+// its records. Without a memo every page is laid out and drawn.
+class KeptPages {
+ public:
+  KeptPages(CheckMemo* memo, const IssueNames& names, const LibraryFontStrips& strips) : memo_(memo), names_(names) {
+    if (memo_ == nullptr) return;
+    std::vector<std::string_view> parts;
+    for (const std::vector<uint8_t>& strip : strips.strips) {
+      parts.emplace_back(reinterpret_cast<const char*>(strip.data()), strip.size());
+    }
+    parts.emplace_back(reinterpret_cast<const char*>(strips.palette), sizeof strips.palette);
+    std::string library;
+    for (const std::string_view part : parts) library += memo_key({part});
+    library_ = memo_key({library});
+  }
+  bool on() const { return memo_ != nullptr; }
+  int32_t recalled() const { return recalled_; }
+
+  // Called on a worker's thread: the page as a check of it found it before, if every input is as it was.
+  std::optional<CheckedPage> recall(const PageVisit& visit, size_t index) {
+    const std::string key = page_key(visit);
+    if (key.empty()) return std::nullopt;
+    const std::optional<std::string> record = memo_->recall(key);
+    if (!record) return std::nullopt;
+    std::optional<CheckedPage> page = restore_checked_page(*record, int(index) + 1, visit.name);
+    if (!page) return std::nullopt;
+    for (const auto& [question, answer] : page->answers) {
+      if (names_.answer(question) != answer) return std::nullopt;
+    }
+    ++recalled_;
+    return page;
+  }
+
+  void keep(const PageVisit& visit, CheckedPage& page) {
+    if (page.failure) return;
+    const std::string key = page_key(visit);
+    if (key.empty()) return;
+    std::sort(page.answers.begin(), page.answers.end());
+    page.answers.erase(std::unique(page.answers.begin(), page.answers.end()), page.answers.end());
+    for (auto& [question, answer] : page.answers) answer = names_.answer(question);
+    memo_->keep(key, store_checked_page(page));
+  }
+
+  // The planner's: it traces on one thread.
+  TraceMemo trace_memo() {
+    TraceMemo memo;
+    if (!on()) return memo;
+    memo.recall = [this](const std::string& name, Document& document) {
+      trace_key_ = trace_key(name, document);
+      if (trace_key_.empty()) return false;
+      const std::optional<std::string> record = memo_->recall(trace_key_);
+      if (!record) return false;
+      const std::optional<PageTrace> trace = restore_trace(*record);
+      return trace && apply_trace(*trace, document);
+    };
+    memo.traced = [this](const std::string&, const Document& document, const LinkRecord* before, int32_t styles) {
+      if (!trace_key_.empty()) memo_->keep(trace_key_, store_trace(trace_of(document, before, styles)));
+    };
+    return memo;
+  }
+
+  // A soundtrack entry's verdict, kept by its bytes: opening a module costs more than the rest of a check.
+  std::string music_key(const std::string& name) const {
+    const auto digest = names_.digests.find(name);
+    return on() && digest != names_.digests.end() ? memo_key({"music", name, digest->second}) : std::string();
+  }
+  CheckMemo* memo() const { return memo_; }
+
+ private:
+  static std::string_view bytes_of(const StyleRecord* styles, size_t count) {
+    return {reinterpret_cast<const char*>(styles), count * sizeof(StyleRecord)};
+  }
+  std::string page_key(const PageVisit& visit) {
+    const auto digest = names_.digests.find(visit.name);
+    if (memo_ == nullptr || digest == names_.digests.end() || !visit.styles_before) return "";
+    std::string styles;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto& known = styles_[visit.styles_before.get()];
+      if (known.first != visit.styles_before) {
+        known = {visit.styles_before, memo_key({bytes_of(visit.styles_before->data(), visit.styles_before->size())})};
+      }
+      styles = known.second;
+    }
+    return memo_key({"page", visit.name, digest->second, styles, library_});
+  }
+  std::string trace_key(const std::string& name, const Document& document) {
+    const auto digest = names_.digests.find(name);
+    if (digest == names_.digests.end()) return "";
+    // Styles are only ever added: their count tells whether they changed.
+    if (planner_styles_ != document.style_count || planner_styles_key_.empty()) {
+      planner_styles_ = document.style_count;
+      planner_styles_key_ = memo_key({bytes_of(document.styles, size_t(std::max(document.style_count, 0)))});
+    }
+    return memo_key({"trace", name, digest->second, planner_styles_key_, library_});
+  }
+
+  CheckMemo* memo_;
+  const IssueNames& names_;
+  std::string library_;
+  std::mutex mutex_;
+  std::map<const void*, std::pair<std::shared_ptr<const std::vector<StyleRecord>>, std::string>> styles_;
+  std::atomic<int32_t> recalled_{0};
+  std::string trace_key_;
+  int32_t planner_styles_ = -1;
+  std::string planner_styles_key_;
+};
+
+// Each entry's digest (the first of each name, as the reader finds it), read
+// on `jobs` threads through files of their own.
+void digest_entries(const std::string& path, std::vector<ArchiveFileEntry> entries, size_t jobs,
+                    const std::map<std::string, std::string>* known, std::map<std::string, std::string>& digests) {
+  if (known != nullptr) {
+    std::erase_if(entries, [&](const ArchiveFileEntry& entry) {
+      const auto digest = known->find(entry.name);
+      if (digest == known->end()) return false;
+      digests.insert(*digest);
+      return true;
+    });
+  }
+  const size_t threads = std::clamp<size_t>(jobs, 1, std::max<size_t>(1, entries.size() / 64));
+  std::vector<std::string> found(entries.size());
+  auto digest_some = [&](size_t first) {
+    ArchiveOnDisk archive;
+    if (!archive.open(path)) return;
+    // A piece at a time: an entry may be as large as the archive.
+    std::vector<uint8_t> piece(size_t(1) << 20);
+    std::string problem;
+    for (size_t i = first; i < entries.size(); i += threads) {
+      struct sha256_ctx context {};
+      sha256_init(&context);
+      bool read = true;
+      for (uint64_t at = 0; read && at < entries[i].size;) {
+        const size_t count = size_t(std::min<uint64_t>(piece.size(), entries[i].size - at));
+        read = archive.read(entries[i].data_offset + at, count, piece.data(), &problem);
+        sha256_update(&context, count, piece.data());
+        at += count;
+      }
+      if (!read) continue;
+      found[i].assign(SHA256_DIGEST_SIZE, '\0');
+      sha256_digest(&context, SHA256_DIGEST_SIZE, reinterpret_cast<uint8_t*>(found[i].data()));
+    }
+  };
+  std::vector<std::thread> running;
+  for (size_t t = 1; t < threads; ++t) running.emplace_back(digest_some, t);
+  digest_some(0);
+  for (std::thread& thread : running) thread.join();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!found[i].empty()) digests.emplace(entries[i].name, std::move(found[i]));
+  }
+}
+
 // The issue's pages in the reading order, checked on `jobs` threads, their
 // findings added page by page in that order.
 Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, const LibraryFontStrips& strips,
-                  const IssueNames& names, CheckWorker& planner, CheckReport& report, WalkedPages& walked) {
-  // No more threads than pages there can be.
+                  const IssueNames& names, KeptPages& kept, CheckWorker& planner, CheckReport& report,
+                  WalkedPages& walked) {
+  // No more threads than pages there can be, nor than can run at once beside
+  // the planner's and this one, which takes the pages: more only wait their turn.
   const Result<size_t> names_held = planner.articles.count_names();
   if (!names_held.ok()) return names_held.failure();
-  const size_t workers_wanted = std::min(jobs, std::max<size_t>(1, *names_held));
+  const size_t workers_wanted =
+      std::min({jobs, std::max<size_t>(1, *names_held), std::max<size_t>(1, usable_cores() - std::min<size_t>(usable_cores(), 2))});
   std::vector<std::unique_ptr<CheckWorker>> workers;
   std::vector<PageWorker> page_workers;
   for (size_t w = 0; w < workers_wanted; ++w) {
@@ -576,8 +713,16 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
     } else if (!page.failure) {
       page.failure = text.failure();
     }
+    if (kept.on()) kept.keep(visit, page);
     std::lock_guard<std::mutex> lock(checked_mutex);
     checked[index] = std::move(page);
+  };
+  auto recall = [&](size_t, const PageVisit& visit, size_t index) {
+    std::optional<CheckedPage> page = kept.recall(visit, index);
+    if (!page) return false;
+    std::lock_guard<std::mutex> lock(checked_mutex);
+    checked[index] = std::move(*page);
+    return true;
   };
   auto take = [&](const PageVisit& visit, size_t index, const std::vector<LinkRecord>&,
                   const std::optional<Failure>& failure) {
@@ -607,21 +752,26 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
     for (const LinkRecord& link : visit.links) walked.targets.back().push_back(link_page_name(link));
     return true;
   };
-  const Status done = walk_in_order(PagePlanner{planner.document.get(), &planner.articles}, {kMainPage, kHelpPage},
-                                    page_workers, begin, draw, take);
+  const TraceMemo traces = kept.trace_memo();
+  const Status done = walk_in_order(PagePlanner{planner.document.get(), &planner.articles, &traces,
+                                                names.held_whole ? &names.held : nullptr},
+                                    {kMainPage, kHelpPage}, page_workers, begin, draw, take, WalkMemory{},
+                                    kept.on() ? RecallPage(recall) : RecallPage());
   if (failed) return *failed;
   return done;
 }
 
 Status check_pages(const std::string& folder, size_t jobs, const Tell& tell, const LibraryFontStrips& strips,
-                   const std::vector<std::string>& page_names, const IssueNames& names, CheckReport& report) {
+                   const std::vector<std::string>& page_names, const IssueNames& names, KeptPages& kept,
+                   CheckReport& report) {
   Result<std::unique_ptr<CheckWorker>> planner = open_worker(folder, strips, names);
   if (!planner.ok()) return planner.failure();
   PageLookup lookup((*planner)->articles);
   TAVRO_TRY(report_start_pages(lookup, report));
   WalkedPages walked;
-  TAVRO_TRY(walk_pages(folder, jobs, tell, strips, names, **planner, report, walked));
+  TAVRO_TRY(walk_pages(folder, jobs, tell, strips, names, kept, **planner, report, walked));
   report.pages_checked = int32_t(walked.taken.size());
+  report.pages_drawn = report.pages_checked - kept.recalled();
   report_chains_too_long(walked.names, walked.targets, walked.taken, report);
   report_unknown_styles(*(*planner)->document, walked.names, walked.taken, report);
   return report_unreached_pages(walked.names, page_names, (*planner)->texts, report);
@@ -629,18 +779,25 @@ Status check_pages(const std::string& folder, size_t jobs, const Tell& tell, con
 
 // Each soundtrack entry is opened as the reader's player opens it; those it
 // reads are the soundtrack the report names.
-Status check_soundtrack(const std::string& folder, const std::vector<std::string>& soundtrack, CheckReport& report) {
+Status check_soundtrack(const std::string& folder, const std::vector<std::string>& soundtrack, KeptPages& kept,
+                        CheckReport& report) {
   if (soundtrack.empty()) return {};
   ResourceArchive articles;
   TAVRO_TRY(articles.open_archive_in(folder, kArticlesFile));
   for (const std::string& name : soundtrack) {
-    Result<std::vector<uint8_t>> bytes = read_music_entry(articles, name);
-    const Status readable = bytes.ok() ? music_entry_readable(name, std::move(*bytes)) : Status(bytes.failure());
-    if (readable) {
+    // A kept verdict: "" for one the player plays, else why not.
+    const std::string key = kept.music_key(name);
+    std::optional<std::string> why_not = key.empty() ? std::nullopt : kept.memo()->recall(key);
+    if (!why_not) {
+      Result<std::vector<uint8_t>> bytes = read_music_entry(articles, name);
+      const Status readable = bytes.ok() ? music_entry_readable(name, std::move(*bytes)) : Status(bytes.failure());
+      why_not = readable ? std::string() : readable.failure().text;
+      if (!key.empty()) kept.memo()->keep(key, *why_not);
+    }
+    if (why_not->empty()) {
       report.soundtrack.push_back(name);
     } else {
-      report.add(Finding{0, name, 0, 0, Severity::error,
-                         "the reader's player cannot play this soundtrack entry: " + readable.failure().text});
+      report.add(Finding{0, name, 0, 0, Severity::error, "the reader's player cannot play this soundtrack entry: " + *why_not});
     }
   }
   return {};
@@ -668,21 +825,23 @@ Result<CheckedLibrary> check_library_file(const std::string& folder, ArchiveOnDi
 }
 
 Result<CheckReport> check_issue(const std::string& folder, ArchiveOnDisk& library_file, ArchiveOnDisk& articles_file,
-                                size_t jobs, const Tell& tell) {
+                                size_t jobs, const Tell& tell, CheckMemo* memo) {
   const Result<CheckedLibrary> library = check_library_file(folder, library_file);
   if (!library.ok()) return library.failure();
-  return check_issue(folder, *library, articles_file, jobs, tell);
+  return check_issue(folder, *library, articles_file, jobs, tell, memo);
 }
 
 Result<CheckReport> check_issue(const std::string& folder, const CheckedLibrary& library,
-                                ArchiveOnDisk& articles_file, size_t jobs, const Tell& tell) {
+                                ArchiveOnDisk& articles_file, size_t jobs, const Tell& tell, CheckMemo* memo) {
   CheckReport report;
   for (Finding& finding : library.damage.findings()) report.add(std::move(finding));
   std::vector<std::string> names, page_names;  // the first of each name, in archive order
   std::set<std::string> met;
+  std::vector<ArchiveFileEntry> firsts;
   const Result<ArchiveWalk> listing = walked_archive(articles_file, [&](const ArchiveFileEntry& entry) {
     if (!met.insert(entry.name).second) return true;
     names.push_back(entry.name);
+    if (memo != nullptr) firsts.push_back(entry);
     if (is_page_name(entry.name)) page_names.push_back(entry.name);
     return true;
   });
@@ -695,8 +854,14 @@ Result<CheckReport> check_issue(const std::string& folder, const CheckedLibrary&
   for (const std::string& name : names) {
     if (picture_kind(name) != PictureKind::none) picture_names.push_back(name);
   }
-  const IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names))};
-  TAVRO_TRY(check_pages(folder, jobs, tell, strips, page_names, suggestions, report));
-  TAVRO_TRY(check_soundtrack(folder, soundtrack_names(names), report));
+  IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names)), {}, false, {}};
+  suggestions.held = std::move(met);
+  suggestions.held_whole = !listing->damaged;
+  if (memo != nullptr) {
+    digest_entries(articles_file.path(), std::move(firsts), jobs, memo->entry_digests(), suggestions.digests);
+  }
+  KeptPages kept(memo, suggestions, strips);
+  TAVRO_TRY(check_pages(folder, jobs, tell, strips, page_names, suggestions, kept, report));
+  TAVRO_TRY(check_soundtrack(folder, soundtrack_names(names), kept, report));
   return report;
 }

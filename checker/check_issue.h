@@ -17,6 +17,7 @@
 
 #include "archive/archive_file.h"
 #include "base/failure.h"
+#include "checker/check_memo.h"
 #include "checker/check_report.h"
 #include "page/library_fonts.h"
 
@@ -27,9 +28,11 @@
 // cannot be read, or a page the reader could not show (memory). `tell`, when
 // given, receives what the JPEG decoder says of each page's pictures, a page
 // at a time in the reading order, as the reader writes it to standard error.
+// With a memo, a page whose inputs are as a check kept them is taken from it
+// and not drawn again (checker/check_memo.h); the report is the same.
 using Tell = std::function<void(const std::string& text)>;
 Result<CheckReport> check_issue(const std::string& folder, ArchiveOnDisk& library, ArchiveOnDisk& articles,
-                                size_t jobs, const Tell& tell = {});
+                                size_t jobs, const Tell& tell = {}, CheckMemo* memo = nullptr);
 
 // What a check finds of "library.dat" alone, and the font strips the pages are
 // drawn with; the same for every issue over the same library, so a caller
@@ -42,4 +45,4 @@ struct CheckedLibrary {
 Result<CheckedLibrary> check_library_file(const std::string& folder, ArchiveOnDisk& library);
 // check_issue over a library checked already.
 Result<CheckReport> check_issue(const std::string& folder, const CheckedLibrary& library, ArchiveOnDisk& articles,
-                                size_t jobs, const Tell& tell = {});
+                                size_t jobs, const Tell& tell = {}, CheckMemo* memo = nullptr);

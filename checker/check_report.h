@@ -29,6 +29,7 @@ struct LetterUse {
 
 struct CheckReport {
   int32_t pages_checked = 0;
+  int32_t pages_drawn = 0;  // laid out and drawn, the others as a check kept them; not kept in a record
   // The soundtrack entries found, in playing order; told in a line of their
   // own above the summary when there are any.
   std::vector<std::string> soundtrack;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 
 // A quarter of the machine's memory, at most 2 GiB.
 int64_t default_page_memory_budget();
@@ -24,6 +25,8 @@ class PageMemory {
   // reserved and there is room; false, at once, when the walk has stopped.
   // Every page of the walk reserves, in any order of the threads.
   bool reserve(size_t index, int64_t bytes);
+  // Page `index` takes nothing: it has its turn at once, and waits for none.
+  void pass(size_t index);
   // What page `index` reserved, given back.
   void release(size_t index);
   // Wakes every page that waits: the walk ends.
@@ -31,10 +34,14 @@ class PageMemory {
 
  private:
   const int64_t budget_;
+  // Wakes the page whose turn it is, the only one that may go on.
+  void wake_next();
+
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::map<size_t, std::condition_variable*> waiting_;  // by page, while it waits
   size_t next_ = 0;  // the page whose turn it is to reserve
   int64_t held_ = 0;
   std::map<size_t, int64_t> reserved_;
+  std::set<size_t> passed_;  // past next_, their turn taken already
   bool stopped_ = false;
 };

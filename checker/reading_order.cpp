@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <memory>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -24,18 +26,29 @@ class PlannedPages {
   void add(PageVisit visit) {
     std::lock_guard<std::mutex> lock(mutex_);
     visits_.push_back(std::move(visit));  // a deque: the visits already read stay where they are
-    changed_.notify_all();
+    // Only the worker waiting for this page can go on: the others are not woken for it.
+    const auto waiting = waiting_.find(visits_.size() - 1);
+    if (waiting != waiting_.end()) waiting->second->notify_all();
   }
   void finish(Status status) {
     std::lock_guard<std::mutex> lock(mutex_);
     status_ = std::move(status);
     finished_ = true;
-    changed_.notify_all();
+    for (const auto& [index, waiting] : waiting_) waiting->notify_all();
   }
   // Whether page i is in the order, waiting until the planner has met it or ended.
   bool exists(size_t i) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return finished_ || i < visits_.size(); });
+    if (finished_ || i < visits_.size()) return i < visits_.size();
+    auto& waiting = waiting_[i];
+    if (!waiting) waiting = std::make_unique<std::condition_variable>();
+    std::condition_variable& met = *waiting;
+    ++waiters_[i];
+    met.wait(lock, [&] { return finished_ || i < visits_.size(); });
+    if (--waiters_[i] == 0) {
+      waiters_.erase(i);
+      waiting_.erase(i);
+    }
     return i < visits_.size();
   }
   // Page i, once exists(i) has said it is there.
@@ -50,7 +63,8 @@ class PlannedPages {
 
  private:
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::map<size_t, std::unique_ptr<std::condition_variable>> waiting_;  // by page, while someone waits for it
+  std::map<size_t, int> waiters_;
   std::deque<PageVisit> visits_;
   bool finished_ = false;
   Status status_;
@@ -71,7 +85,14 @@ Status plan(PagePlanner planner, const std::vector<std::string>& starts, Planned
       styles = std::make_shared<const std::vector<StyleRecord>>(document.styles, document.styles + document.style_count);
     }
     visit.styles_before = styles;
-    TAVRO_TRY(document.trace_page(visit.name.c_str(), *planner.pages));
+    const TraceMemo* memo = planner.memo;
+    if (memo == nullptr || !memo->recall || !memo->recall(visit.name, document)) {
+      std::vector<LinkRecord> before;
+      if (memo != nullptr && memo->traced) before.assign(document.links, document.links + kMaxLinks);
+      const int32_t styles_before = document.style_count;
+      TAVRO_TRY(document.trace_page(visit.name.c_str(), *planner.pages));
+      if (memo != nullptr && memo->traced) memo->traced(visit.name, document, before.data(), styles_before);
+    }
     visit.links.assign(document.links, document.links + document.link_count);
     links.push_back(visit.links);
     planned.add(std::move(visit));
@@ -79,6 +100,7 @@ Status plan(PagePlanner planner, const std::vector<std::string>& starts, Planned
   };
   auto wanted = [&](const std::string& name) -> Result<bool> {
     if (met.count(name) != 0) return false;
+    if (planner.held != nullptr) return planner.held->count(name) != 0;
     return holds_page(lookup, name);
   };
 
@@ -136,7 +158,8 @@ void enter_page_state(Document& document, const PageVisit& visit) {
 }
 
 Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts, std::vector<PageWorker>& workers,
-                     const BeginPage& begin, const DrawPage& draw, const TakePage& take, const WalkMemory& memory) {
+                     const BeginPage& begin, const DrawPage& draw, const TakePage& take, const WalkMemory& memory,
+                     const RecallPage& recall) {
   PlannedPages planned;
   // An exception ends the plan where it stands and is thrown again here once
   // no thread runs.
@@ -163,6 +186,7 @@ Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts
     std::vector<LinkRecord> records;
     int32_t link_count = 0;
     std::bitset<kMaxLinks> opened, completed;
+    bool recalled = false;  // its links are the planner's
   };
   // The records as the pages taken so far left them: a worker's Document holds
   // those of the pages it drew, not of the pages just before.
@@ -185,6 +209,12 @@ Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts
   auto lay_out = [&](size_t worker, size_t index) -> Outcome {
     Document& document = *workers[worker].document;
     const PageVisit& visit = planned.at(index);
+    if (recall && recall(worker, visit, index)) {
+      if (shared) room.pass(index);
+      Outcome known;
+      known.recalled = true;
+      return known;
+    }
     enter_page_state(document, visit);
     if (shared && !reserve(document, workers[worker], visit, index)) return Outcome{};
     if (begin) begin(worker, visit, index);
@@ -209,6 +239,7 @@ Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts
       (void)take(planned.at(index), index, {}, outcome.failure);
       return false;
     }
+    if (outcome.recalled) return take(planned.at(index), index, planned.at(index).links, std::nullopt);
     for (size_t k = 0; k < size_t(kMaxLinks); ++k) {
       if (outcome.opened[k]) {
         records[k] = outcome.records[k];

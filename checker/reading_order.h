@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,24 @@ Result<bool> holds_page(PageLookup& lookup, const std::string& name);
 // archive of its own, with the fonts registered. Its Document holds no page
 // before and after, and afterwards the styles every page would find defined
 // once all were shown.
+// What the planner may take in place of tracing a page: `recall` leaves the
+// Document as tracing the named page would and says whether it did; `traced`
+// is told of each page traced, with the link records and the style count as
+// they stood before. Either may be empty.
+struct TraceMemo {
+  std::function<bool(const std::string& name, Document& document)> recall;
+  std::function<void(const std::string& name, const Document& document, const LinkRecord* records_before,
+                     int32_t styles_before)>
+      traced;
+};
+
 struct PagePlanner {
   Document* document = nullptr;
   ResourceArchive* pages = nullptr;
+  const TraceMemo* memo = nullptr;
+  // Every name the page archive holds, when the caller has read them all from
+  // an archive without damage: looked up there in place of the archive.
+  const std::set<std::string>* held = nullptr;
 };
 
 // What one thread draws pages with, as the planner but its own.
@@ -81,6 +97,9 @@ using BeginPage = std::function<void(size_t worker, const PageVisit& visit, size
 // Called on a worker's thread while its Document holds the page, loaded and
 // rendered at the reader's offset; the Document is null when the page failed.
 using DrawPage = std::function<void(size_t worker, const PageVisit& visit, size_t index, const Document* document)>;
+// Called on a worker's thread in place of laying the page out: true when the
+// caller has what drawing it would give, and the page is then not loaded.
+using RecallPage = std::function<bool(size_t worker, const PageVisit& visit, size_t index)>;
 // Called on the calling thread for each page in the reading order, with its
 // links as the reader records them (the same as visit.links, with every
 // position) or its failure if it had one; false ends the walk.
@@ -101,13 +120,14 @@ struct WalkMemory {
 // for the pages after it, while the workers load and draw every page planned so
 // far, in the state it meets, each on a thread of its own. A start page or link
 // target that the archive does not hold is not walked (its link stays in the
-// records). The walk ends at the first failure, of a page or of the archive,
+// records). A page `recall` knows is neither loaded nor drawn, and its links
+// are taken as the planner traced them. The walk ends at the first failure, of a page or of the archive,
 // which it returns; nothing after that page is taken. `begin` may be empty.
 // With more than one worker, each page is measured first and waits for its
 // room in `memory`, which it holds until it is taken.
 Status walk_in_order(PagePlanner planner, const std::vector<std::string>& starts, std::vector<PageWorker>& workers,
                      const BeginPage& begin, const DrawPage& draw, const TakePage& take,
-                     const WalkMemory& memory = {});
+                     const WalkMemory& memory = {}, const RecallPage& recall = {});
 
 // Puts the styles the page meets into the Document.
 void enter_page_state(Document& document, const PageVisit& visit);

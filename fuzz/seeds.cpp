@@ -5,12 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/page_input.h"
+#include "archive/archive_file.h"
+#include "checker/check_issue.h"
 #include "image/jpeg.h"
 #include "image/png_io.h"
+#include "maker/check_record.h"
 #include "tests/hardening/fixtures.h"
 
 namespace fuzz {
@@ -214,6 +219,46 @@ std::vector<std::string> issue_seeds() {
           "no help page"};
 }
 
+// What checks keep: each record a check of an issue of the tests' keeps
+// (its pages' findings and traces, a soundtrack's verdict), the table of them
+// as the build stores it, and the whole report.
+class SeedMemo final : public CheckMemo {
+ public:
+  std::optional<std::string> recall(const std::string&) override { return std::nullopt; }
+  void keep(const std::string& key, std::string record) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept[key] = std::move(record);
+  }
+  std::map<std::string, std::string> kept;
+
+ private:
+  std::mutex mutex_;
+};
+
+std::vector<std::string> check_record_seeds() {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tavro-fuzz-seeds-check";
+  std::filesystem::create_directories(folder);
+  fixture::Entries articles{{"main.tvr", fixture::tag_tour_page() + "<link=help.tvr>help</link>\r"}};
+  for (const auto& entry : fixture::pictures()) articles.push_back(entry);
+  articles.emplace_back("help.tvr", "<newstyle=warm,Arial,1,2,3><style=cold>Help\r</link>stray\r<link=gone.tvr>x</link>");
+  articles.emplace_back("music.mod", "not a module");
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"library.dat", fixture::library()},
+                                    {"articles.dat", fixture::archive(articles)}}) {
+    std::FILE* file = std::fopen((folder / name).string().c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::exit(1);
+    std::fclose(file);
+  }
+  ArchiveOnDisk library, pages;
+  if (!library.open((folder / "library.dat").string()) || !pages.open((folder / "articles.dat").string())) std::exit(1);
+  SeedMemo memo;
+  const Result<CheckReport> report = check_issue(folder.string(), library, pages, 2, {}, &memo);
+  std::filesystem::remove_all(folder);
+  if (!report.ok() || memo.kept.empty()) std::exit(1);
+  std::vector<std::string> seeds{store_kept_checks(memo.kept), store_report(*report)};
+  for (const auto& [key, record] : memo.kept) seeds.push_back(record);
+  return seeds;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::vector<std::string>>> all_seeds() {
@@ -227,7 +272,8 @@ std::vector<std::pair<std::string, std::vector<std::string>>> all_seeds() {
           {"fuzz_picture_source", picture_source_seeds()},
           {"fuzz_font_strip", font_strip_seeds()},
           {"fuzz_replay_script", replay_script_seeds()},
-          {"fuzz_issue", issue_seeds()}};
+          {"fuzz_issue", issue_seeds()},
+          {"fuzz_check_record", check_record_seeds()}};
 }
 
 }  // namespace fuzz

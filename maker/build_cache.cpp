@@ -202,7 +202,8 @@ void BuildCache::put(const std::string& key, std::initializer_list<std::string_v
       error = errno != 0 ? errno : EIO;
       file.abandon();
     } else {
-      error = file.commit();
+      // Not synced: a record a crash cuts short fails its seal and is made again.
+      error = file.commit(Durability::unsynced);
     }
   }
   if (error != 0) {

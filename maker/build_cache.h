@@ -59,7 +59,12 @@ class BuildCache {
   bool get(const std::string& key, std::initializer_list<std::string*> values);
   void put(const std::string& key, std::initializer_list<std::string_view> values);
 
-  // Removes this user's records that no get or put of this run named.
+  // Keeps the record of the key for prune without reading it.
+  void keep(const std::string& key) {
+    if (on()) used_.insert(key);
+  }
+
+  // Removes this user's records that no get, put or keep of this run named.
   void prune();
 
  private:

@@ -1,54 +1,12 @@
 #include "maker/check_record.h"
 
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "base/field_record.h"
 #include "page/library_fonts.h"  // kLibraryFontCount
 
-namespace {
-
-void put_field(std::string& record, std::string_view field) {
-  record += std::to_string(field.size());
-  record += ':';
-  record.append(field);
-}
-
-void put_number(std::string& record, int64_t number) { put_field(record, std::to_string(number)); }
-
-class Fields {
- public:
-  explicit Fields(std::string_view record) : rest_(record) {}
-
-  std::optional<std::string_view> field() {
-    const size_t colon = rest_.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon > 10) return std::nullopt;
-    size_t size = 0;
-    const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + colon, size);
-    if (error != std::errc() || end != rest_.data() + colon || size > rest_.size() - colon - 1) return std::nullopt;
-    const std::string_view value = rest_.substr(colon + 1, size);
-    rest_.remove_prefix(colon + 1 + size);
-    return value;
-  }
-
-  template <class Number>
-  std::optional<Number> number(Number low, Number high) {
-    const std::optional<std::string_view> text = field();
-    if (!text || text->empty()) return std::nullopt;
-    Number value{};
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size() || value < low || value > high) return std::nullopt;
-    return value;
-  }
-
-  bool ended() const { return rest_.empty(); }
-
- private:
-  std::string_view rest_;
-};
-
-}  // namespace
 
 std::string store_report(const CheckReport& report) {
   std::string record;
@@ -79,7 +37,7 @@ std::string store_report(const CheckReport& report) {
 }
 
 std::optional<CheckReport> restore_report(const std::string& record) {
-  Fields fields(record);
+  FieldReader fields(record);
   CheckReport report;
   const auto pages = fields.number<int32_t>(0, INT32_MAX);
   // A count is at most what the record's bytes could hold, so nothing large is reserved or looped over.
@@ -122,4 +80,28 @@ std::optional<CheckReport> restore_report(const std::string& record) {
   }
   if (!fields.ended()) return std::nullopt;
   return report;
+}
+
+std::string store_kept_checks(const std::map<std::string, std::string>& kept) {
+  std::string record;
+  put_number(record, int64_t(kept.size()));
+  for (const auto& [key, value] : kept) {
+    put_field(record, key);
+    put_field(record, value);
+  }
+  return record;
+}
+
+std::optional<std::map<std::string, std::string>> restore_kept_checks(const std::string& record) {
+  FieldReader fields(record);
+  const auto count = fields.count();
+  if (!count) return std::nullopt;
+  std::map<std::string, std::string> kept;
+  for (size_t i = 0; i < *count; ++i) {
+    const auto key = fields.field();
+    const auto value = fields.field();
+    if (!key || !value || !kept.emplace(*key, *value).second) return std::nullopt;
+  }
+  if (!fields.ended()) return std::nullopt;
+  return kept;
 }

@@ -1,6 +1,8 @@
 #include "maker/issue_build.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -9,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <thread>
 #include <sstream>
 #include <string_view>
 #include <tuple>
@@ -18,6 +21,7 @@
 #include "archive/archive_file.h"
 #include "archive/format.h"
 #include "system/confined_folder.h"
+#include "system/cores.h"
 #include "system/descriptor.h"
 #include "system/file_io.h"
 #include "system/file_names.h"
@@ -29,6 +33,7 @@
 #include "maker/check_record.h"
 #include "maker/font_lookup.h"
 #include "maker/issue_manifest.h"
+#include "maker/kept_checks.h"
 #include "maker/page_source.h"
 #include "maker/picture_source.h"
 #include "maker/staged_archives.h"
@@ -69,6 +74,16 @@ struct Source {
   uint64_t size = 0;    // as listed
   bool made = false;    // read and converted, or converted with findings (a page)
 };
+
+// A page source read and converted, or what stopped its reading.
+struct PageMade {
+  std::string problem;
+  ConvertedPage page;
+  std::string digest;  // entry_digest of the page's bytes
+};
+
+// Page sources read ahead of packing, a worker.
+constexpr size_t kPagesAWorkerHolds = 32;
 
 // A progress line a step, to the caller's sink.
 class Progress {
@@ -200,12 +215,18 @@ class IssueBuild {
   void list_sources();
   std::vector<Source*> archive_order();
   void check_archive_size();
-  bool convert_page(const Source& source, std::string* data);
+  std::string source_problem(int folder, const std::string& name, const std::string& relative,
+                             std::string* bytes) const;
+  PageMade make_page(const Source& source) const;
+  bool convert_page(const Source& source, PageMade made, std::string* data);
+  void parallel_pages(const std::vector<Source*>& order, size_t first, size_t end, size_t threads,
+                      std::vector<PageMade>& made) const;
+  void convert_source(Source& source, PageMade page);
   ConvertedPicture picture(const std::string& file_name, std::string bytes);
   bool convert_picture_file(const Source& source, std::string* data);
   bool take_music(const Source& source, std::string* data);
   void convert_sources();
-  void pack(const Source& source, const std::string& data);
+  void pack(const Source& source, const std::string& data, const std::string& digest = {});
   void convert_loading();
   void make_strips();
   void tell_strip_faults(const CheckReport* checked);
@@ -329,8 +350,8 @@ void IssueBuild::start_cache() {
 
 // A source file read whole when it lies inside the issue's folder; false with
 // the finding made.
-bool IssueBuild::read_source(int folder, const std::string& name, const std::string& relative,
-                             const std::string& where, int group, std::string* bytes) {
+std::string IssueBuild::source_problem(int folder, const std::string& name, const std::string& relative,
+                                       std::string* bytes) const {
   ConfinedFolder::Opening opened = source_.open_inside(folder, name);
   const std::string path = source_path(relative);
   std::string problem;
@@ -343,9 +364,17 @@ bool IssueBuild::read_source(int folder, const std::string& name, const std::str
     if (!file.adopt(opened.descriptor.release(), path)) {
       problem = file.problem();
     } else if (read_whole_file(file, bytes, &problem)) {
-      return true;
+      return "";
     }
+    if (problem.empty()) problem = "cannot read " + escaped(path);
   }
+  return problem;
+}
+
+bool IssueBuild::read_source(int folder, const std::string& name, const std::string& relative,
+                             const std::string& where, int group, std::string* bytes) {
+  const std::string problem = source_problem(folder, name, relative, bytes);
+  if (problem.empty()) return true;
   add(group, where, 0, 0, Severity::error, problem);
   return false;
 }
@@ -464,18 +493,26 @@ void IssueBuild::check_archive_size() {
           std::to_string(kArchiveBytesAtMost) + " (the reader's file positions are 32-bit)");
 }
 
-bool IssueBuild::convert_page(const Source& source, std::string* data) {
+PageMade IssueBuild::make_page(const Source& source) const {
+  PageMade made;
   std::string text;
-  if (!read_source(source.folder, source.file_name, manifest_.pages + "/" + source.file_name, source.shown,
-                   source.group, &text)) {
+  made.problem = source_problem(source.folder, source.file_name, manifest_.pages + "/" + source.file_name, &text);
+  if (!made.problem.empty()) return made;
+  made.page = convert_page_source(text);
+  made.digest = entry_digest(made.page.bytes);
+  return made;
+}
+
+bool IssueBuild::convert_page(const Source& source, PageMade made, std::string* data) {
+  if (!made.problem.empty()) {
+    add(source.group, source.shown, 0, 0, Severity::error, made.problem);
     return false;
   }
-  ConvertedPage page = convert_page_source(text);
-  for (const SourceProblem& problem : page.errors) {
+  for (const SourceProblem& problem : made.page.errors) {
     report_.add(Finding{source.group, source.shown, problem.line, problem.column, Severity::error, problem.message,
                         problem.more});
   }
-  *data = std::move(page.bytes);
+  *data = std::move(made.page.bytes);
   return true;
 }
 
@@ -549,27 +586,16 @@ bool IssueBuild::take_music(const Source& source, std::string* data) {
 // once, so only one entry is held at a time.
 void IssueBuild::convert_sources() {
   check_archive_size();
-  for (Source* source : archive_order()) {
-    // Once the archive cannot be made, what goes in as it is is not even read: it would never be packed.
-    const bool as_is = source->kind == SourceKind::music ||
-                       (source->kind == SourceKind::picture && stored_as_is(source->file_name));
-    if (too_large_ && as_is) {
-      source->made = true;
-      continue;
-    }
-    std::string data;
-    switch (source->kind) {
-      case SourceKind::page:
-        source->made = convert_page(*source, &data);
-        break;
-      case SourceKind::picture:
-        source->made = convert_picture_file(*source, &data);
-        break;
-      case SourceKind::music:
-        source->made = take_music(*source, &data);
-        break;
-    }
-    if (source->made) pack(*source, data);
+  const std::vector<Source*> order = archive_order();
+  // Pages are read and converted a window at a time on the check's threads,
+  // and packed in order: a window of them is all that is held at once.
+  const size_t threads = std::clamp<size_t>(request_.jobs, 1, usable_cores());
+  const size_t window = threads * kPagesAWorkerHolds;
+  std::vector<PageMade> made(window);
+  for (size_t first = 0; first < order.size(); first += window) {
+    const size_t end = std::min(order.size(), first + window);
+    parallel_pages(order, first, end, threads, made);
+    for (size_t i = first; i < end && problem_.empty(); ++i) convert_source(*order[i], std::move(made[i - first]));
     if (!problem_.empty()) return;
   }
   for (const Source& source : sources_) {
@@ -581,6 +607,45 @@ void IssueBuild::convert_sources() {
   progress_.step(std::to_string(pages_.size()) + " pages");
   progress_.step(std::to_string(pictures_.size()) + " pictures");
   if (!music_.empty()) progress_.step(std::to_string(music_.size()) + " soundtrack files");
+}
+
+void IssueBuild::parallel_pages(const std::vector<Source*>& order, size_t first, size_t end, size_t threads,
+                                std::vector<PageMade>& made) const {
+  std::atomic<size_t> next{first};
+  auto run = [&] {
+    for (size_t i; (i = next++) < end;) {
+      if (order[i]->kind == SourceKind::page) made[i - first] = make_page(*order[i]);
+    }
+  };
+  std::vector<std::thread> running;
+  for (size_t t = 1; t < std::min(threads, end - first); ++t) running.emplace_back(run);
+  run();
+  for (std::thread& thread : running) thread.join();
+}
+
+// A source converted and packed, a page from what its window made of it.
+void IssueBuild::convert_source(Source& source, PageMade page) {
+  // Once the archive cannot be made, what goes in as it is is not even read: it would never be packed.
+  const bool as_is =
+      source.kind == SourceKind::music || (source.kind == SourceKind::picture && stored_as_is(source.file_name));
+  if (too_large_ && as_is) {
+    source.made = true;
+    return;
+  }
+  std::string data;
+  const std::string digest = std::move(page.digest);
+  switch (source.kind) {
+    case SourceKind::page:
+      source.made = convert_page(source, std::move(page), &data);
+      break;
+    case SourceKind::picture:
+      source.made = convert_picture_file(source, &data);
+      break;
+    case SourceKind::music:
+      source.made = take_music(source, &data);
+      break;
+  }
+  if (source.made) pack(source, data, digest);
 }
 
 bool IssueBuild::stage(ArchiveStream& archive, const char* name) {
@@ -597,7 +662,7 @@ bool IssueBuild::stage(ArchiveStream& archive, const char* name) {
 
 // The entry into the page archive, while the build has no error: one that
 // would take the archive past the format's limit is an error instead.
-void IssueBuild::pack(const Source& source, const std::string& data) {
+void IssueBuild::pack(const Source& source, const std::string& data, const std::string& digest) {
   if (has_errors() || too_large_) {
     articles_.abandon();
     return;
@@ -612,7 +677,7 @@ void IssueBuild::pack(const Source& source, const std::string& data) {
             std::to_string(articles_.size()) + " bytes before it, " + std::to_string(data.size()) + " for it");
     return;
   }
-  if (const int error = articles_.append(source.entry, data); error != 0) {
+  if (const int error = articles_.append(source.entry, data, digest); error != 0) {
     stop("cannot write " + staging_.path() + "/" + kArticlesFile + ": " + std::strerror(error));
   }
 }
@@ -825,10 +890,22 @@ bool IssueBuild::stage_library() {
 // The check of the staged archives, or as it came out before for the same bytes.
 std::optional<CheckReport> IssueBuild::check() {
   const std::string key = cache_.key({"check", library_.digest(), articles_.digest()});
+  const std::string pages_key = cache_.key({"checked pages"});
   std::string stored;
   if (cache_.get(key, {&stored})) {
-    if (std::optional<CheckReport> report = restore_report(stored)) return report;
+    if (std::optional<CheckReport> report = restore_report(stored)) {
+      cache_.keep(pages_key);
+      return report;
+    }
   }
+  // The pages checked before, from the caller or the cache; without a cache, none.
+  KeptChecks own;
+  KeptChecks* kept = request_.kept != nullptr ? request_.kept : cache_.on() ? &own : nullptr;
+  if (kept != nullptr && kept->empty() && cache_.get(pages_key, {&stored})) {
+    std::optional<std::map<std::string, std::string>> table = restore_kept_checks(stored);
+    if (table) kept->take(std::move(*table));
+  }
+  if (kept != nullptr) kept->know_digests(articles_.entry_digests());
   const std::string& staged = staging_.path();
   ArchiveOnDisk library_file, articles_file;
   if (!library_file.open(staged + "/" + kLibraryFile)) {
@@ -839,7 +916,7 @@ std::optional<CheckReport> IssueBuild::check() {
     stop(articles_file.problem());
     return std::nullopt;
   }
-  Result<CheckReport> report = check_issue(staged, library_file, articles_file, request_.jobs, request_.decoder);
+  Result<CheckReport> report = check_issue(staged, library_file, articles_file, request_.jobs, request_.decoder, kept);
   if (!report.ok()) {
     // What ended the check is told as the reader tells it, "CAPTION: TEXT".
     const Failure& failure = report.failure();
@@ -847,6 +924,13 @@ std::optional<CheckReport> IssueBuild::check() {
     return std::nullopt;
   }
   cache_.put(key, {store_report(*report)});
+  // A caller that holds the pages keeps them itself; the record stays for the next process.
+  if (kept == &own) {
+    cache_.put(pages_key, {store_kept_checks(kept->finish())});
+  } else if (kept != nullptr) {
+    kept->finish();
+    cache_.keep(pages_key);
+  }
   return std::move(*report);
 }
 
@@ -900,6 +984,7 @@ BuildOutcome IssueBuild::stopped_by(const std::string& what) {
   return outcome();
 }
 
+
 BuildOutcome IssueBuild::run() {
   if (!outputs_usable() || !read_manifest_file()) return outcome();
   progress_.step(shown(kManifestFile) + (manifest_.title.empty() ? "" : ": " + ::quoted(manifest_.title)));
@@ -921,7 +1006,8 @@ BuildOutcome IssueBuild::run() {
   if (!checked) return outcome();
   merge_check(*checked);
   tell_strip_faults(&*checked);
-  progress_.step("checked " + std::to_string(checked->pages_checked) + " pages");
+  progress_.step("checked " + std::to_string(checked->pages_checked) + " pages (" +
+                 std::to_string(checked->pages_drawn) + " drawn, the others kept)");
   if (!has_errors()) {
     const bool library_written = commit(kLibraryFile);
     const bool articles_written = problem_.empty() && commit(kArticlesFile);

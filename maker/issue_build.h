@@ -10,14 +10,18 @@
 // inside it (a link leading out is an error, system/confined_folder.h; a file
 // of the wrong kind in a folder is left out with a warning), writes only into
 // OUTDIR, its cache and a staging folder of its own, none of which may be a
-// link (system/held_folder.h), and holds one entry of the page archive at a
-// time, which it writes as it goes (maker/staged_archives.h).
+// link (system/held_folder.h), and holds one picture or soundtrack entry of
+// the page archive at a time, and pages a few a thread, which it writes as it
+// goes (maker/staged_archives.h). The check redoes only the pages whose inputs
+// changed (checker/check_memo.h, maker/kept_checks.h).
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+class KeptChecks;
 
 struct BuildRequest {
   std::string dir = ".";  // the source folder, as given
@@ -30,6 +34,9 @@ struct BuildRequest {
   std::function<void(const std::string&)> progress;
   std::function<void(const std::string&)> notice;
   std::function<void(const std::string&)> decoder;
+  // What the check kept of its pages, held across builds by a caller that
+  // builds one folder again and again (the live preview); none: the cache's.
+  KeptChecks* kept = nullptr;
 };
 
 struct BuildOutcome {

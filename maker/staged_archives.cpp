@@ -1,5 +1,7 @@
 #include "maker/staged_archives.h"
 
+#include <nettle/sha2.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -80,6 +82,7 @@ void StagingFolder::remove() {
 int ArchiveStream::begin(StagingFolder& folder, const std::string& name, BuildCache::Digest digest) {
   digest_ = digest;
   digested_.clear();
+  entry_digests_.clear();
   size_ = 0;
   folder.holds(name);
   return file_.begin_in(folder.descriptor(), name);
@@ -89,14 +92,25 @@ bool ArchiveStream::fits(size_t name_size, uint64_t data_size) const {
   return data_size <= uint64_t(INT32_MAX) && size_ + archive_entry_bytes(name_size, data_size) <= uint64_t(kArchiveBytesAtMost);
 }
 
-int ArchiveStream::append(const std::string& name, std::string_view data) {
+std::string entry_digest(std::string_view data) {
+  struct sha256_ctx context {};
+  sha256_init(&context);
+  sha256_update(&context, data.size(), reinterpret_cast<const uint8_t*>(data.data()));
+  std::string digest(SHA256_DIGEST_SIZE, '\0');
+  sha256_digest(&context, SHA256_DIGEST_SIZE, reinterpret_cast<uint8_t*>(digest.data()));
+  return digest;
+}
+
+int ArchiveStream::append(const std::string& name, std::string_view data, std::string_view data_digest) {
   uint8_t size[kArchiveSizeBytes];
   encode_archive_size(uint32_t(data.size()), size);
   std::string head = name;
   head += '\0';
   head.append(reinterpret_cast<const char*>(size), sizeof size);
+  const std::string digest = data_digest.empty() ? entry_digest(data) : std::string(data_digest);
   digest_.add(head);
-  digest_.add(data);
+  digest_.add(digest);
+  entry_digests_.emplace(name, digest);
   errno = 0;
   if (std::fwrite(head.data(), 1, head.size(), file_.stream()) != head.size() ||
       (!data.empty() && std::fwrite(data.data(), 1, data.size(), file_.stream()) != data.size())) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,22 +56,31 @@ class ArchiveStream {
 
   // Whether an entry of this name and data size still fits the format.
   bool fits(size_t name_size, uint64_t data_size) const;
-  // Writes the entry (the caller has checked the name and that it fits): 0 or an errno value.
-  int append(const std::string& name, std::string_view data);
+  // Writes the entry (the caller has checked the name and that it fits): 0 or
+  // an errno value. `data_digest`, when given, is entry_digest(data), made
+  // where the data was.
+  int append(const std::string& name, std::string_view data, std::string_view data_digest = {});
   // Writes the archive out whole: 0 or an errno value.
   int finish();
   void abandon() { file_.abandon(); }
 
   uint64_t size() const { return size_; }
-  // The keyed hash of its bytes, once finished.
+  // The entry_digest of each entry's data, by name, the first of each name.
+  const std::map<std::string, std::string>& entry_digests() const { return entry_digests_; }
+  // The keyed hash of its entries' names, sizes and data digests, once finished.
   const std::string& digest() const { return digested_; }
 
  private:
   FileReplacement file_;
   BuildCache::Digest digest_;
   std::string digested_;
+  std::map<std::string, std::string> entry_digests_;
   uint64_t size_ = 0;
 };
+
+// What an archive's digest takes of an entry's data: its SHA-256, which a
+// caller packing entries made on other threads makes there.
+std::string entry_digest(std::string_view data);
 
 // The bytes an entry takes in an archive.
 inline uint64_t archive_entry_bytes(size_t name_size, uint64_t data_size) {

@@ -24,9 +24,10 @@ bool opens_as_sources(const std::string& operand, bool watch) {
   return is_issue_source(".") && !fs::exists(kLibraryArchivePath, error) && !fs::exists(kPageArchivePath, error);
 }
 
-BuildOutcome build_issue_source(const std::string& source) {
+BuildOutcome build_issue_source(const std::string& source, KeptChecks* kept) {
   BuildRequest request;
   request.dir = source;
+  request.kept = kept;
   request.jobs = std::max(1u, std::thread::hardware_concurrency());
   request.notice = [](const std::string& line) { std::fprintf(stderr, "tavro: %s\n", line.c_str()); };
   request.decoder = [](const std::string& text) { std::fputs(text.c_str(), stderr); };

@@ -23,7 +23,9 @@ bool opens_as_sources(const std::string& operand, bool watch);
 // Builds the source folder (absolute) into its build/: the report to standard
 // output, a build that cannot run (a folder it cannot use, what the build
 // threw) to standard error as "tavro: PROBLEM". Any thread may run it.
-BuildOutcome build_issue_source(const std::string& source);
+// `kept`, when given, is what the builds of one watch keep of their checks
+// between them (maker/kept_checks.h).
+BuildOutcome build_issue_source(const std::string& source, KeptChecks* kept = nullptr);
 
 struct OpenedSource {
   std::string folder;                    // the issue's folder to run in, absolute: SOURCE/build

@@ -26,7 +26,7 @@ int64_t now_milliseconds() {
 LivePreview::LivePreview(const std::string& source, bool built)
     : source_(source),
       issue_shown_(built),
-      builds_([source] { return build_issue_source(source); }, [] { wake_message_wait(); }) {}
+      builds_([this, source] { return build_issue_source(source, &kept_); }, [] { wake_message_wait(); }) {}
 
 std::unique_ptr<LivePreview> LivePreview::start(const std::string& source, bool built) {
   std::unique_ptr<LivePreview> started;

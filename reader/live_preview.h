@@ -21,6 +21,7 @@
 #include <string>
 
 #include "page/library_fonts.h"
+#include "maker/kept_checks.h"
 #include "reader/build_thread.h"
 #include "reader/live_preview_rules.h"
 #include "reader/shown_issue.h"
@@ -64,5 +65,6 @@ class LivePreview : public IssueWatch {
   ShownIssue shown_;
   // The strips the fonts draw from since the last reload; start-up's until then.
   LibraryFontStrips strips_;
+  KeptChecks kept_;     // what the builds' checks keep, held from build to build
   BuildThread builds_;  // last: it ends first, before what a build's outcome reaches
 };

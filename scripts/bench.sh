@@ -135,6 +135,7 @@ def speed_up(program, prefix):
 
 paired("build_bench", "BM_BuildSampleIssue", "clean build, start taken out", ratio_at_most(0.1))
 paired("build_bench", "BM_BuildOf16MiBBadPage", "-", time_under(5e6, "< 5 s"))
+paired("build_bench", "BM_RebuildAfterOnePageOf2000", "clean build, start taken out", ratio_at_most(0.1))
 # The live preview: no frame waits for a build (its longest frame during a
 # rebuild at most 2x the longest of as many idle frames), and a save of the
 # sample issue on screen within 500 ms.

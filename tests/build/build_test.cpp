@@ -412,6 +412,9 @@ TEST(Build, AfterEachKindOfChangeABuildMakesWhatAFreshFolderGets) {
        [](const std::string& issue) {
          test::write_file(issue + "/pages/main.tvr", test::read_file(issue + "/pages/main.tvr") + "<pos=16O>x\n");
        }},
+      {"a page a link leads to, removed",
+       [](const std::string& issue) { fs::remove(issue + "/pages/article.tvr"); }},
+      {"a page added", [](const std::string& issue) { test::write_file(issue + "/pages/more.tvr", "More\n"); }},
       {"a picture's bytes",
        [](const std::string& issue) {
          std::vector<uint8_t> rgb(64 * 64 * 3);

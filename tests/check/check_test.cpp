@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "tests/music/music_fixtures.h"
 #include "tests/support/support.h"
 #include "image/pcx_encode.h"
+#include "archive/archive_file.h"
+#include "checker/check_issue.h"
+#include "checker/page_facts.h"
 
 namespace {
 
@@ -81,7 +86,7 @@ std::string good_library() {
                              {"ariall.pcx", strip(2100, 120)}});
 }
 
-std::string bad_articles() {
+Entries bad_entries() {
   Entries entries;
   entries.push_back({"main.tvr", page({
       "<newstyle=body,Arial,200,200,200><style=body>Welcome",
@@ -114,8 +119,10 @@ std::string bad_articles() {
   entries.push_back({"bad.pcx", old_version(picture(10, 10))});
   entries.push_back({"bad.jpg", "not a jpeg"});
   entries.push_back({"this_name_is_far_too_long.tvr", "x"});
-  return test::make_archive(entries);
+  return entries;
 }
+
+std::string bad_articles() { return test::make_archive(bad_entries()); }
 
 test::ProcessResult check(const std::string& library, const std::string& articles) {
   test::TempDir dir;
@@ -497,3 +504,133 @@ TEST(Check, TheSampleIssuePassesClean) {
 }
 
 }  // namespace
+
+namespace {
+
+// A memo of the test's own, in memory, which can damage what it holds.
+class MemoInMemory final : public CheckMemo {
+ public:
+  std::optional<std::string> recall(const std::string& key) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = kept_.find(key);
+    if (found == kept_.end()) return std::nullopt;
+    return found->second;
+  }
+  void keep(const std::string& key, std::string record) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept_[key] = std::move(record);
+  }
+  void damage(const std::function<void(std::string&)>& how) {
+    for (auto& [key, record] : kept_) how(record);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::string> kept_;
+};
+
+struct Checked {
+  std::string text;
+  std::vector<std::string> letters;  // font, code and place of each, in order
+  int32_t drawn = 0;
+  bool operator==(const Checked& other) const { return text == other.text && letters == other.letters; }
+};
+
+Checked check_with(const std::string& library, const Entries& entries, size_t jobs, CheckMemo* memo) {
+  test::TempDir dir;
+  test::write_file(dir.file("library.dat"), library);
+  test::write_file(dir.file("articles.dat"), test::make_archive(entries));
+  ArchiveOnDisk library_file, articles_file;
+  EXPECT_TRUE(library_file.open(dir.file("library.dat")));
+  EXPECT_TRUE(articles_file.open(dir.file("articles.dat")));
+  Result<CheckReport> report = check_issue(dir.path(), library_file, articles_file, jobs, {}, memo);
+  EXPECT_TRUE(report.ok());
+  if (!report.ok()) return {};
+  Checked checked{report->text(), {}, report->pages_drawn};
+  for (const LetterUse& use : report->letters) {
+    checked.letters.push_back(std::to_string(use.font) + " " + std::to_string(use.code) + " " +
+                              std::to_string(use.group) + " " + use.entry + ":" + std::to_string(use.line) + ":" +
+                              std::to_string(use.column));
+  }
+  return checked;
+}
+
+Entries with_entry(Entries entries, const std::string& name, const std::optional<std::string>& bytes) {
+  auto at = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == name; });
+  if (!bytes) {
+    if (at != entries.end()) entries.erase(at);
+  } else if (at != entries.end()) {
+    at->second = *bytes;
+  } else {
+    entries.insert(entries.begin() + 1, {name, *bytes});
+  }
+  return entries;
+}
+
+}  // namespace
+
+// A check that keeps its pages, after one change, says what a check of the
+// changed issue from nothing says, and draws again only the pages whose
+// inputs changed.
+TEST(CheckMemo, AfterOneChangeTheReportIsAFreshChecksAndOnlyWhatChangedIsDrawn) {
+  const Entries base = bad_entries();
+  const std::string library = bad_library();
+  const struct {
+    const char* name;
+    std::string library;
+    Entries entries;
+    int32_t drawn;  // -1: not told
+  } cases[] = {
+      {"a page's text", library, with_entry(base, "a.tvr", page({"<newstyle=later,Arial,1,2,3>Page A again"})), 1},
+      // main.tvr and many.tvr show it: pic.pcx, declared 10 x 10, is now 12 x 10.
+      {"a picture two pages use", library, with_entry(base, "pic.pcx", picture(12, 10)), 2},
+      {"a font strip", good_library(), base, -1},
+      // main.tvr's link to gone.tvr now leads somewhere, and the new page is drawn.
+      {"a link target page added", library, with_entry(base, "gone.tvr", "here now"), 2},
+      {"a link target page removed", library, with_entry(base, "nineteen_chars1.tvr", std::nullopt), -1},
+      {"a page nothing links to removed", library, with_entry(base, "orphan.tvr", std::nullopt), 0},
+      // A style defined earlier in the walk reaches every page after it.
+      {"a style the pages after meet", library,
+       with_entry(base, "a.tvr", page({"<newstyle=later,Arial,1,2,3><newstyle=nothing,Arial,1,2,3>Page A"})), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const size_t jobs : {size_t(1), size_t(3)}) {
+      MemoInMemory memo;
+      const Checked first = check_with(library, base, jobs, &memo);
+      EXPECT_EQ(check_with(library, base, jobs, &memo).drawn, 0) << "nothing changed, nothing drawn";
+      const Checked again = check_with(c.library, c.entries, jobs, &memo);
+      const Checked fresh = check_with(c.library, c.entries, jobs, nullptr);
+      EXPECT_FALSE(fresh == first) << "the change changes the report";
+      EXPECT_EQ(again.text, fresh.text);
+      EXPECT_EQ(again.letters, fresh.letters);
+      if (c.drawn >= 0) {
+        EXPECT_EQ(again.drawn, c.drawn);
+      }
+      EXPECT_EQ(check_with(c.library, c.entries, jobs, &memo).drawn, 0) << "what was drawn is kept";
+    }
+  }
+}
+
+// A kept record that does not restore, or restores to other answers, is one
+// not kept: every page is drawn again and the report is a fresh check's.
+TEST(CheckMemo, ADamagedRecordIsNotKept) {
+  const Entries entries = bad_entries();
+  const Checked fresh = check_with(bad_library(), entries, 2, nullptr);
+  const std::function<void(std::string&)> damages[] = {
+      [](std::string& record) { record.resize(record.size() / 2); },
+      [](std::string& record) { record += "1:x"; },
+      [](std::string& record) {
+        for (char& c : record) c = c == '1' ? '9' : c;
+      },
+      [](std::string& record) { record.clear(); },
+  };
+  for (const auto& damage : damages) {
+    MemoInMemory memo;
+    check_with(bad_library(), entries, 2, &memo);
+    memo.damage(damage);
+    const Checked again = check_with(bad_library(), entries, 2, &memo);
+    EXPECT_EQ(again.text, fresh.text);
+    EXPECT_EQ(again.letters, fresh.letters);
+  }
+}
