@@ -24,33 +24,15 @@
 #include <vector>
 
 #include "reader/error_page.h"
+#include "tests/display/x_program.h"
 #include "tests/display/x_server.h"
 #include "tests/reader/test_issue.h"
 #include "tests/support/support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// How long a wait for what an action started may take before it counts as
-// never: far longer than anything takes on a loaded machine, as a wait that
-// succeeds ends as soon as its condition holds.
-constexpr int kPatience = 30000;
-
-// Polls until the condition holds or the time is up; returns whether it held.
-bool eventually(const std::function<bool()>& condition, int milliseconds = kPatience) {
-  auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
-void xdotool(const std::string& arguments) {
-  std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+using test::eventually;
+using test::xdotool;
 
 bool file_exists(const std::string& path) {
   struct stat facts {};
@@ -58,52 +40,19 @@ bool file_exists(const std::string& path) {
 }
 
 // The reader running in `folder` with the arguments; its output goes to files there.
-class Reader {
+class Reader : public test::WindowedProgram {
  public:
-  Reader(const std::string& folder, const std::vector<std::string>& arguments) : folder_(folder) {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    if (chdir(folder.c_str()) != 0) _exit(120);
-    int out = open("reader.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    std::vector<char*> argv = {const_cast<char*>(TAVRO_READER_PATH)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  ~Reader() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  Reader(const std::string& folder, const std::vector<std::string>& arguments)
+      : WindowedProgram(folder, with_reader(arguments)) {}
   // The reader's framed or full-screen window once it is on screen.
-  test::XWindowState window(int width, int height) {
-    test::XWindowState found;
-    eventually([&] {
-      for (const test::XWindowState& w : test::viewable_windows_titled("brindlemoor")) {
-        if (w.width == width && w.height == height) found = w;
-      }
-      return found.viewable;
-    });
-    return found;
-  }
-  // The exit status, or -1 when it has not ended within the time.
-  int wait_for_end() {
-    int status = 0;
-    bool done = eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
-    if (!done) return -1;
-    ended_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  std::string output() const { return test::read_file(folder_ + "/reader.out"); }
+  test::XWindowState window(int width, int height) { return WindowedProgram::window("brindlemoor", width, height); }
 
  private:
-  std::string folder_;
-  pid_t pid_ = -1;
-  bool ended_ = false;
+  static std::vector<std::string> with_reader(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{TAVRO_READER_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+  }
 };
 
 std::string settings_bytes(float step) {

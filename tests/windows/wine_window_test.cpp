@@ -27,13 +27,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/display/x_program.h"
 #include "tests/display/x_server.h"
 #include "tests/support/png_file.h"
 #include "tests/support/support.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
@@ -45,19 +44,9 @@ constexpr int kHeight = 480;
 // wait ends as soon as its condition holds.
 constexpr auto kPatience = std::chrono::seconds(60);
 
-bool eventually(const std::function<bool()>& condition) {
-  const auto end = Clock::now() + kPatience;
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
+bool eventually(const std::function<bool()>& condition) { return test::eventually(condition, kPatience); }
 
-void xdotool(const std::string& arguments) {
-  const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+using test::xdotool;
 
 using Picture = std::vector<uint32_t>;  // 0x00RRGGBB, rows top-down
 
@@ -148,55 +137,21 @@ class Programs {
 };
 
 // A reader started in `folder`; its output goes to a file there.
-class Reader {
+class Reader : public test::WindowedProgram {
  public:
-  Reader(Side side, const std::string& folder, const std::vector<std::string>& arguments) : folder_(folder) {
+  Reader(Side side, const std::string& folder, const std::vector<std::string>& arguments)
+      : WindowedProgram(folder, argv_of(side, arguments), kPatience) {}
+  // The reader's window of that size once it is on screen.
+  test::XWindowState window(int width, int height) { return WindowedProgram::window("brindlemoor", width, height); }
+
+ private:
+  static std::vector<std::string> argv_of(Side side, const std::vector<std::string>& arguments) {
     std::vector<std::string> argv;
     if (side == Side::wine) argv = {"wine", Programs::get().tavro_exe};
     else argv = {TAVRO_READER_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    pid_ = fork();
-    if (pid_ != 0) return;
-    if (chdir(folder.c_str()) != 0) _exit(120);
-    const int out = open("reader.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    execvp(pointers[0], pointers.data());
-    _exit(127);
+    return argv;
   }
-  ~Reader() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The reader's window of that size once it is on screen.
-  test::XWindowState window(int width, int height) {
-    test::XWindowState found;
-    eventually([&] {
-      for (const test::XWindowState& w : test::viewable_windows_titled("brindlemoor")) {
-        if (w.width == width && w.height == height) found = w;
-      }
-      return found.viewable;
-    });
-    return found;
-  }
-  // The exit status, or -1 when it has not ended within the time.
-  int wait_for_end() {
-    int status = 0;
-    if (!eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; })) return -1;
-    ended_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  std::string output() const { return test::read_file(folder_ + "/reader.out"); }
-
- private:
-  std::string folder_;
-  pid_t pid_ = -1;
-  bool ended_ = false;
 };
 
 // Writes the picture as a PNG file, for a failure's record.
