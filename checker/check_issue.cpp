@@ -77,6 +77,7 @@ struct IssueNames {
   std::set<std::string> held;
   bool held_whole = false;  // the archive has no damage: held is every name a lookup finds
   std::map<std::string, std::string> digests;
+  TagWords tags;  // for the tags a page mistyped
 
   // What a kept page asked of the rest of the issue (`p` a link target, `i` a
   // picture, then the name), answered as a check of the page would find it.
@@ -120,7 +121,7 @@ class PageCheck final : public PageObserver {
   }
   void plain_angle(const uint8_t* at, Pass pass) override {
     if (pass != Pass::render) return;  // tags of the render pass only are plain in the measure pass
-    const std::string message = mistyped_tag(at, document_.lines.end());
+    const std::string message = mistyped_tag(names_.tags, at, document_.lines.end());
     if (!message.empty()) add(place_of(at), Severity::warning, message);
   }
   void text_wraps(const uint8_t* at, Pass pass) override {
@@ -854,7 +855,7 @@ Result<CheckReport> check_issue(const std::string& folder, const CheckedLibrary&
   for (const std::string& name : names) {
     if (picture_kind(name) != PictureKind::none) picture_names.push_back(name);
   }
-  IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names)), {}, false, {}};
+  IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names)), {}, false, {}, TagWords()};
   suggestions.held = std::move(met);
   suggestions.held_whole = !listing->damaged;
   if (memo != nullptr) {

@@ -32,31 +32,34 @@ bool starts_tag(const std::string& text) {
   return recognise_tag(reinterpret_cast<const uint8_t*>(text.c_str()), Pass::render) != Tag::none;
 }
 
-// The tag a word in angle brackets most likely meant: one whose own word it
-// starts with ("<colour>" for "<col>"), else the nearest ("<centre>" for
-// "<center>"); "" when none is near.
-std::string meant_tag(const std::string& word, bool closing) {
-  std::vector<std::string> words;
-  std::vector<std::string_view> spellings;
+}  // namespace
+
+TagWords::TagWords() {
   for (const std::string_view spelling : tag_spellings()) {
-    if (spelling == "<--" || (spelling.rfind("</", 0) == 0) != closing) continue;
+    if (spelling == "<--") continue;
+    const bool closing = spelling.rfind("</", 0) == 0;
     const size_t start = closing ? 2 : 1;
-    words.emplace_back(spelling.substr(start, spelling.size() - start - 1));
-    spellings.push_back(spelling);
+    Words& words = closing ? closing_ : opening_;
+    words.words.emplace_back(spelling.substr(start, spelling.size() - start - 1));
+    words.spellings.push_back(spelling);
   }
-  for (size_t k = 0; k < words.size(); ++k) {
-    if (words[k].size() >= 3 && word.rfind(words[k], 0) == 0) return std::string(spellings[k]);
+  opening_.nearest = NearestNames(opening_.words);
+  closing_.nearest = NearestNames(closing_.words);
+}
+
+std::string TagWords::meant(const std::string& word, bool closing) const {
+  const Words& tags = closing ? closing_ : opening_;
+  for (size_t k = 0; k < tags.words.size(); ++k) {
+    if (tags.words[k].size() >= 3 && word.rfind(tags.words[k], 0) == 0) return std::string(tags.spellings[k]);
   }
-  const std::string nearest = NearestNames(words).nearest(word);
-  for (size_t k = 0; k < words.size(); ++k) {
-    if (!nearest.empty() && words[k] == nearest) return std::string(spellings[k]);
+  const std::string nearest = tags.nearest.nearest(word);
+  for (size_t k = 0; k < tags.words.size(); ++k) {
+    if (!nearest.empty() && tags.words[k] == nearest) return std::string(tags.spellings[k]);
   }
   return "";
 }
 
-}  // namespace
-
-std::string mistyped_tag(const uint8_t* at, const uint8_t* end) {
+std::string mistyped_tag(const TagWords& tags, const uint8_t* at, const uint8_t* end) {
   const uint8_t* p = at + 1;
   const bool closing = p < end && *p == '/';
   if (closing) ++p;
@@ -76,7 +79,7 @@ std::string mistyped_tag(const uint8_t* at, const uint8_t* end) {
     if (starts_tag(meant)) return shown + " is not a tag and is drawn as text; the tag is written " + quoted(meant);
   }
   if (follower == '>' || follower == '=') {
-    const std::string meant = meant_tag(word, closing);
+    const std::string meant = tags.meant(word, closing);
     return shown + " is no known tag and is drawn as text" + (meant.empty() ? "" : "; did you mean " + quoted(meant) + "?");
   }
   return "";

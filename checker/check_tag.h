@@ -4,14 +4,37 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "checker/nearest_name.h"
 
 #include "page/line_store.h"
+
+// The words of the tags that open and of those that close, made once for a
+// check and read by all its workers: a page of unknown tags asks for each.
+class TagWords {
+ public:
+  TagWords();
+  // The tag a word in angle brackets most likely meant: one whose own word it
+  // starts with ("<colour>" for "<col>"), else the nearest ("<centre>" for
+  // "<center>"); "" when none is near.
+  std::string meant(const std::string& word, bool closing) const;
+
+ private:
+  struct Words {
+    std::vector<std::string> words;
+    std::vector<std::string_view> spellings;
+    NearestNames nearest{{}};
+  };
+  Words opening_, closing_;
+};
 
 // For a '<' at `at` (in a NUL-ended line, read no further than `end`) that the
 // engine draws as text: the warning when the text there looks like a mistyped
 // tag ("<Col>", "<link =", "<img" without its '>', an unknown word in angle
 // brackets such as "<colour>"), or "" when it reads as plain text ("a < b").
-std::string mistyped_tag(const uint8_t* at, const uint8_t* end);
+std::string mistyped_tag(const TagWords& tags, const uint8_t* at, const uint8_t* end);
 
 // A tag argument the reader reads otherwise than its editor meant, told with
 // the argument's first byte in the line store.

@@ -10,7 +10,8 @@ namespace {
 
 std::string judge(const char* line) {
   const auto* text = reinterpret_cast<const uint8_t*>(line);
-  return mistyped_tag(text, text + std::strlen(line) + 1);
+  static const TagWords tags;
+  return mistyped_tag(tags, text, text + std::strlen(line) + 1);
 }
 
 TEST(MistypedTag, KnownTagsInOtherCaseOrFormAreCalledMistyped) {
