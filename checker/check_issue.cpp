@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -438,11 +439,15 @@ Result<std::unique_ptr<CheckWorker>> open_worker(const std::string& folder, cons
   return worker;
 }
 
-Status report_start_pages(PageLookup& lookup, CheckReport& report) {
-  const Result<bool> main = holds_page(lookup, kMainPage);
+Status report_start_pages(PageLookup& lookup, const IssueNames& names, CheckReport& report) {
+  // An archive without damage was listed whole: a name it lacks is not sought through every entry again.
+  auto held = [&](const char* name) {
+    return names.held_whole ? Result<bool>(names.held.count(name) != 0) : holds_page(lookup, name);
+  };
+  const Result<bool> main = held(kMainPage);
   if (!main.ok()) return main.failure();
   if (!*main) report.add(Finding{0, kArticlesFile, 0, 0, Severity::error, "no page \"main.tvr\"; the reader cannot start"});
-  const Result<bool> help = holds_page(lookup, kHelpPage);
+  const Result<bool> help = held(kHelpPage);
   if (!help.ok()) return help.failure();
   if (!*help) report.add(Finding{0, kArticlesFile, 0, 0, Severity::warning, "no page \"help.tvr\"; F1 does nothing"});
   return {};
@@ -682,14 +687,33 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
                   WalkedPages& walked) {
   // No more threads than pages there can be, nor than can run at once beside
   // the planner's and this one, which takes the pages: more only wait their turn.
-  const Result<size_t> names_held = planner.articles.count_names();
+  // An archive without damage was listed whole already: no need to read it again for the count.
+  const Result<size_t> names_held =
+      names.held_whole ? Result<size_t>(names.held.size()) : planner.articles.count_names();
   if (!names_held.ok()) return names_held.failure();
   const size_t workers_wanted =
       std::min({jobs, std::max<size_t>(1, *names_held), std::max<size_t>(1, usable_cores() - std::min<size_t>(usable_cores(), 2))});
+  // Each worker's Document has megabytes to clear: they are opened side by side.
+  std::vector<std::optional<Result<std::unique_ptr<CheckWorker>>>> opened(workers_wanted);
+  std::vector<std::exception_ptr> open_thrown(workers_wanted);
+  auto open_one = [&](size_t w) {
+    try {
+      opened[w] = open_worker(folder, strips, names);
+    } catch (...) {
+      open_thrown[w] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::thread> opening;
+    for (size_t w = 1; w < workers_wanted; ++w) opening.emplace_back(open_one, w);
+    open_one(0);
+    for (std::thread& thread : opening) thread.join();
+  }
   std::vector<std::unique_ptr<CheckWorker>> workers;
   std::vector<PageWorker> page_workers;
   for (size_t w = 0; w < workers_wanted; ++w) {
-    Result<std::unique_ptr<CheckWorker>> worker = open_worker(folder, strips, names);
+    if (open_thrown[w]) std::rethrow_exception(open_thrown[w]);
+    Result<std::unique_ptr<CheckWorker>>& worker = *opened[w];
     if (!worker.ok()) return worker.failure();
     workers.push_back(std::move(*worker));
     workers.back()->document->observer = workers.back()->check.get();
@@ -767,7 +791,7 @@ Status check_pages(const std::string& folder, size_t jobs, const Tell& tell, con
   Result<std::unique_ptr<CheckWorker>> planner = open_worker(folder, strips, names);
   if (!planner.ok()) return planner.failure();
   PageLookup lookup((*planner)->articles);
-  TAVRO_TRY(report_start_pages(lookup, report));
+  TAVRO_TRY(report_start_pages(lookup, names, report));
   WalkedPages walked;
   TAVRO_TRY(walk_pages(folder, jobs, tell, strips, names, kept, **planner, report, walked));
   report.pages_checked = int32_t(walked.taken.size());
