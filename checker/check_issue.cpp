@@ -78,6 +78,9 @@ struct IssueNames {
   std::set<std::string> held;
   bool held_whole = false;  // the archive has no damage: held is every name a lookup finds
   std::map<std::string, std::string> digests;
+  // Where each name's first entry lies, when held_whole: every archive a
+  // thread opens takes it in place of reading the file through to find them.
+  EntryIndex entries;
 
   // What a kept page asked of the rest of the issue (`p` a link target, `i` a
   // picture, then the name), answered as a check of the page would find it.
@@ -389,7 +392,11 @@ CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
 // through an archive of their own: a worker's pages archive is the engine's.
 class PageTexts {
  public:
-  Status open(const std::string& folder) { return archive_.open_archive_in(folder, kArticlesFile); }
+  Status open(const std::string& folder, const IssueNames& names) {
+    TAVRO_TRY(archive_.open_archive_in(folder, kArticlesFile));
+    if (names.held_whole) archive_.know_entries(names.entries);
+    return {};
+  }
 
   // What the page's bytes show before the engine reads them, in group `group`.
   Result<std::vector<Finding>> findings(const std::string& name, int group) {
@@ -432,10 +439,11 @@ Result<std::unique_ptr<CheckWorker>> open_worker(const std::string& folder, cons
                                                  const IssueNames& names) {
   auto worker = std::make_unique<CheckWorker>();
   TAVRO_TRY(worker->articles.open_archive_in(folder, kArticlesFile));
+  if (names.held_whole) worker->articles.know_entries(names.entries);
   worker->document->init_document(kCanvasWidth, kWhite, worker->articles);
   register_checked_fonts(*worker->document, strips);
   worker->check = std::make_unique<PageCheck>(worker->articles, *worker->document, names);
-  TAVRO_TRY(worker->texts.open(folder));
+  TAVRO_TRY(worker->texts.open(folder, names));
   return worker;
 }
 
@@ -862,8 +870,10 @@ Result<CheckReport> check_issue(const std::string& folder, const CheckedLibrary&
   std::vector<std::string> names, page_names;  // the first of each name, in archive order
   std::set<std::string> met;
   std::vector<ArchiveFileEntry> firsts;
+  EntryIndex entries;
   const Result<ArchiveWalk> listing = walked_archive(articles_file, [&](const ArchiveFileEntry& entry) {
     if (!met.insert(entry.name).second) return true;
+    entries.add(entry.name, EntryIndex::Place{int64_t(entry.data_offset), int32_t(entry.size)});
     names.push_back(entry.name);
     if (memo != nullptr) firsts.push_back(entry);
     if (is_page_name(entry.name)) page_names.push_back(entry.name);
@@ -878,9 +888,10 @@ Result<CheckReport> check_issue(const std::string& folder, const CheckedLibrary&
   for (const std::string& name : names) {
     if (picture_kind(name) != PictureKind::none) picture_names.push_back(name);
   }
-  IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names)), {}, false, {}};
+  IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names)), {}, false, {}, {}};
   suggestions.held = std::move(met);
   suggestions.held_whole = !listing->damaged;
+  if (suggestions.held_whole) suggestions.entries = std::move(entries);
   if (memo != nullptr) {
     digest_entries(articles_file.path(), std::move(firsts), jobs, memo->entry_digests(), suggestions.digests);
   }
