@@ -192,6 +192,17 @@ Result<bool> ResourceArchive::has_entry(const char* name) {
   return locate(name);
 }
 
+void ResourceArchive::know_entries(const EntryIndex& entries) {
+  // Opened again to learn which file they are of: a rewind that finds it
+  // unchanged keeps them, and one that finds another file forgets them.
+  close_archive();
+  forget_entries();
+  stream = open_regular_file(where(), &identity_);
+  if (stream == nullptr) return;
+  entries_ = entries;
+  scan_ended_ = true;
+}
+
 void ResourceArchive::close_archive() {
   if (stream != nullptr) std::fclose(stream);
   stream = nullptr;

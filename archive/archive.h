@@ -65,6 +65,10 @@ class ResourceArchive {
   Result<size_t> count_names();
   // Those names, in the order of their first entries in the file.
   Result<std::vector<std::string>> list_names();
+  // Takes, once the archive is open, what a scan of the whole file finds: the
+  // first entry of each name, as a listing of this same file without damage
+  // gave them. Lookups then read nothing of the file to find an entry.
+  void know_entries(const EntryIndex& entries);
   // Closes the file; the archive can be opened again.
   void close_archive();
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,9 @@ struct IssueNames {
   std::set<std::string> held;
   bool held_whole = false;  // the archive has no damage: held is every name a lookup finds
   std::map<std::string, std::string> digests;
+  // Where each name's first entry lies, when held_whole: every archive a
+  // thread opens takes it in place of reading the file through to find them.
+  EntryIndex entries;
   TagWords tags;  // for the tags a page mistyped
 
   // What a kept page asked of the rest of the issue (`p` a link target, `i` a
@@ -389,7 +393,11 @@ CheckedPage PageCheck::end_page(const PageVisit& visit, bool rendered) {
 // through an archive of their own: a worker's pages archive is the engine's.
 class PageTexts {
  public:
-  Status open(const std::string& folder) { return archive_.open_archive_in(folder, kArticlesFile); }
+  Status open(const std::string& folder, const IssueNames& names) {
+    TAVRO_TRY(archive_.open_archive_in(folder, kArticlesFile));
+    if (names.held_whole) archive_.know_entries(names.entries);
+    return {};
+  }
 
   // What the page's bytes show before the engine reads them, in group `group`.
   Result<std::vector<Finding>> findings(const std::string& name, int group) {
@@ -432,18 +440,23 @@ Result<std::unique_ptr<CheckWorker>> open_worker(const std::string& folder, cons
                                                  const IssueNames& names) {
   auto worker = std::make_unique<CheckWorker>();
   TAVRO_TRY(worker->articles.open_archive_in(folder, kArticlesFile));
+  if (names.held_whole) worker->articles.know_entries(names.entries);
   worker->document->init_document(kCanvasWidth, kWhite, worker->articles);
   register_checked_fonts(*worker->document, strips);
   worker->check = std::make_unique<PageCheck>(worker->articles, *worker->document, names);
-  TAVRO_TRY(worker->texts.open(folder));
+  TAVRO_TRY(worker->texts.open(folder, names));
   return worker;
 }
 
-Status report_start_pages(PageLookup& lookup, CheckReport& report) {
-  const Result<bool> main = holds_page(lookup, kMainPage);
+Status report_start_pages(PageLookup& lookup, const IssueNames& names, CheckReport& report) {
+  // An archive without damage was listed whole: a name it lacks is not sought through every entry again.
+  auto held = [&](const char* name) {
+    return names.held_whole ? Result<bool>(names.held.count(name) != 0) : holds_page(lookup, name);
+  };
+  const Result<bool> main = held(kMainPage);
   if (!main.ok()) return main.failure();
   if (!*main) report.add(Finding{0, kArticlesFile, 0, 0, Severity::error, "no page \"main.tvr\"; the reader cannot start"});
-  const Result<bool> help = holds_page(lookup, kHelpPage);
+  const Result<bool> help = held(kHelpPage);
   if (!help.ok()) return help.failure();
   if (!*help) report.add(Finding{0, kArticlesFile, 0, 0, Severity::warning, "no page \"help.tvr\"; F1 does nothing"});
   return {};
@@ -683,14 +696,33 @@ Status walk_pages(const std::string& folder, size_t jobs, const Tell& tell, cons
                   WalkedPages& walked) {
   // No more threads than pages there can be, nor than can run at once beside
   // the planner's and this one, which takes the pages: more only wait their turn.
-  const Result<size_t> names_held = planner.articles.count_names();
+  // An archive without damage was listed whole already: no need to read it again for the count.
+  const Result<size_t> names_held =
+      names.held_whole ? Result<size_t>(names.held.size()) : planner.articles.count_names();
   if (!names_held.ok()) return names_held.failure();
   const size_t workers_wanted =
       std::min({jobs, std::max<size_t>(1, *names_held), std::max<size_t>(1, usable_cores() - std::min<size_t>(usable_cores(), 2))});
+  // Each worker's Document has megabytes to clear: they are opened side by side.
+  std::vector<std::optional<Result<std::unique_ptr<CheckWorker>>>> opened(workers_wanted);
+  std::vector<std::exception_ptr> open_thrown(workers_wanted);
+  auto open_one = [&](size_t w) {
+    try {
+      opened[w] = open_worker(folder, strips, names);
+    } catch (...) {
+      open_thrown[w] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::thread> opening;
+    for (size_t w = 1; w < workers_wanted; ++w) opening.emplace_back(open_one, w);
+    open_one(0);
+    for (std::thread& thread : opening) thread.join();
+  }
   std::vector<std::unique_ptr<CheckWorker>> workers;
   std::vector<PageWorker> page_workers;
   for (size_t w = 0; w < workers_wanted; ++w) {
-    Result<std::unique_ptr<CheckWorker>> worker = open_worker(folder, strips, names);
+    if (open_thrown[w]) std::rethrow_exception(open_thrown[w]);
+    Result<std::unique_ptr<CheckWorker>>& worker = *opened[w];
     if (!worker.ok()) return worker.failure();
     workers.push_back(std::move(*worker));
     workers.back()->document->observer = workers.back()->check.get();
@@ -768,7 +800,7 @@ Status check_pages(const std::string& folder, size_t jobs, const Tell& tell, con
   Result<std::unique_ptr<CheckWorker>> planner = open_worker(folder, strips, names);
   if (!planner.ok()) return planner.failure();
   PageLookup lookup((*planner)->articles);
-  TAVRO_TRY(report_start_pages(lookup, report));
+  TAVRO_TRY(report_start_pages(lookup, names, report));
   WalkedPages walked;
   TAVRO_TRY(walk_pages(folder, jobs, tell, strips, names, kept, **planner, report, walked));
   report.pages_checked = int32_t(walked.taken.size());
@@ -839,8 +871,10 @@ Result<CheckReport> check_issue(const std::string& folder, const CheckedLibrary&
   std::vector<std::string> names, page_names;  // the first of each name, in archive order
   std::set<std::string> met;
   std::vector<ArchiveFileEntry> firsts;
+  EntryIndex entries;
   const Result<ArchiveWalk> listing = walked_archive(articles_file, [&](const ArchiveFileEntry& entry) {
     if (!met.insert(entry.name).second) return true;
+    entries.add(entry.name, EntryIndex::Place{int64_t(entry.data_offset), int32_t(entry.size)});
     names.push_back(entry.name);
     if (memo != nullptr) firsts.push_back(entry);
     if (is_page_name(entry.name)) page_names.push_back(entry.name);
@@ -855,9 +889,10 @@ Result<CheckReport> check_issue(const std::string& folder, const CheckedLibrary&
   for (const std::string& name : names) {
     if (picture_kind(name) != PictureKind::none) picture_names.push_back(name);
   }
-  IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names)), {}, false, {}, TagWords()};
+  IssueNames suggestions{NearestNames(page_names), NearestNames(std::move(picture_names)), {}, false, {}, {}, TagWords()};
   suggestions.held = std::move(met);
   suggestions.held_whole = !listing->damaged;
+  if (suggestions.held_whole) suggestions.entries = std::move(entries);
   if (memo != nullptr) {
     digest_entries(articles_file.path(), std::move(firsts), jobs, memo->entry_digests(), suggestions.digests);
   }

@@ -12,31 +12,39 @@ int64_t default_page_memory_budget() {
 
 bool PageMemory::reserve(size_t index, int64_t bytes) {
   std::unique_lock<std::mutex> lock(mutex_);
-  std::condition_variable turn;
-  waiting_[index] = &turn;
-  turn.wait(lock, [&] { return stopped_ || (next_ == index && (held_ == 0 || held_ + bytes <= budget_)); });
+  Waiting waiting;
+  waiting.bytes = bytes;
+  waiting_[index] = &waiting;
+  grant_turns();
+  waiting.turn.wait(lock, [&] { return stopped_ || waiting.granted; });
   waiting_.erase(index);
-  if (stopped_) return false;
-  held_ += bytes;
-  reserved_[index] = bytes;
-  ++next_;
-  wake_next();
-  return true;
+  return !stopped_;
 }
 
 void PageMemory::pass(size_t index) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (index < next_) return;
   passed_.insert(index);
-  wake_next();
+  grant_turns();
 }
 
-void PageMemory::wake_next() {
-  for (auto passed = passed_.begin(); passed != passed_.end() && *passed == next_; passed = passed_.erase(passed)) {
+void PageMemory::grant_turns() {
+  for (;;) {
+    if (!passed_.empty() && *passed_.begin() == next_) {
+      passed_.erase(passed_.begin());
+      ++next_;
+      continue;
+    }
+    const auto next = waiting_.find(next_);
+    if (next == waiting_.end()) return;
+    Waiting& page = *next->second;
+    if (held_ != 0 && held_ + page.bytes > budget_) return;
+    held_ += page.bytes;
+    reserved_[next_] = page.bytes;
+    page.granted = true;
+    page.turn.notify_one();
     ++next_;
   }
-  const auto next = waiting_.find(next_);
-  if (next != waiting_.end()) next->second->notify_one();
 }
 
 void PageMemory::release(size_t index) {
@@ -45,11 +53,11 @@ void PageMemory::release(size_t index) {
   if (found == reserved_.end()) return;
   held_ -= found->second;
   reserved_.erase(found);
-  wake_next();
+  grant_turns();
 }
 
 void PageMemory::stop() {
   std::lock_guard<std::mutex> lock(mutex_);
   stopped_ = true;
-  for (const auto& [index, turn] : waiting_) turn->notify_one();
+  for (const auto& [index, waiting] : waiting_) waiting->turn.notify_one();
 }

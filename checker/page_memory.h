@@ -33,12 +33,20 @@ class PageMemory {
   void stop();
 
  private:
+  // A page that asked for its room and has not had it yet.
+  struct Waiting {
+    int64_t bytes = 0;
+    bool granted = false;
+    std::condition_variable turn;
+  };
   const int64_t budget_;
-  // Wakes the page whose turn it is, the only one that may go on.
-  void wake_next();
+  // Gives the pages whose turn comes their room, as many in a row as fit, and
+  // wakes each of them: the thread that frees room or ends a turn does it for
+  // them, so the pages behind a turn never wait for one another to wake.
+  void grant_turns();
 
   std::mutex mutex_;
-  std::map<size_t, std::condition_variable*> waiting_;  // by page, while it waits
+  std::map<size_t, Waiting*> waiting_;  // by page, while it waits
   size_t next_ = 0;  // the page whose turn it is to reserve
   int64_t held_ = 0;
   std::map<size_t, int64_t> reserved_;

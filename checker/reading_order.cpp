@@ -18,7 +18,7 @@
 namespace {
 
 constexpr size_t kPageNameLength = 19;
-constexpr size_t kPagesAheadPerWorker = 4;  // results held at most, a worker
+constexpr size_t kPagesAheadPerWorker = 16;  // results held at most, a worker
 
 // The reading order as the planner extends it, read by the workers meanwhile.
 class PlannedPages {

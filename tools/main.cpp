@@ -5,6 +5,7 @@
 
 #include "tavro_version.h"
 #include "tools/command.h"
+#include "system/heap.h"
 #include "system/program.h"
 
 namespace {
@@ -46,6 +47,9 @@ int main(int given_count, char** given) {
     std::printf("tavro-tool %s\n", kTavroVersion);
     return 0;
   }
+  // Commands that lay pages out on many threads free and ask again for a
+  // canvas a page: a tool's run is short, and the memory is asked for again.
+  keep_freed_memory();
   auto found = commands().find(args[0]);
   if (found == commands().end()) {
     tool_fail(2, "unknown command '" + args[0] + "' (see 'tavro-tool --help')");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/archive_file.h"
 #include "archive/entry_index.h"
 #include "tests/support/failure_checks.h"
 #include "tests/support/support.h"
@@ -59,6 +60,40 @@ TEST_F(ArchiveIndexTest, EveryOrderOfLookupsAgreesWithAFreshScan) {
   }
   EXPECT_EQ(look_up_fresh("a"), "first a");
   EXPECT_EQ(look_up_fresh("after"), "-");
+}
+
+// An archive given a listing's entries answers from them alone, as a scan of
+// the file would, until the file at its path is another.
+TEST_F(ArchiveIndexTest, EntriesFromAListingAnswerUntilTheFileIsReplaced) {
+  const std::string bytes = test::make_archive({{"a", "first a"}, {"b", "bee"}, {"a", "second a"}, {"c", ""}});
+  test::write_file("a.dat", bytes);
+  EntryIndex listed, all_but_b;
+  for (const ArchiveFileEntry& entry : walk_archive(bytes).entries) {
+    const EntryIndex::Place place{int64_t(entry.data_offset), int32_t(entry.size)};
+    listed.add(entry.name, place);
+    if (entry.name != "b") all_but_b.add(entry.name, place);
+  }
+  ResourceArchive archive;
+  ASSERT_OK(archive.open_archive("a.dat"));
+  archive.know_entries(listed);
+  for (const std::string name : {"c", "a", "missing", "b"}) {
+    EXPECT_EQ(look_up(archive, name), look_up_fresh(name)) << name;
+  }
+  Result<size_t> count = archive.count_names();
+  ASSERT_OK(count);
+  EXPECT_EQ(*count, 3u);
+
+  // Nothing is read to find a name: one the entries lack is not there.
+  ResourceArchive partial;
+  ASSERT_OK(partial.open_archive("a.dat"));
+  partial.know_entries(all_but_b);
+  EXPECT_EQ(look_up(partial, "b"), "-");
+  EXPECT_EQ(look_up(partial, "a"), "first a");
+
+  // Another file under the name (another size): the entries are forgotten and the new file scanned.
+  test::write_file("a.dat", test::make_archive({{"b", "new bee!"}, {"d", "dee"}}));
+  EXPECT_EQ(look_up(partial, "b"), "new bee!");
+  EXPECT_EQ(look_up(partial, "a"), "-");
 }
 
 TEST_F(ArchiveIndexTest, RememberedLookupLeavesTheStreamAtTheData) {
