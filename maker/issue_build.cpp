@@ -890,20 +890,33 @@ bool IssueBuild::stage_library() {
 // The check of the staged archives, or as it came out before for the same bytes.
 std::optional<CheckReport> IssueBuild::check() {
   const std::string key = cache_.key({"check", library_.digest(), articles_.digest()});
-  const std::string pages_key = cache_.key({"checked pages"});
+  std::vector<std::string> part_keys;
+  for (int part = 0; part < kKeptCheckParts; ++part) part_keys.push_back(cache_.key({"checked pages", std::to_string(part)}));
   std::string stored;
   if (cache_.get(key, {&stored})) {
     if (std::optional<CheckReport> report = restore_report(stored)) {
-      cache_.keep(pages_key);
+      for (const std::string& part_key : part_keys) cache_.keep(part_key);
       return report;
     }
   }
   // The pages checked before, from the caller or the cache; without a cache, none.
   KeptChecks own;
   KeptChecks* kept = request_.kept != nullptr ? request_.kept : cache_.on() ? &own : nullptr;
-  if (kept != nullptr && kept->empty() && cache_.get(pages_key, {&stored})) {
-    std::optional<std::map<std::string, std::string>> table = restore_kept_checks(stored);
-    if (table) kept->take(std::move(*table));
+  // Each part's record as it was read, empty where none was whole: a part that
+  // comes out the same is left as it is.
+  std::vector<std::string> parts_read(part_keys.size());
+  if (kept != nullptr && kept->empty()) {
+    std::map<std::string, std::string> table;
+    for (size_t part = 0; part < part_keys.size(); ++part) {
+      if (!cache_.get(part_keys[part], {&parts_read[part]})) continue;
+      std::optional<std::map<std::string, std::string>> read = restore_kept_check_part(parts_read[part], int(part));
+      if (!read) {
+        parts_read[part].clear();
+        continue;
+      }
+      table.merge(*read);
+    }
+    if (!table.empty()) kept->take(std::move(table));
   }
   if (kept != nullptr) kept->know_digests(articles_.entry_digests());
   const std::string& staged = staging_.path();
@@ -924,12 +937,19 @@ std::optional<CheckReport> IssueBuild::check() {
     return std::nullopt;
   }
   cache_.put(key, {store_report(*report)});
-  // A caller that holds the pages keeps them itself; the record stays for the next process.
+  // A caller that holds the pages keeps them itself; the records stay for the next process.
   if (kept == &own) {
-    cache_.put(pages_key, {store_kept_checks(kept->finish())});
-  } else if (kept != nullptr) {
-    kept->finish();
-    cache_.keep(pages_key);
+    const std::vector<std::string> parts = store_kept_check_parts(kept->finish());
+    for (size_t part = 0; part < part_keys.size(); ++part) {
+      if (!parts_read[part].empty() && parts[part] == parts_read[part]) {
+        cache_.keep(part_keys[part]);
+      } else {
+        cache_.put(part_keys[part], {parts[part]});
+      }
+    }
+  } else {
+    if (kept != nullptr) kept->finish();
+    for (const std::string& part_key : part_keys) cache_.keep(part_key);
   }
   return std::move(*report);
 }
