@@ -233,6 +233,7 @@ class IssueBuild {
   void claim_names();
   bool stage(ArchiveStream& archive, const char* name);
   bool finish_articles();
+  bool articles_written();
   bool stage_library();
   std::optional<CheckReport> check();
   bool commit(const std::string& name);
@@ -862,9 +863,16 @@ void IssueBuild::claim_names() {
   }
 }
 
+// The page archive goes to the disk while the library is staged and the pages
+// checked before are read; articles_written waits for it.
 bool IssueBuild::finish_articles() {
   if (!articles_.open() && !stage(articles_, kArticlesFile)) return false;
-  if (const int error = articles_.finish(); error != 0) {
+  articles_.finish_meanwhile();
+  return true;
+}
+
+bool IssueBuild::articles_written() {
+  if (const int error = articles_.written(); error != 0) {
     return stop("cannot write " + staging_.path() + "/" + kArticlesFile + ": " + std::strerror(error));
   }
   return true;
@@ -872,18 +880,21 @@ bool IssueBuild::finish_articles() {
 
 // The loading picture, then the strips in the order the reader registers their fonts.
 bool IssueBuild::stage_library() {
-  if (!stage(library_, kLibraryFile)) return false;
+  // The page archive was written first, so what stopped its writing is told first.
+  auto failed = [&](int error) {
+    articles_written();
+    return stop("cannot write " + staging_.path() + "/" + kLibraryFile + ": " + std::strerror(error));
+  };
+  if (const int error = library_.begin(staging_, kLibraryFile, cache_.digest()); error != 0) return failed(error);
   std::vector<const LibraryEntry*> entries;
   if (loading_) entries.push_back(&*loading_);
   for (const LibraryEntry& strip : strips_) entries.push_back(&strip);
   for (const LibraryEntry* entry : entries) {
     int error = library_.fits(entry->entry.name.size(), entry->data.size()) ? 0 : EFBIG;
     if (error == 0) error = library_.append(entry->entry.name, entry->data);
-    if (error != 0) return stop("cannot write " + staging_.path() + "/" + kLibraryFile + ": " + std::strerror(error));
+    if (error != 0) return failed(error);
   }
-  if (const int error = library_.finish(); error != 0) {
-    return stop("cannot write " + staging_.path() + "/" + kLibraryFile + ": " + std::strerror(error));
-  }
+  if (const int error = library_.finish(); error != 0) return failed(error);
   return true;
 }
 
@@ -896,6 +907,7 @@ std::optional<CheckReport> IssueBuild::check() {
   if (cache_.get(key, {&stored})) {
     if (std::optional<CheckReport> report = restore_report(stored)) {
       for (const std::string& part_key : part_keys) cache_.keep(part_key);
+      if (!articles_written()) return std::nullopt;
       return report;
     }
   }
@@ -919,6 +931,7 @@ std::optional<CheckReport> IssueBuild::check() {
     if (!table.empty()) kept->take(std::move(table));
   }
   if (kept != nullptr) kept->know_digests(articles_.entry_digests());
+  if (!articles_written()) return std::nullopt;
   const std::string& staged = staging_.path();
   ArchiveOnDisk library_file, articles_file;
   if (!library_file.open(staged + "/" + kLibraryFile)) {
@@ -939,7 +952,7 @@ std::optional<CheckReport> IssueBuild::check() {
   cache_.put(key, {store_report(*report)});
   // A caller that holds the pages keeps them itself; the records stay for the next process.
   if (kept == &own) {
-    const std::vector<std::string> parts = store_kept_check_parts(kept->finish());
+    const std::vector<std::string> parts = store_kept_check_parts(kept->finish_last());
     for (size_t part = 0; part < part_keys.size(); ++part) {
       if (!parts_read[part].empty() && parts[part] == parts_read[part]) {
         cache_.keep(part_keys[part]);

@@ -124,3 +124,14 @@ int ArchiveStream::finish() {
   digested_ = digest_.done();
   return file_.commit();
 }
+
+void ArchiveStream::finish_meanwhile() {
+  digested_ = digest_.done();
+  written_ = 0;
+  writing_ = std::thread([this] { written_ = file_.commit(); });
+}
+
+int ArchiveStream::written() {
+  if (writing_.joinable()) writing_.join();
+  return written_;
+}
