@@ -85,6 +85,14 @@ struct PageMade {
 // Page sources read ahead of packing, a worker.
 constexpr size_t kPagesAWorkerHolds = 32;
 
+// A thread that is waited for however its scope is left.
+struct JoinedThread {
+  std::thread thread;
+  ~JoinedThread() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
 // A progress line a step, to the caller's sink.
 class Progress {
  public:
@@ -589,15 +597,24 @@ void IssueBuild::convert_sources() {
   check_archive_size();
   const std::vector<Source*> order = archive_order();
   // Pages are read and converted a window at a time on the check's threads,
-  // and packed in order: a window of them is all that is held at once.
+  // the next window while this one is packed in order: two windows of them
+  // are all that is held at once.
   const size_t threads = std::clamp<size_t>(request_.jobs, 1, usable_cores());
   const size_t window = threads * kPagesAWorkerHolds;
-  std::vector<PageMade> made(window);
+  const auto window_end = [&](size_t first) { return std::min(order.size(), first + window); };
+  std::vector<PageMade> made(window), ahead(window);
+  if (!order.empty()) parallel_pages(order, 0, window_end(0), threads, made);
   for (size_t first = 0; first < order.size(); first += window) {
-    const size_t end = std::min(order.size(), first + window);
-    parallel_pages(order, first, end, threads, made);
-    for (size_t i = first; i < end && problem_.empty(); ++i) convert_source(*order[i], std::move(made[i - first]));
+    const size_t end = window_end(first);
+    {
+      JoinedThread reading;
+      if (end < order.size()) {
+        reading.thread = std::thread([&, end] { parallel_pages(order, end, window_end(end), threads, ahead); });
+      }
+      for (size_t i = first; i < end && problem_.empty(); ++i) convert_source(*order[i], std::move(made[i - first]));
+    }
     if (!problem_.empty()) return;
+    std::swap(made, ahead);
   }
   for (const Source& source : sources_) {
     if (!source.made) continue;
