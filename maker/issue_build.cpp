@@ -75,12 +75,20 @@ struct Source {
   bool made = false;    // read and converted, or converted with findings (a page)
 };
 
-// A page source read and converted, or what stopped its reading.
-struct PageMade {
+// A page source read and converted, or a picture read and found as it was
+// converted before, or what stopped its reading.
+struct SourceMade {
   std::string problem;
   ConvertedPage page;
-  std::string digest;  // entry_digest of the page's bytes
+  bool read = false;  // the picture's source, into bytes
+  std::string bytes;
+  std::string key;    // the picture's in the cache
+  std::optional<ConvertedPicture> picture;  // as converted before
+  std::string digest;  // entry_digest of the entry's data, when made
 };
+
+// The largest picture read ahead of packing: what is held at once stays small.
+constexpr uint64_t kPictureBytesReadAhead = uint64_t(1) << 20;
 
 // Page sources read ahead of packing, a worker.
 constexpr size_t kPagesAWorkerHolds = 32;
@@ -225,13 +233,14 @@ class IssueBuild {
   void check_archive_size();
   std::string source_problem(int folder, const std::string& name, const std::string& relative,
                              std::string* bytes) const;
-  PageMade make_page(const Source& source) const;
-  bool convert_page(const Source& source, PageMade made, std::string* data);
+  SourceMade make_page(const Source& source) const;
+  SourceMade find_picture(const Source& source, const BuildCache::Lookups& lookups) const;
+  bool convert_page(const Source& source, SourceMade made, std::string* data);
   void parallel_pages(const std::vector<Source*>& order, size_t first, size_t end, size_t threads,
-                      std::vector<PageMade>& made) const;
-  void convert_source(Source& source, PageMade page);
+                      const BuildCache::Lookups& lookups, std::vector<SourceMade>& made) const;
+  void convert_source(Source& source, SourceMade page);
   ConvertedPicture picture(const std::string& file_name, std::string bytes);
-  bool convert_picture_file(const Source& source, std::string* data);
+  bool convert_picture_file(const Source& source, SourceMade made, std::string* data);
   bool take_music(const Source& source, std::string* data);
   void convert_sources();
   void pack(const Source& source, const std::string& data, const std::string& digest = {});
@@ -502,8 +511,8 @@ void IssueBuild::check_archive_size() {
           std::to_string(kArchiveBytesAtMost) + " (the reader's file positions are 32-bit)");
 }
 
-PageMade IssueBuild::make_page(const Source& source) const {
-  PageMade made;
+SourceMade IssueBuild::make_page(const Source& source) const {
+  SourceMade made;
   std::string text;
   made.problem = source_problem(source.folder, source.file_name, manifest_.pages + "/" + source.file_name, &text);
   if (!made.problem.empty()) return made;
@@ -512,7 +521,7 @@ PageMade IssueBuild::make_page(const Source& source) const {
   return made;
 }
 
-bool IssueBuild::convert_page(const Source& source, PageMade made, std::string* data) {
+bool IssueBuild::convert_page(const Source& source, SourceMade made, std::string* data) {
   if (!made.problem.empty()) {
     add(source.group, source.shown, 0, 0, Severity::error, made.problem);
     return false;
@@ -525,24 +534,34 @@ bool IssueBuild::convert_page(const Source& source, PageMade made, std::string* 
   return true;
 }
 
+// A picture as a cache record kept it, the source's `bytes` taken for one
+// stored as it is.
+std::optional<ConvertedPicture> kept_picture(const std::string& file_name, std::string& bytes, std::string& stored,
+                                             const std::string& warnings, const std::string& width,
+                                             const std::string& height) {
+  const bool as_is = stored_as_is(file_name);
+  const std::optional<int32_t> w = stored_side(width), h = stored_side(height);
+  if (!w || !h || (as_is ? !stored.empty() : stored.empty())) return std::nullopt;
+  ConvertedPicture converted;
+  converted.bytes = as_is ? std::move(bytes) : std::move(stored);
+  converted.warnings = split_lines(warnings);
+  converted.width = *w;
+  converted.height = *h;
+  return converted;
+}
+
 // The picture converted, or as it was converted before. A picture stored as
 // it is keeps only the verdict on its bytes: they are the source's own.
 ConvertedPicture IssueBuild::picture(const std::string& file_name, std::string bytes) {
-  const bool as_is = stored_as_is(file_name);
   const std::string key = cache_.key({"picture", file_name, bytes});
   std::string stored, warnings, width, height;
-  ConvertedPicture converted;
   if (cache_.get(key, {&stored, &warnings, &width, &height})) {
-    const std::optional<int32_t> w = stored_side(width), h = stored_side(height);
-    if (w && h && (as_is ? stored.empty() : !stored.empty())) {
-      converted.bytes = as_is ? std::move(bytes) : std::move(stored);
-      converted.warnings = split_lines(warnings);
-      converted.width = *w;
-      converted.height = *h;
-      return converted;
+    if (std::optional<ConvertedPicture> kept = kept_picture(file_name, bytes, stored, warnings, width, height)) {
+      return std::move(*kept);
     }
   }
-  converted = convert_picture(file_name, std::move(bytes));
+  const bool as_is = stored_as_is(file_name);
+  ConvertedPicture converted = convert_picture(file_name, std::move(bytes));
   if (converted.error.empty()) {
     cache_.put(key, {as_is ? std::string_view() : std::string_view(converted.bytes), joined(converted.warnings),
                      std::to_string(converted.width), std::to_string(converted.height)});
@@ -550,13 +569,48 @@ ConvertedPicture IssueBuild::picture(const std::string& file_name, std::string b
   return converted;
 }
 
-bool IssueBuild::convert_picture_file(const Source& source, std::string* data) {
+// A picture's source read on one of the threads that read pages, and looked
+// up in the cache; one too large to hold ahead is left to the packing.
+SourceMade IssueBuild::find_picture(const Source& source, const BuildCache::Lookups& lookups) const {
+  SourceMade made;
+  if (source.size > kPictureBytesReadAhead) return made;
   std::string bytes;
-  if (!read_source(source.folder, source.file_name, manifest_.pictures + "/" + source.file_name, source.shown,
-                   source.group, &bytes)) {
+  made.problem = source_problem(source.folder, source.file_name, manifest_.pictures + "/" + source.file_name, &bytes);
+  if (!made.problem.empty()) return made;
+  if (bytes.size() > kPictureBytesReadAhead) return SourceMade{};
+  made.read = true;
+  made.key = lookups.key({"picture", source.file_name, bytes});
+  std::string stored, warnings, width, height;
+  if (lookups.get(made.key, {&stored, &warnings, &width, &height})) {
+    made.picture = kept_picture(source.file_name, bytes, stored, warnings, width, height);
+  }
+  if (made.picture) {
+    made.digest = entry_digest(made.picture->bytes);
+  } else {
+    made.bytes = std::move(bytes);
+  }
+  return made;
+}
+
+bool IssueBuild::convert_picture_file(const Source& source, SourceMade made, std::string* data) {
+  ConvertedPicture converted;
+  if (!made.problem.empty()) {
+    add(source.group, source.shown, 0, 0, Severity::error, made.problem);
     return false;
   }
-  ConvertedPicture converted = picture(source.file_name, std::move(bytes));
+  if (made.picture) {
+    cache_.keep(made.key);
+    converted = std::move(*made.picture);
+  } else if (made.read) {
+    converted = picture(source.file_name, std::move(made.bytes));
+  } else {
+    std::string bytes;
+    if (!read_source(source.folder, source.file_name, manifest_.pictures + "/" + source.file_name, source.shown,
+                     source.group, &bytes)) {
+      return false;
+    }
+    converted = picture(source.file_name, std::move(bytes));
+  }
   for (const std::string& warning : converted.warnings) {
     add(source.group, source.shown, 0, 0, Severity::warning, warning);
   }
@@ -602,14 +656,15 @@ void IssueBuild::convert_sources() {
   const size_t threads = std::clamp<size_t>(request_.jobs, 1, usable_cores());
   const size_t window = threads * kPagesAWorkerHolds;
   const auto window_end = [&](size_t first) { return std::min(order.size(), first + window); };
-  std::vector<PageMade> made(window), ahead(window);
-  if (!order.empty()) parallel_pages(order, 0, window_end(0), threads, made);
+  std::vector<SourceMade> made(window), ahead(window);
+  const BuildCache::Lookups lookups(cache_);
+  if (!order.empty()) parallel_pages(order, 0, window_end(0), threads, lookups, made);
   for (size_t first = 0; first < order.size(); first += window) {
     const size_t end = window_end(first);
     {
       JoinedThread reading;
       if (end < order.size()) {
-        reading.thread = std::thread([&, end] { parallel_pages(order, end, window_end(end), threads, ahead); });
+        reading.thread = std::thread([&, end] { parallel_pages(order, end, window_end(end), threads, lookups, ahead); });
       }
       for (size_t i = first; i < end && problem_.empty(); ++i) convert_source(*order[i], std::move(made[i - first]));
     }
@@ -628,11 +683,18 @@ void IssueBuild::convert_sources() {
 }
 
 void IssueBuild::parallel_pages(const std::vector<Source*>& order, size_t first, size_t end, size_t threads,
-                                std::vector<PageMade>& made) const {
+                                const BuildCache::Lookups& lookups, std::vector<SourceMade>& made) const {
   std::atomic<size_t> next{first};
   auto run = [&] {
     for (size_t i; (i = next++) < end;) {
-      if (order[i]->kind == SourceKind::page) made[i - first] = make_page(*order[i]);
+      const Source& source = *order[i];
+      if (source.kind == SourceKind::page) {
+        made[i - first] = make_page(source);
+      } else if (source.kind == SourceKind::picture) {
+        made[i - first] = find_picture(source, lookups);
+      } else {
+        made[i - first] = SourceMade{};
+      }
     }
   };
   std::vector<std::thread> running;
@@ -642,7 +704,7 @@ void IssueBuild::parallel_pages(const std::vector<Source*>& order, size_t first,
 }
 
 // A source converted and packed, a page from what its window made of it.
-void IssueBuild::convert_source(Source& source, PageMade page) {
+void IssueBuild::convert_source(Source& source, SourceMade page) {
   // Once the archive cannot be made, what goes in as it is is not even read: it would never be packed.
   const bool as_is =
       source.kind == SourceKind::music || (source.kind == SourceKind::picture && stored_as_is(source.file_name));
@@ -651,13 +713,13 @@ void IssueBuild::convert_source(Source& source, PageMade page) {
     return;
   }
   std::string data;
-  const std::string digest = std::move(page.digest);
+  std::string digest = std::move(page.digest);
   switch (source.kind) {
     case SourceKind::page:
       source.made = convert_page(source, std::move(page), &data);
       break;
     case SourceKind::picture:
-      source.made = convert_picture_file(source, &data);
+      source.made = convert_picture_file(source, std::move(page), &data);
       break;
     case SourceKind::music:
       source.made = take_music(source, &data);
