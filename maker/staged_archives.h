@@ -87,6 +87,7 @@ class ArchiveStream {
 
  private:
   FileReplacement file_;
+  std::vector<char> buffer_;  // the stream's, so that an archive goes out in few large writes
   std::thread writing_;
   int written_ = 0;
   BuildCache::Digest digest_;
