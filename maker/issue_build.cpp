@@ -93,6 +93,19 @@ constexpr uint64_t kPictureBytesReadAhead = uint64_t(1) << 20;
 // Page sources read ahead of packing, a worker.
 constexpr size_t kPagesAWorkerHolds = 32;
 
+// `work` of each index below `count`, on up to `threads` threads, the caller's among them.
+template <class Work>
+void on_threads(size_t count, size_t threads, const Work& work) {
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t i; (i = next++) < count;) work(i);
+  };
+  std::vector<std::thread> running;
+  for (size_t t = 1; t < std::min(threads, count); ++t) running.emplace_back(run);
+  run();
+  for (std::thread& thread : running) thread.join();
+}
+
 // A thread that is waited for however its scope is left.
 struct JoinedThread {
   std::thread thread;
@@ -684,23 +697,16 @@ void IssueBuild::convert_sources() {
 
 void IssueBuild::parallel_pages(const std::vector<Source*>& order, size_t first, size_t end, size_t threads,
                                 const BuildCache::Lookups& lookups, std::vector<SourceMade>& made) const {
-  std::atomic<size_t> next{first};
-  auto run = [&] {
-    for (size_t i; (i = next++) < end;) {
-      const Source& source = *order[i];
-      if (source.kind == SourceKind::page) {
-        made[i - first] = make_page(source);
-      } else if (source.kind == SourceKind::picture) {
-        made[i - first] = find_picture(source, lookups);
-      } else {
-        made[i - first] = SourceMade{};
-      }
+  on_threads(end - first, threads, [&](size_t i) {
+    const Source& source = *order[first + i];
+    if (source.kind == SourceKind::page) {
+      made[i] = make_page(source);
+    } else if (source.kind == SourceKind::picture) {
+      made[i] = find_picture(source, lookups);
+    } else {
+      made[i] = SourceMade{};
     }
-  };
-  std::vector<std::thread> running;
-  for (size_t t = 1; t < std::min(threads, end - first); ++t) running.emplace_back(run);
-  run();
-  for (std::thread& thread : running) thread.join();
+  });
 }
 
 // A source converted and packed, a page from what its window made of it.
@@ -997,15 +1003,19 @@ std::optional<CheckReport> IssueBuild::check() {
   // comes out the same is left as it is.
   std::vector<std::string> parts_read(part_keys.size());
   if (kept != nullptr && kept->empty()) {
+    // The parts read and restored on the check's threads.
+    const BuildCache::Lookups lookups(cache_);
+    std::vector<std::optional<std::map<std::string, std::string>>> read(part_keys.size());
+    on_threads(part_keys.size(), std::clamp<size_t>(request_.jobs, 1, usable_cores()), [&](size_t part) {
+      if (lookups.get(part_keys[part], {&parts_read[part]})) {
+        read[part] = restore_kept_check_part(parts_read[part], int(part));
+      }
+      if (!read[part]) parts_read[part].clear();
+    });
     std::map<std::string, std::string> table;
     for (size_t part = 0; part < part_keys.size(); ++part) {
-      if (!cache_.get(part_keys[part], {&parts_read[part]})) continue;
-      std::optional<std::map<std::string, std::string>> read = restore_kept_check_part(parts_read[part], int(part));
-      if (!read) {
-        parts_read[part].clear();
-        continue;
-      }
-      table.merge(*read);
+      cache_.keep(part_keys[part]);
+      if (read[part]) table.merge(*read[part]);
     }
     if (!table.empty()) kept->take(std::move(table));
   }
