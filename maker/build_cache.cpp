@@ -57,52 +57,17 @@ bool key_like(std::string_view name) {
   return true;
 }
 
-}  // namespace
-
-BuildCache::BuildCache(std::function<void(const std::string&)> notice)
-    : notice_(std::move(notice)), identity_(tool_identity()) {}
-
-void BuildCache::start(std::string secret, const HeldFolder& parent, std::string name, std::string shown) {
-  secret_ = std::move(secret);
-  parent_ = &parent;
-  name_ = std::move(name);
-  shown_ = std::move(shown);
-}
-
-void BuildCache::go_without(const std::string& why) {
-  secret_.clear();
-  folder_.close();
-  tell("builds without a cache: " + why);
-}
-
-void BuildCache::tell(const std::string& what) {
-  if (!told_ && notice_) notice_(what);
-  told_ = true;
-}
-
-struct hmac_sha256_ctx BuildCache::keyed(std::string_view purpose) const {
+struct hmac_sha256_ctx keyed_by(const std::string& secret, std::string_view purpose) {
   struct hmac_sha256_ctx context {};
-  hmac_sha256_set_key(&context, secret_.size(), reinterpret_cast<const uint8_t*>(secret_.data()));
+  hmac_sha256_set_key(&context, secret.size(), reinterpret_cast<const uint8_t*>(secret.data()));
   add_part(&context, purpose);
   return context;
 }
 
-void BuildCache::Digest::add(std::string_view bytes) {
-  hmac_sha256_update(&context_, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
-}
-
-std::string BuildCache::Digest::done() { return seal_of(&context_); }
-
-BuildCache::Digest BuildCache::digest() const {
-  Digest digest;
-  digest.context_ = keyed("digest");
-  return digest;
-}
-
-std::string BuildCache::key(std::initializer_list<std::string_view> parts) const {
-  if (!on()) return "";
-  struct hmac_sha256_ctx context = keyed("key");
-  add_part(&context, identity_);
+std::string key_by(const std::string& secret, const std::string& identity,
+                   std::initializer_list<std::string_view> parts) {
+  struct hmac_sha256_ctx context = keyed_by(secret, "key");
+  add_part(&context, identity);
   for (std::string_view part : parts) add_part(&context, part);
   const std::string seal = seal_of(&context);
   std::string text;
@@ -113,28 +78,16 @@ std::string BuildCache::key(std::initializer_list<std::string_view> parts) const
   return text;
 }
 
-std::string BuildCache::made_mark(const std::string& key) const {
-  struct hmac_sha256_ctx context = keyed("made");
+std::string made_mark_by(const std::string& secret, const std::string& key) {
+  struct hmac_sha256_ctx context = keyed_by(secret, "made");
   add_part(&context, key);
   return seal_of(&context);
 }
 
-bool BuildCache::open_folder(bool make) {
-  if (folder_.is_open()) return true;
-  if (!on()) return false;
-  const int error = folder_.open_in(*parent_, name_, make);
-  if (error == 0) return true;
-  if (error == ENOENT && !make) return false;
-  // Refused (a link put in its place meanwhile, say): the cache is not used again in this build.
-  go_without("cannot use " + shown_ + " (" + std::strerror(error) + ")");
-  return false;
-}
-
-bool BuildCache::get(const std::string& key, std::initializer_list<std::string*> values) {
-  if (!on()) return false;
-  used_.insert(key);
-  if (!key_like(key) || !open_folder(false)) return false;
-  const int descriptor = open_entry(folder_.descriptor(), key);
+// The values of the record `key` in the open folder, sealed with `secret`.
+bool read_record(const std::string& secret, int folder, const std::string& key,
+                 std::initializer_list<std::string*> values) {
+  const int descriptor = open_entry(folder, key);
   InputFile file;
   // A missing, unreadable, damaged or foreign record is one not cached.
   if (descriptor < 0 || !file.adopt(descriptor, key)) return false;
@@ -142,10 +95,10 @@ bool BuildCache::get(const std::string& key, std::initializer_list<std::string*>
   std::string header(kHeaderBytes, '\0');
   if (!file.read_at(0, header.data(), header.size())) return false;
   const std::string_view seen(header);
-  if (seen.substr(0, kMark.size()) != kMark || !same_seal(seen.substr(kMark.size(), kSealBytes), made_mark(key))) {
+  if (seen.substr(0, kMark.size()) != kMark || !same_seal(seen.substr(kMark.size(), kSealBytes), made_mark_by(secret, key))) {
     return false;
   }
-  struct hmac_sha256_ctx context = keyed("record");
+  struct hmac_sha256_ctx context = keyed_by(secret, "record");
   add_part(&context, key);
   uint64_t at = kHeaderBytes;
   bool whole = true;
@@ -177,6 +130,67 @@ bool BuildCache::get(const std::string& key, std::initializer_list<std::string*>
     for (std::string* value : values) *value = std::string();
   }
   return whole;
+}
+
+}  // namespace
+
+BuildCache::BuildCache(std::function<void(const std::string&)> notice)
+    : notice_(std::move(notice)), identity_(tool_identity()) {}
+
+void BuildCache::start(std::string secret, const HeldFolder& parent, std::string name, std::string shown) {
+  secret_ = std::move(secret);
+  parent_ = &parent;
+  name_ = std::move(name);
+  shown_ = std::move(shown);
+}
+
+void BuildCache::go_without(const std::string& why) {
+  secret_.clear();
+  folder_.close();
+  tell("builds without a cache: " + why);
+}
+
+void BuildCache::tell(const std::string& what) {
+  if (!told_ && notice_) notice_(what);
+  told_ = true;
+}
+
+struct hmac_sha256_ctx BuildCache::keyed(std::string_view purpose) const { return keyed_by(secret_, purpose); }
+
+void BuildCache::Digest::add(std::string_view bytes) {
+  hmac_sha256_update(&context_, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+}
+
+std::string BuildCache::Digest::done() { return seal_of(&context_); }
+
+BuildCache::Digest BuildCache::digest() const {
+  Digest digest;
+  digest.context_ = keyed("digest");
+  return digest;
+}
+
+std::string BuildCache::key(std::initializer_list<std::string_view> parts) const {
+  return on() ? key_by(secret_, identity_, parts) : "";
+}
+
+std::string BuildCache::made_mark(const std::string& key) const { return made_mark_by(secret_, key); }
+
+bool BuildCache::open_folder(bool make) {
+  if (folder_.is_open()) return true;
+  if (!on()) return false;
+  const int error = folder_.open_in(*parent_, name_, make);
+  if (error == 0) return true;
+  if (error == ENOENT && !make) return false;
+  // Refused (a link put in its place meanwhile, say): the cache is not used again in this build.
+  go_without("cannot use " + shown_ + " (" + std::strerror(error) + ")");
+  return false;
+}
+
+bool BuildCache::get(const std::string& key, std::initializer_list<std::string*> values) {
+  if (!on()) return false;
+  used_.insert(key);
+  if (!key_like(key) || !open_folder(false)) return false;
+  return read_record(secret_, folder_.descriptor(), key, values);
 }
 
 void BuildCache::put(const std::string& key, std::initializer_list<std::string_view> values) {
@@ -233,3 +247,19 @@ void BuildCache::prune() {
   }
 }
 
+
+BuildCache::Lookups::Lookups(const BuildCache& cache) : identity_(cache.identity_) {
+  if (!cache.on()) return;
+  secret_ = cache.secret_;
+  // No folder yet is a cache with nothing to find.
+  if (folder_.open_in(*cache.parent_, cache.name_, false) != 0) folder_.close();
+}
+
+std::string BuildCache::Lookups::key(std::initializer_list<std::string_view> parts) const {
+  return on() ? key_by(secret_, identity_, parts) : "";
+}
+
+bool BuildCache::Lookups::get(const std::string& key, std::initializer_list<std::string*> values) const {
+  if (!on() || !key_like(key) || !folder_.is_open()) return false;
+  return read_record(secret_, folder_.descriptor(), key, values);
+}

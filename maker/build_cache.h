@@ -67,6 +67,23 @@ class BuildCache {
   // Removes this user's records that no get, put or keep of this run named.
   void prune();
 
+  // Keys and looking records up held apart from the cache, so that any number
+  // of threads may look up at once while the cache's own thread goes on: made
+  // on that thread. What the cache later makes is not seen.
+  class Lookups {
+   public:
+    explicit Lookups(const BuildCache& cache);
+    bool on() const { return !secret_.empty(); }
+    std::string key(std::initializer_list<std::string_view> parts) const;
+    // As get, but the key is not kept for prune: the caller keeps the keys it uses.
+    bool get(const std::string& key, std::initializer_list<std::string*> values) const;
+
+   private:
+    std::string secret_;  // empty when the cache is off
+    std::string identity_;
+    HeldFolder folder_;  // closed when there is no record yet
+  };
+
  private:
   bool open_folder(bool make);
   std::string made_mark(const std::string& key) const;

@@ -105,3 +105,28 @@ std::optional<std::map<std::string, std::string>> restore_kept_checks(const std:
   if (!fields.ended()) return std::nullopt;
   return kept;
 }
+
+int kept_check_part(const std::string& key) { return key.empty() ? 0 : uint8_t(key[0]) % kKeptCheckParts; }
+
+std::vector<std::string> store_kept_check_parts(const std::map<std::string, std::string>& kept) {
+  // As store_kept_checks writes each part's map, without copying the records into maps of their own.
+  std::vector<int64_t> counts(kKeptCheckParts, 0);
+  for (const auto& entry : kept) ++counts[size_t(kept_check_part(entry.first))];
+  std::vector<std::string> records(kKeptCheckParts);
+  for (size_t part = 0; part < records.size(); ++part) put_number(records[part], counts[part]);
+  for (const auto& [key, value] : kept) {
+    std::string& record = records[size_t(kept_check_part(key))];
+    put_field(record, key);
+    put_field(record, value);
+  }
+  return records;
+}
+
+std::optional<std::map<std::string, std::string>> restore_kept_check_part(const std::string& record, int part) {
+  std::optional<std::map<std::string, std::string>> kept = restore_kept_checks(record);
+  if (!kept) return std::nullopt;
+  for (const auto& entry : *kept) {
+    if (kept_check_part(entry.first) != part) return std::nullopt;
+  }
+  return kept;
+}

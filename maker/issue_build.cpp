@@ -75,15 +75,44 @@ struct Source {
   bool made = false;    // read and converted, or converted with findings (a page)
 };
 
-// A page source read and converted, or what stopped its reading.
-struct PageMade {
+// A page source read and converted, or a picture read and found as it was
+// converted before, or what stopped its reading.
+struct SourceMade {
   std::string problem;
   ConvertedPage page;
-  std::string digest;  // entry_digest of the page's bytes
+  bool read = false;  // the picture's source, into bytes
+  std::string bytes;
+  std::string key;    // the picture's in the cache
+  std::optional<ConvertedPicture> picture;  // as converted before
+  std::string digest;  // entry_digest of the entry's data, when made
 };
+
+// The largest picture read ahead of packing: what is held at once stays small.
+constexpr uint64_t kPictureBytesReadAhead = uint64_t(1) << 20;
 
 // Page sources read ahead of packing, a worker.
 constexpr size_t kPagesAWorkerHolds = 32;
+
+// `work` of each index below `count`, on up to `threads` threads, the caller's among them.
+template <class Work>
+void on_threads(size_t count, size_t threads, const Work& work) {
+  std::atomic<size_t> next{0};
+  auto run = [&] {
+    for (size_t i; (i = next++) < count;) work(i);
+  };
+  std::vector<std::thread> running;
+  for (size_t t = 1; t < std::min(threads, count); ++t) running.emplace_back(run);
+  run();
+  for (std::thread& thread : running) thread.join();
+}
+
+// A thread that is waited for however its scope is left.
+struct JoinedThread {
+  std::thread thread;
+  ~JoinedThread() {
+    if (thread.joinable()) thread.join();
+  }
+};
 
 // A progress line a step, to the caller's sink.
 class Progress {
@@ -217,13 +246,14 @@ class IssueBuild {
   void check_archive_size();
   std::string source_problem(int folder, const std::string& name, const std::string& relative,
                              std::string* bytes) const;
-  PageMade make_page(const Source& source) const;
-  bool convert_page(const Source& source, PageMade made, std::string* data);
+  SourceMade make_page(const Source& source) const;
+  SourceMade find_picture(const Source& source, const BuildCache::Lookups& lookups) const;
+  bool convert_page(const Source& source, SourceMade made, std::string* data);
   void parallel_pages(const std::vector<Source*>& order, size_t first, size_t end, size_t threads,
-                      std::vector<PageMade>& made) const;
-  void convert_source(Source& source, PageMade page);
+                      const BuildCache::Lookups& lookups, std::vector<SourceMade>& made) const;
+  void convert_source(Source& source, SourceMade page);
   ConvertedPicture picture(const std::string& file_name, std::string bytes);
-  bool convert_picture_file(const Source& source, std::string* data);
+  bool convert_picture_file(const Source& source, SourceMade made, std::string* data);
   bool take_music(const Source& source, std::string* data);
   void convert_sources();
   void pack(const Source& source, const std::string& data, const std::string& digest = {});
@@ -233,6 +263,7 @@ class IssueBuild {
   void claim_names();
   bool stage(ArchiveStream& archive, const char* name);
   bool finish_articles();
+  bool articles_written();
   bool stage_library();
   std::optional<CheckReport> check();
   bool commit(const std::string& name);
@@ -493,8 +524,8 @@ void IssueBuild::check_archive_size() {
           std::to_string(kArchiveBytesAtMost) + " (the reader's file positions are 32-bit)");
 }
 
-PageMade IssueBuild::make_page(const Source& source) const {
-  PageMade made;
+SourceMade IssueBuild::make_page(const Source& source) const {
+  SourceMade made;
   std::string text;
   made.problem = source_problem(source.folder, source.file_name, manifest_.pages + "/" + source.file_name, &text);
   if (!made.problem.empty()) return made;
@@ -503,7 +534,7 @@ PageMade IssueBuild::make_page(const Source& source) const {
   return made;
 }
 
-bool IssueBuild::convert_page(const Source& source, PageMade made, std::string* data) {
+bool IssueBuild::convert_page(const Source& source, SourceMade made, std::string* data) {
   if (!made.problem.empty()) {
     add(source.group, source.shown, 0, 0, Severity::error, made.problem);
     return false;
@@ -516,24 +547,34 @@ bool IssueBuild::convert_page(const Source& source, PageMade made, std::string* 
   return true;
 }
 
+// A picture as a cache record kept it, the source's `bytes` taken for one
+// stored as it is.
+std::optional<ConvertedPicture> kept_picture(const std::string& file_name, std::string& bytes, std::string& stored,
+                                             const std::string& warnings, const std::string& width,
+                                             const std::string& height) {
+  const bool as_is = stored_as_is(file_name);
+  const std::optional<int32_t> w = stored_side(width), h = stored_side(height);
+  if (!w || !h || (as_is ? !stored.empty() : stored.empty())) return std::nullopt;
+  ConvertedPicture converted;
+  converted.bytes = as_is ? std::move(bytes) : std::move(stored);
+  converted.warnings = split_lines(warnings);
+  converted.width = *w;
+  converted.height = *h;
+  return converted;
+}
+
 // The picture converted, or as it was converted before. A picture stored as
 // it is keeps only the verdict on its bytes: they are the source's own.
 ConvertedPicture IssueBuild::picture(const std::string& file_name, std::string bytes) {
-  const bool as_is = stored_as_is(file_name);
   const std::string key = cache_.key({"picture", file_name, bytes});
   std::string stored, warnings, width, height;
-  ConvertedPicture converted;
   if (cache_.get(key, {&stored, &warnings, &width, &height})) {
-    const std::optional<int32_t> w = stored_side(width), h = stored_side(height);
-    if (w && h && (as_is ? stored.empty() : !stored.empty())) {
-      converted.bytes = as_is ? std::move(bytes) : std::move(stored);
-      converted.warnings = split_lines(warnings);
-      converted.width = *w;
-      converted.height = *h;
-      return converted;
+    if (std::optional<ConvertedPicture> kept = kept_picture(file_name, bytes, stored, warnings, width, height)) {
+      return std::move(*kept);
     }
   }
-  converted = convert_picture(file_name, std::move(bytes));
+  const bool as_is = stored_as_is(file_name);
+  ConvertedPicture converted = convert_picture(file_name, std::move(bytes));
   if (converted.error.empty()) {
     cache_.put(key, {as_is ? std::string_view() : std::string_view(converted.bytes), joined(converted.warnings),
                      std::to_string(converted.width), std::to_string(converted.height)});
@@ -541,13 +582,48 @@ ConvertedPicture IssueBuild::picture(const std::string& file_name, std::string b
   return converted;
 }
 
-bool IssueBuild::convert_picture_file(const Source& source, std::string* data) {
+// A picture's source read on one of the threads that read pages, and looked
+// up in the cache; one too large to hold ahead is left to the packing.
+SourceMade IssueBuild::find_picture(const Source& source, const BuildCache::Lookups& lookups) const {
+  SourceMade made;
+  if (source.size > kPictureBytesReadAhead) return made;
   std::string bytes;
-  if (!read_source(source.folder, source.file_name, manifest_.pictures + "/" + source.file_name, source.shown,
-                   source.group, &bytes)) {
+  made.problem = source_problem(source.folder, source.file_name, manifest_.pictures + "/" + source.file_name, &bytes);
+  if (!made.problem.empty()) return made;
+  if (bytes.size() > kPictureBytesReadAhead) return SourceMade{};
+  made.read = true;
+  made.key = lookups.key({"picture", source.file_name, bytes});
+  std::string stored, warnings, width, height;
+  if (lookups.get(made.key, {&stored, &warnings, &width, &height})) {
+    made.picture = kept_picture(source.file_name, bytes, stored, warnings, width, height);
+  }
+  if (made.picture) {
+    made.digest = entry_digest(made.picture->bytes);
+  } else {
+    made.bytes = std::move(bytes);
+  }
+  return made;
+}
+
+bool IssueBuild::convert_picture_file(const Source& source, SourceMade made, std::string* data) {
+  ConvertedPicture converted;
+  if (!made.problem.empty()) {
+    add(source.group, source.shown, 0, 0, Severity::error, made.problem);
     return false;
   }
-  ConvertedPicture converted = picture(source.file_name, std::move(bytes));
+  if (made.picture) {
+    cache_.keep(made.key);
+    converted = std::move(*made.picture);
+  } else if (made.read) {
+    converted = picture(source.file_name, std::move(made.bytes));
+  } else {
+    std::string bytes;
+    if (!read_source(source.folder, source.file_name, manifest_.pictures + "/" + source.file_name, source.shown,
+                     source.group, &bytes)) {
+      return false;
+    }
+    converted = picture(source.file_name, std::move(bytes));
+  }
   for (const std::string& warning : converted.warnings) {
     add(source.group, source.shown, 0, 0, Severity::warning, warning);
   }
@@ -588,15 +664,25 @@ void IssueBuild::convert_sources() {
   check_archive_size();
   const std::vector<Source*> order = archive_order();
   // Pages are read and converted a window at a time on the check's threads,
-  // and packed in order: a window of them is all that is held at once.
+  // the next window while this one is packed in order: two windows of them
+  // are all that is held at once.
   const size_t threads = std::clamp<size_t>(request_.jobs, 1, usable_cores());
   const size_t window = threads * kPagesAWorkerHolds;
-  std::vector<PageMade> made(window);
+  const auto window_end = [&](size_t first) { return std::min(order.size(), first + window); };
+  std::vector<SourceMade> made(window), ahead(window);
+  const BuildCache::Lookups lookups(cache_);
+  if (!order.empty()) parallel_pages(order, 0, window_end(0), threads, lookups, made);
   for (size_t first = 0; first < order.size(); first += window) {
-    const size_t end = std::min(order.size(), first + window);
-    parallel_pages(order, first, end, threads, made);
-    for (size_t i = first; i < end && problem_.empty(); ++i) convert_source(*order[i], std::move(made[i - first]));
+    const size_t end = window_end(first);
+    {
+      JoinedThread reading;
+      if (end < order.size()) {
+        reading.thread = std::thread([&, end] { parallel_pages(order, end, window_end(end), threads, lookups, ahead); });
+      }
+      for (size_t i = first; i < end && problem_.empty(); ++i) convert_source(*order[i], std::move(made[i - first]));
+    }
     if (!problem_.empty()) return;
+    std::swap(made, ahead);
   }
   for (const Source& source : sources_) {
     if (!source.made) continue;
@@ -610,21 +696,21 @@ void IssueBuild::convert_sources() {
 }
 
 void IssueBuild::parallel_pages(const std::vector<Source*>& order, size_t first, size_t end, size_t threads,
-                                std::vector<PageMade>& made) const {
-  std::atomic<size_t> next{first};
-  auto run = [&] {
-    for (size_t i; (i = next++) < end;) {
-      if (order[i]->kind == SourceKind::page) made[i - first] = make_page(*order[i]);
+                                const BuildCache::Lookups& lookups, std::vector<SourceMade>& made) const {
+  on_threads(end - first, threads, [&](size_t i) {
+    const Source& source = *order[first + i];
+    if (source.kind == SourceKind::page) {
+      made[i] = make_page(source);
+    } else if (source.kind == SourceKind::picture) {
+      made[i] = find_picture(source, lookups);
+    } else {
+      made[i] = SourceMade{};
     }
-  };
-  std::vector<std::thread> running;
-  for (size_t t = 1; t < std::min(threads, end - first); ++t) running.emplace_back(run);
-  run();
-  for (std::thread& thread : running) thread.join();
+  });
 }
 
 // A source converted and packed, a page from what its window made of it.
-void IssueBuild::convert_source(Source& source, PageMade page) {
+void IssueBuild::convert_source(Source& source, SourceMade page) {
   // Once the archive cannot be made, what goes in as it is is not even read: it would never be packed.
   const bool as_is =
       source.kind == SourceKind::music || (source.kind == SourceKind::picture && stored_as_is(source.file_name));
@@ -633,13 +719,13 @@ void IssueBuild::convert_source(Source& source, PageMade page) {
     return;
   }
   std::string data;
-  const std::string digest = std::move(page.digest);
+  std::string digest = std::move(page.digest);
   switch (source.kind) {
     case SourceKind::page:
       source.made = convert_page(source, std::move(page), &data);
       break;
     case SourceKind::picture:
-      source.made = convert_picture_file(source, &data);
+      source.made = convert_picture_file(source, std::move(page), &data);
       break;
     case SourceKind::music:
       source.made = take_music(source, &data);
@@ -862,9 +948,16 @@ void IssueBuild::claim_names() {
   }
 }
 
+// The page archive goes to the disk while the library is staged and the pages
+// checked before are read; articles_written waits for it.
 bool IssueBuild::finish_articles() {
   if (!articles_.open() && !stage(articles_, kArticlesFile)) return false;
-  if (const int error = articles_.finish(); error != 0) {
+  articles_.finish_meanwhile();
+  return true;
+}
+
+bool IssueBuild::articles_written() {
+  if (const int error = articles_.written(); error != 0) {
     return stop("cannot write " + staging_.path() + "/" + kArticlesFile + ": " + std::strerror(error));
   }
   return true;
@@ -872,40 +965,62 @@ bool IssueBuild::finish_articles() {
 
 // The loading picture, then the strips in the order the reader registers their fonts.
 bool IssueBuild::stage_library() {
-  if (!stage(library_, kLibraryFile)) return false;
+  // The page archive was written first, so what stopped its writing is told first.
+  auto failed = [&](int error) {
+    articles_written();
+    return stop("cannot write " + staging_.path() + "/" + kLibraryFile + ": " + std::strerror(error));
+  };
+  if (const int error = library_.begin(staging_, kLibraryFile, cache_.digest()); error != 0) return failed(error);
   std::vector<const LibraryEntry*> entries;
   if (loading_) entries.push_back(&*loading_);
   for (const LibraryEntry& strip : strips_) entries.push_back(&strip);
   for (const LibraryEntry* entry : entries) {
     int error = library_.fits(entry->entry.name.size(), entry->data.size()) ? 0 : EFBIG;
     if (error == 0) error = library_.append(entry->entry.name, entry->data);
-    if (error != 0) return stop("cannot write " + staging_.path() + "/" + kLibraryFile + ": " + std::strerror(error));
+    if (error != 0) return failed(error);
   }
-  if (const int error = library_.finish(); error != 0) {
-    return stop("cannot write " + staging_.path() + "/" + kLibraryFile + ": " + std::strerror(error));
-  }
+  if (const int error = library_.finish(); error != 0) return failed(error);
   return true;
 }
 
 // The check of the staged archives, or as it came out before for the same bytes.
 std::optional<CheckReport> IssueBuild::check() {
   const std::string key = cache_.key({"check", library_.digest(), articles_.digest()});
-  const std::string pages_key = cache_.key({"checked pages"});
+  std::vector<std::string> part_keys;
+  for (int part = 0; part < kKeptCheckParts; ++part) part_keys.push_back(cache_.key({"checked pages", std::to_string(part)}));
   std::string stored;
   if (cache_.get(key, {&stored})) {
     if (std::optional<CheckReport> report = restore_report(stored)) {
-      cache_.keep(pages_key);
+      for (const std::string& part_key : part_keys) cache_.keep(part_key);
+      if (!articles_written()) return std::nullopt;
       return report;
     }
   }
   // The pages checked before, from the caller or the cache; without a cache, none.
   KeptChecks own;
   KeptChecks* kept = request_.kept != nullptr ? request_.kept : cache_.on() ? &own : nullptr;
-  if (kept != nullptr && kept->empty() && cache_.get(pages_key, {&stored})) {
-    std::optional<std::map<std::string, std::string>> table = restore_kept_checks(stored);
-    if (table) kept->take(std::move(*table));
+  // Each part's record as it was read, empty where none was whole: a part that
+  // comes out the same is left as it is.
+  std::vector<std::string> parts_read(part_keys.size());
+  if (kept != nullptr && kept->empty()) {
+    // The parts read and restored on the check's threads.
+    const BuildCache::Lookups lookups(cache_);
+    std::vector<std::optional<std::map<std::string, std::string>>> read(part_keys.size());
+    on_threads(part_keys.size(), std::clamp<size_t>(request_.jobs, 1, usable_cores()), [&](size_t part) {
+      if (lookups.get(part_keys[part], {&parts_read[part]})) {
+        read[part] = restore_kept_check_part(parts_read[part], int(part));
+      }
+      if (!read[part]) parts_read[part].clear();
+    });
+    std::map<std::string, std::string> table;
+    for (size_t part = 0; part < part_keys.size(); ++part) {
+      cache_.keep(part_keys[part]);
+      if (read[part]) table.merge(*read[part]);
+    }
+    if (!table.empty()) kept->take(std::move(table));
   }
   if (kept != nullptr) kept->know_digests(articles_.entry_digests());
+  if (!articles_written()) return std::nullopt;
   const std::string& staged = staging_.path();
   ArchiveOnDisk library_file, articles_file;
   if (!library_file.open(staged + "/" + kLibraryFile)) {
@@ -924,12 +1039,19 @@ std::optional<CheckReport> IssueBuild::check() {
     return std::nullopt;
   }
   cache_.put(key, {store_report(*report)});
-  // A caller that holds the pages keeps them itself; the record stays for the next process.
+  // A caller that holds the pages keeps them itself; the records stay for the next process.
   if (kept == &own) {
-    cache_.put(pages_key, {store_kept_checks(kept->finish())});
-  } else if (kept != nullptr) {
-    kept->finish();
-    cache_.keep(pages_key);
+    const std::vector<std::string> parts = store_kept_check_parts(kept->finish_last());
+    for (size_t part = 0; part < part_keys.size(); ++part) {
+      if (!parts_read[part].empty() && parts[part] == parts_read[part]) {
+        cache_.keep(part_keys[part]);
+      } else {
+        cache_.put(part_keys[part], {parts[part]});
+      }
+    }
+  } else {
+    if (kept != nullptr) kept->finish();
+    for (const std::string& part_key : part_keys) cache_.keep(part_key);
   }
   return std::move(*report);
 }

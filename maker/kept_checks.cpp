@@ -25,13 +25,19 @@ void KeptChecks::keep(const std::string& key, std::string record) {
 }
 
 const std::map<std::string, std::string>& KeptChecks::finish() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  finished_ = std::move(now_);
-  now_.clear();
-  for (auto& [key, kept] : before_) {
-    if (kept.used.load(std::memory_order_relaxed)) finished_.emplace(key, std::move(kept.record));
-  }
-  before_.clear();
+  finished_ = finish_last();
   for (const auto& [key, record] : finished_) before_[key].record = record;
   return finished_;
+}
+
+std::map<std::string, std::string> KeptChecks::finish_last() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::map<std::string, std::string> finished = std::move(now_);
+  now_.clear();
+  for (auto& [key, kept] : before_) {
+    if (kept.used.load(std::memory_order_relaxed)) finished.emplace(key, std::move(kept.record));
+  }
+  before_.clear();
+  finished_.clear();
+  return finished;
 }

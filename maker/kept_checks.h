@@ -29,6 +29,8 @@ class KeptChecks final : public CheckMemo {
   // What this check recalled or kept, for the next: those kept before and not
   // used go, and the next check starts from these. Not while a check runs.
   const std::map<std::string, std::string>& finish();
+  // The same when no check follows with this memo: handed over, and the memo left empty.
+  std::map<std::string, std::string> finish_last();
 
  private:
   struct Kept {

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kNameAttempts = 100;
+constexpr size_t kStreamBufferBytes = size_t(1) << 20;
 
 // Whether two open regular files hold the same bytes.
 bool same_bytes(InputFile& a, InputFile& b) {
@@ -85,7 +86,11 @@ int ArchiveStream::begin(StagingFolder& folder, const std::string& name, BuildCa
   entry_digests_.clear();
   size_ = 0;
   folder.holds(name);
-  return file_.begin_in(folder.descriptor(), name);
+  if (const int error = file_.begin_in(folder.descriptor(), name); error != 0) return error;
+  buffer_.resize(kStreamBufferBytes);
+  // Refused, the stream writes through a buffer of its own, only in more calls.
+  (void)std::setvbuf(file_.stream(), buffer_.data(), _IOFBF, buffer_.size());
+  return 0;
 }
 
 bool ArchiveStream::fits(size_t name_size, uint64_t data_size) const {
@@ -123,4 +128,15 @@ int ArchiveStream::append(const std::string& name, std::string_view data, std::s
 int ArchiveStream::finish() {
   digested_ = digest_.done();
   return file_.commit();
+}
+
+void ArchiveStream::finish_meanwhile() {
+  digested_ = digest_.done();
+  written_ = 0;
+  writing_ = std::thread([this] { written_ = file_.commit(); });
+}
+
+int ArchiveStream::written() {
+  if (writing_.joinable()) writing_.join();
+  return written_;
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "system/held_folder.h"
@@ -50,6 +51,11 @@ class StagingFolder {
 
 class ArchiveStream {
  public:
+  ArchiveStream() = default;
+  ArchiveStream(const ArchiveStream&) = delete;
+  ArchiveStream& operator=(const ArchiveStream&) = delete;
+  ~ArchiveStream() { written(); }
+
   // Starts the archive `name` in the staging folder: 0 or an errno value.
   int begin(StagingFolder& folder, const std::string& name, BuildCache::Digest digest);
   bool open() const { return file_.stream() != nullptr; }
@@ -62,7 +68,16 @@ class ArchiveStream {
   int append(const std::string& name, std::string_view data, std::string_view data_digest = {});
   // Writes the archive out whole: 0 or an errno value.
   int finish();
-  void abandon() { file_.abandon(); }
+  // The same on a thread of its own, so that what the caller does meanwhile
+  // overlaps the wait for the disk; the digest is there at once, the file
+  // once written() has told 0.
+  void finish_meanwhile();
+  // How the writing finish_meanwhile started ended, waited for: 0 or an errno value.
+  int written();
+  void abandon() {
+    written();
+    file_.abandon();
+  }
 
   uint64_t size() const { return size_; }
   // The entry_digest of each entry's data, by name, the first of each name.
@@ -72,6 +87,9 @@ class ArchiveStream {
 
  private:
   FileReplacement file_;
+  std::vector<char> buffer_;  // the stream's, so that an archive goes out in few large writes
+  std::thread writing_;
+  int written_ = 0;
   BuildCache::Digest digest_;
   std::string digested_;
   std::map<std::string, std::string> entry_digests_;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -515,5 +516,32 @@ TEST(HostileSources, AStoredCheckThatIsNotWholeIsNoReportAndNeverAnException) {
                                   std::string("1:31:99999999999999999999"), std::string("99999999999:"),
                                   std::string("1:31:01:1") + "1:12:ab", stored + "1:x"}) {
     EXPECT_FALSE(restore_report(text).has_value()) << text;
+  }
+}
+
+// The pages a check kept, stored as parts by key: the parts together give the
+// table back, and a part is taken only whole and only as the part its keys belong to.
+TEST(HostileSources, KeptPagesStoredAsPartsComeBackWholeAndOnlyUnderTheirOwnPart) {
+  std::map<std::string, std::string> kept;
+  for (int first = 0; first < 256; first += 3) {
+    kept.emplace(std::string(1, char(first)) + std::string("key\0\n", 5) + std::to_string(first),
+                 "record\t" + std::to_string(first));
+  }
+  kept.emplace("", "an empty key");
+  const std::vector<std::string> parts = store_kept_check_parts(kept);
+  ASSERT_EQ(parts.size(), size_t(kKeptCheckParts));
+  std::map<std::string, std::string> back;
+  for (int part = 0; part < kKeptCheckParts; ++part) {
+    auto table = restore_kept_check_part(parts[size_t(part)], part);
+    ASSERT_TRUE(table.has_value()) << "part " << part;
+    EXPECT_EQ(store_kept_checks(*table), parts[size_t(part)]) << "part " << part;
+    back.merge(*table);
+  }
+  EXPECT_EQ(back, kept);
+  const std::string& some = parts[size_t(kept_check_part(kept.begin()->first))];
+  const int own = kept_check_part(kept.begin()->first);
+  EXPECT_FALSE(restore_kept_check_part(some, (own + 1) % kKeptCheckParts).has_value()) << "another part's keys";
+  for (size_t cut = 0; cut < some.size(); ++cut) {
+    EXPECT_FALSE(restore_kept_check_part(some.substr(0, cut), own).has_value()) << "cut at " << cut;
   }
 }
