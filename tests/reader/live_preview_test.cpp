@@ -290,7 +290,9 @@ TEST(LivePreviewBuildThread, ABuildAskedForRunsEvenWhenTheEndComesBeforeItBegins
         return BuildOutcome{};
       });
       builds.ask();
-      EXPECT_TRUE(builds.running());
+      // Running from the ask until it has run: the thread may have run it already.
+      const bool running = builds.running();
+      EXPECT_TRUE(running || builds_run.load() == 1);
     }
     EXPECT_EQ(builds_run.load(), 1) << "round " << round;
   }
