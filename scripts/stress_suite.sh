@@ -35,10 +35,12 @@ stress_pid=$!
 echo "stress-ng on all $(nproc --all) cores; the build and the suite on cores 0 and 1"
 
 two_cores=(taskset -c 0,1)
+source "$root/scripts/lib/compiler_cache.sh"
+compiler_cache "$root"
 mkdir -p "$build/stress"
 start=$(date +%s)
 if ! "${two_cores[@]}" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_WERROR=ON \
-  >"$build/stress/build.log" 2>&1 ||
+  "${compiler_cache_flags[@]}" >"$build/stress/build.log" 2>&1 ||
   ! "${two_cores[@]}" cmake --build "$build" -j 2 >>"$build/stress/build.log" 2>&1; then
   tail -n 30 "$build/stress/build.log"
   echo "build: failed after $(($(date +%s) - start)) s"
